@@ -1,0 +1,67 @@
+// orvalen-dump: shows the records of a binary file of a run.
+#include <CLI/CLI.hpp>
+
+#include <cctype>
+#include <iostream>
+#include <string>
+
+#include "platform/FileError.h"
+#include "platform/NumberText.h"
+#include "platform/RecordFile.h"
+
+namespace {
+
+using namespace orvalen;
+
+std::string UpperExtension(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  const size_t slash = path.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+// Ranking index files (.M1I to .M4I) hold 16-bit words; every other file of a run, 10-byte reals.
+bool IsRankingFile(const std::string& ext) {
+  return ext.size() == 3 && ext[0] == 'M' && ext[1] >= '1' && ext[1] <= '4' && ext[2] == 'I';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Prints the records of a binary file of an Orvalen run: record number and value (21 "
+               "significant digits) for the files of reals, the words for the ranking files."};
+  std::string path;
+  app.add_option("FILE", path, "a .DXY, .M1 to .M5, .M5b or .M1I to .M4I file")->required();
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? 0 : 2;
+  }
+  const bool words = IsRankingFile(UpperExtension(path));
+  try {
+    RecordFile file(path, words ? 2 : kExtendedRecordSize);
+    file.Reset();
+    for (uint64_t record = 0;; ++record) {
+      try {
+        if (words) {
+          const uint16_t w = file.ReadWord();
+          std::cout << record << '\t' << w << '\n';
+        } else {
+          const Extended x = file.ReadExtended();
+          std::cout << record << '\t' << ExtendedToText(x, 21) << '\n';
+        }
+      } catch (const FileError& e) {
+        if (std::string(e.what()) == "Read beyond end of file") break;
+        throw;
+      }
+    }
+    file.Close();
+  } catch (const FileError& e) {
+    std::cerr << "orvalen-dump: " << path << ": " << e.what() << '\n';
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Set-up of a run: the data file, the work arrays, the report head and the binary data copy <base>.DXY,
+// which is the only data source of the methods.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/RunSettings.h"
+
+namespace orvalen {
+
+// The data while set-up runs.
+struct DataSet {
+  Extended DnaTotal = 0.0L;  // [DNA]_o, the total lattice concentration
+  uint8_t Last = 0;          // N - 1, the index of the last pair (0 to 200)
+  std::vector<Extended> X;   // [E]_b of each pair; ν once its table row is written
+  std::vector<Extended> Y;   // [E]_f of each pair; ν/L once its table row is written
+};
+
+// Why set-up failed, for the user: the count-overflow message comes before "Error in data file", and the
+// detail says which line is wrong and how.
+struct SetupFailure {
+  bool countOverflow = false;
+  std::string detail;
+};
+
+// Work arrays hold at most 201 values: a last index above 200 is refused (false), as is memory that
+// cannot be had.
+bool AllocateWorkArray(std::vector<Extended>& array, uint16_t last);
+void FreeWorkArray(std::vector<Extended>& array);
+
+// The data file of the run: <base>.dat, or when that spelling does not exist the one file of its folder
+// whose name matches it without regard to letter case. Empty when there is none.
+std::string FindDataFile(const RunFiles& files);
+
+// Reads the data file into the data set. Returns true when set-up must fail (the file cannot be opened,
+// N out of range, the file ends early, [DNA]_o of 0 or below, an [E]_f of 0); a value that is not a
+// number throws "Invalid numeric input".
+bool ReadDataFile(const RunFiles& files, DataSet& data, SetupFailure& failure);
+
+// Creates <base>.DXY: Last as a real, then ν and ν/L of every pair.
+void WriteBinaryCopy(const RunFiles& files, const DataSet& data);
+
+// The whole set-up: reads the data, writes the report head and the interval line, writes the data copy.
+// Returns true when set-up failed; nothing is written then.
+bool PrepareRun(const RunFiles& files, int16_t upperExtreme, const RunSettings& settings,
+                SetupFailure& failure);
+
+}  // namespace orvalen

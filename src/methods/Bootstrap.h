@@ -1,0 +1,90 @@
+#pragma once
+// Method 5's pieces: the pseudo-random generator, the resample kernels and the search for the best
+// candidate of one resample.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "model/Kernels.h"
+#include "platform/RunSettings.h"
+
+namespace orvalen {
+
+// The linear congruential generator: state := state × 134775813 + 1 (mod 2^32).
+struct RandomGenerator {
+  uint32_t RandomState = 0;
+  // One step, then (state read as signed + 2^31) / 2^32, in [0, 1).
+  Extended Uniform();
+  // One draw 0 <= i <= N: floor(Uniform() × (N + 1)).
+  uint8_t RandomIndex(uint8_t N);
+};
+
+// The seed of a time of day: low 16 bits hour × 256 + minute, high 16 bits second × 256 + hundredths.
+uint32_t SeedFromTime(unsigned hour, unsigned minute, unsigned second, unsigned hundredths);
+// The seed of the local time of day now.
+uint32_t SeedFromClock();
+
+using Bytes = std::vector<uint8_t>;
+
+// The data copy as Method 5 holds it: N the last index, X = ν, Y = ν/L.
+struct BootstrapData {
+  uint8_t N = 0;
+  Values X, Y;
+};
+BootstrapData LoadDataCopy(const RunFiles& files);
+
+// U[i] := RandomIndex(N) for i = 0 .. N in this order.
+void DrawResample(RandomGenerator& generator, Bytes& U, uint8_t N);
+
+// Model abscissae Z and exclusion flags V of every point for candidate n; true (failed) when fewer than
+// two points are inside the domain.
+bool TransformWithFlags(const Values& X, Values& Z, Bytes& V, uint8_t N, Extended n, Extended tolerance);
+
+struct ResampleMoments {
+  bool failed;         // fewer than two kept positions
+  Extended mean;
+  Extended variance;   // population variance, divisor m
+  uint8_t countLess1;  // m − 1
+};
+// Mean and variance of A over the resample positions whose point is not excluded.
+ResampleMoments ResampleMeanVariance(const Values& A, uint8_t N, const Bytes& U, const Bytes& V);
+// Mean product of deviations of A and B over the same positions; m − 1 is handed back too.
+Extended ResampleCovariance(const Values& A, const Values& B, uint8_t N, const Bytes& U, const Bytes& V,
+                            Extended meanA, Extended meanB, uint8_t& countLess1);
+
+struct ReplicateResult {
+  Extended n, K, R2;
+};
+// The fit of one candidate on one resample; true when it is rejected.
+bool ResampleFit(const Values& Z, const Values& Y, uint8_t N, const Bytes& U, const Bytes& V,
+                 const RunSettings& settings, Extended& K, Extended& R2);
+
+// The candidates' abscissae and flags do not depend on the resample: computed once per run.
+struct CandidateTable {
+  std::vector<Values> Z;
+  std::vector<Bytes> V;
+  std::vector<uint8_t> failed;
+  std::vector<Extended> n;
+};
+CandidateTable BuildCandidateTable(const BootstrapData& data, int16_t nmax, const RunSettings& settings);
+
+// One replicate over the whole candidate grid; true when no candidate is accepted. The plain form
+// transforms the points anew for every candidate; the tabled form reads the table, with identical results.
+bool FitReplicate(const BootstrapData& data, Values& Z, const Bytes& U, Bytes& V, int16_t nmax,
+                  const RunSettings& settings, ReplicateResult& best);
+bool FitReplicateTabled(const BootstrapData& data, const CandidateTable& table, const Bytes& U,
+                        const RunSettings& settings, ReplicateResult& best);
+
+enum class ReplicateSearch { Plain, Tabled };
+
+// The whole replicate step: writes <base>.M5b; true when no replicate succeeded (the file is erased).
+bool BootstrapReplicates(const RunFiles& files, int16_t nmax, const RunSettings& settings, uint32_t seed,
+                         ReplicateSearch search = ReplicateSearch::Tabled);
+
+// Reduces <base>.M5b to <base>.M5: means, standard errors, Z-scores and intervals of n, K and R2.
+void SummariseBootstrap(const RunFiles& files, const RunSettings& settings);
+
+// True when the value truncated toward zero is −1 (−2 < value <= −1): the Z-score marker of no spread.
+bool IsBigMarker(Extended value);
+
+}  // namespace orvalen

@@ -1,0 +1,97 @@
+// Method 1: minimum mean square error of the linearised model over the candidate grid.
+#include <cmath>
+
+#include "data/DataSetup.h"
+#include "methods/MethodFiles.h"
+#include "methods/Methods.h"
+#include "model/Model.h"
+#include "report/Format.h"
+
+namespace orvalen {
+
+bool Method1Fit(const Values& X, const Values& Y, uint8_t u, const RunSettings& settings, Method1Result& out) {
+  if (u < 3) return true;
+  const Extended tol = settings.Tolerance;
+  Extended mX, vX, mY, vY;
+  MeanVariance(X, u, mX, vX);
+  MeanVariance(Y, u, mY, vY);
+  if (vX < tol) return true;
+  if (vX * vY < tol) return true;
+  Extended cXY;
+  Covariance(X, Y, u, mX, mY, cXY);
+  const Extended K = cXY / vX;
+  const Extended a = std::fabs(mY - K * mX);
+  const Extended r2 = (cXY * cXY) / (vX * vY);
+  const Extended df = static_cast<Extended>(u) - 1.0L;  // N − 2 degrees of freedom
+  const Extended oneMinusR2 = 1.0L - r2;
+  if (oneMinusR2 > tol) {
+    const Extended tR = sqrtl(df * (r2 / oneMinusR2));
+    if (tR < settings.TPearsonR2.ToExtended()) return true;
+    const Extended numerator = df * vX;
+    const Extended denominator = (oneMinusR2 * vY) * (mX * mX + vX);
+    const Extended tA = a * sqrtl(numerator / denominator);
+    if (tA > settings.TIntercept.ToExtended()) return true;
+  }
+  // Rounding can make 1 − r2 negative on points exactly on a line: the slope then has no spread.
+  const Extended seSquare = (oneMinusR2 * vY) / (df * vX);
+  const Extended SE = seSquare < 0.0L ? 0.0L : sqrtl(seSquare);
+  const Extended h = settings.TSlope.ToExtended() * SE;
+  out.KInf = K - h;
+  out.K = K;
+  out.KSup = K + h;
+  const Extended MSE = (vY - K * cXY) + a * a;
+  out.R2 = 1.0L - MSE / (mY * mY + vY);
+  out.ECM = MSE < 0.0L ? 0.0L : sqrtl(MSE);
+  out.a = a;
+  return !AllFinite({out.KInf, out.K, out.KSup, out.ECM, out.a, out.R2});
+}
+
+bool ComputeMethod1(const RunFiles& files, uint8_t& last, int16_t upperExtreme, const RunSettings& settings,
+                    uint16_t& count) {
+  RecordFile dataCopy(files.Path(".DXY"), kExtendedRecordSize);
+  const DataCopyHead head = OpenDataCopy(dataCopy);
+  last = head.last;
+  Values X, Y;
+  AllocateWorkArray(X, last);
+  AllocateWorkArray(Y, last);
+  CandidateResultFile results(files, "m1", head.record0);
+  const CandidateGrid grid(settings, upperExtreme);
+  AcceptedRanges ranges;
+  count = 0;
+  Extended n = 1.0L;
+  for (uint32_t i = 0; i <= grid.LastStep(); ++i) {
+    const FillResult fill = LinearisePoints(X, Y, dataCopy, last, n, settings.Tolerance);
+    Method1Result r;
+    if (!fill.none && !Method1Fit(X, Y, fill.usedLast, settings, r)) {
+      ++count;
+      results.Append({n, r.KInf, r.K, r.KSup, r.ECM, r.a, r.R2, static_cast<Extended>(fill.usedLast)});
+      ranges.Add(count, n, r.KInf, r.KSup);
+    }
+    n = n + grid.Step();
+  }
+  FreeWorkArray(X);
+  FreeWorkArray(Y);
+  dataCopy.Close();
+  return results.Finish(count, {ranges.nLow, ranges.nHigh, ranges.KLow, ranges.KHigh});
+}
+
+bool RunMethod1(const RunFiles& files, int16_t upperExtreme, const RunSettings& settings) {
+  uint8_t last = 0;
+  uint16_t count = 0;
+  if (ComputeMethod1(files, last, upperExtreme, settings, count)) return false;
+  RankCandidates(files, count, "m1", 4, 8);
+  return true;
+}
+
+void WriteMethod1Section(const RunFiles& files, const RunSettings& settings) {
+  SectionFiles section(files, "m1");
+  section.report.Line(" * Method 1: Minimun mean square error");
+  section.report.Line();
+  WriteSectionHeader(section.report, {"K-inf", "K", "K-sup", "ECM", "a", "R2"}, "no. data", settings);
+  section.OpenRanking();
+  for (uint32_t r = 1; r <= section.count; ++r) WriteCandidateRow(section, 8, 6, settings);
+  WriteRangeLines(section, 8, settings);
+  section.Close();
+}
+
+}  // namespace orvalen

@@ -1,0 +1,22 @@
+#pragma once
+// The one error that abandons a run: a failed file operation or a text that is not a number, carrying the
+// description the user is shown.
+#include <stdexcept>
+#include <string>
+
+namespace orvalen {
+
+class FileError : public std::runtime_error {
+ public:
+  explicit FileError(const std::string& description) : std::runtime_error(description) {}
+};
+
+// The description of a system error number: "File not found", "Path not found", "File access denied",
+// "Disk full", or "I/O error N" for anything else.
+std::string DescribeErrno(int errorNumber);
+
+[[noreturn]] void ThrowErrno(int errorNumber);
+[[noreturn]] void ThrowReadBeyondEnd();
+[[noreturn]] void ThrowInvalidNumericInput();
+
+}  // namespace orvalen

@@ -1,0 +1,54 @@
+#pragma once
+// The run settings every run reads, and the run inputs of the main window. They are plain records that
+// travel as const references: nothing in the core reads a global.
+#include <cstdint>
+#include <string>
+
+#include "platform/Extended.h"
+#include "platform/Real48.h"
+
+namespace orvalen {
+
+struct RunSettings {
+  uint8_t Digits;                  // decimals of fixed-point numbers in the report
+  uint8_t TabularLength;           // width of every table field of the report
+  Extended Tolerance;              // smallest magnitude treated as non-zero by the model and the fits
+  Real48 TPearsonR2;               // Student t of the test on the correlation (Methods 1, 4, 5)
+  Real48 TIntercept;               // Student t of the test on the intercept (Methods 1, 4, 5)
+  Real48 TSlope;                   // Student t of the interval of K (Methods 1, 2, 4)
+  Real48 TBootstrap;               // Student t of the bootstrap intervals (Method 5)
+  uint16_t UnitPartitions;         // steps per unit of n on the candidate grid
+  Extended PartitionStep;          // 1 / UnitPartitions, the step of the candidate grid
+  uint16_t BootstrapReplications;  // number of bootstrap replications
+};
+
+// Gives every setting its default: 4 digits, tabular length 10, tolerance 1E-15, t values 1.5, 3, 2 and 2,
+// 10 unit partitions (step 0.1) and 300 bootstrap replications.
+inline void SetDefaultSettings(RunSettings& s) {
+  s.Digits = 4;
+  s.TabularLength = 10;
+  s.Tolerance = 1E-15L;
+  s.TPearsonR2 = Real48::FromExtended(1.5L);
+  s.TIntercept = Real48::FromExtended(3.0L);
+  s.TSlope = Real48::FromExtended(2.0L);
+  s.TBootstrap = Real48::FromExtended(2.0L);
+  s.UnitPartitions = 10;
+  s.PartitionStep = 0.1L;
+  s.BootstrapReplications = 300;
+}
+
+inline RunSettings DefaultSettings() {
+  RunSettings s{};
+  SetDefaultSettings(s);
+  return s;
+}
+
+// Where a run's files lie: every file is DataDirectory + BaseName + an extension.
+struct RunFiles {
+  std::string DataDirectory;  // the data file's folder with its trailing "/", or empty
+  std::string BaseName;       // the data file's name without its last four characters
+
+  std::string Path(const std::string& extension) const { return DataDirectory + BaseName + extension; }
+};
+
+}  // namespace orvalen
