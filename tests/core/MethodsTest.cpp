@@ -149,11 +149,11 @@ TEST_F(Methods, FailingMethodsKeepTheOrderOfMessagesAndSections) {
   EXPECT_LT(m2, m3);
   EXPECT_EQ(report.find(" * Method 1"), std::string::npos);
   // Upper extreme 1: one candidate, n = 1, every point.
-  const std::vector<Extended> m2 = ReadExtendedRecords(Path(".M2"));
-  ASSERT_EQ(m2.size(), 7u);
-  EXPECT_EQ(m2[0], 1.0L);  // one candidate
-  EXPECT_EQ(m2[1], 1.0L);  // n = 1
-  EXPECT_EQ(m2[6], 2.0L);  // all three points
+  const std::vector<Extended> records2 = ReadExtendedRecords(Path(".M2"));
+  ASSERT_EQ(records2.size(), 7u);
+  EXPECT_EQ(records2[0], 1.0L);  // one candidate
+  EXPECT_EQ(records2[1], 1.0L);  // n = 1
+  EXPECT_EQ(records2[6], 2.0L);  // all three points
 }
 
 TEST_F(Methods, TenRowsAtMostForMethods2And3) {
