@@ -65,7 +65,7 @@ class Methods : public ::testing::Test {
 
 TEST_F(Methods, ModelDataGiveTheTrueSiteSizeFirst) {
   const std::string data = testing::DataFileText(2E-5L, testing::ModelPairs(2E-5L, 1E5L, 3.0L, TwelveNus()));
-  ASSERT_EQ(Run(data, {true, true, true, false, false}, DefaultSettings()).outcome, RunOutcome::Finished);
+  ASSERT_EQ(Run(data, {true, true, true, true, false}, DefaultSettings()).outcome, RunOutcome::Finished);
   const std::string report = ReadFile(Path(".OUT"));
   struct Check {
     const char* ext;
@@ -80,6 +80,8 @@ TEST_F(Methods, ModelDataGiveTheTrueSiteSizeFirst) {
       {".M2", " * Method 2: Mean of logarithmic deviations", 6, 2,
        "  n\t     K-inf\t         K\t     K-sup\t       ECM\tno.data"},
       {".M3", " * Method 3: Median of logarithmic deviations", 4, 1, "  n\t         K\t       EAM\tno.data"},
+      {".M4", " * Method 4: Jackknife inference methodology", 7, 2,
+       "  n\t     K-inf\t         K\t     K-sup\t       ECM\t        R2\tno.data"},
   };
   for (const auto& c : checks) {
     const std::vector<Extended> records = ReadExtendedRecords(Path(c.ext));
