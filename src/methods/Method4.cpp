@@ -1,4 +1,5 @@
 // Method 4: jackknife of the linearised model over the candidate grid.
+#include <algorithm>
 #include <cmath>
 
 #include "data/DataSetup.h"
@@ -17,6 +18,82 @@ struct PseudoSeries {
   // se = √((S/f)/(f − 1))
   Extended StandardError(Extended f) const { return sqrtl((sumSquares / f) / (f - 1.0L)); }
 };
+
+// The moments of one leave-one-out fit: X and Y without one point.
+struct LeaveOneOut {
+  Extended mX, vX, mY, vY, c;
+};
+
+constexpr unsigned kLanes = 4;
+
+// The running mean and sum of squares of X and Y after their first values, as the leave-one-out chains
+// have them before they reach the point they leave out.
+struct PrefixMoments {
+  Extended mX, sX, mY, sY;
+};
+
+// prefix[k] holds the state after values 0 .. k − 1, by the operations of MeanVarianceExcluding.
+void PrefixChain(const Values& X, const Values& Y, uint8_t u, std::vector<PrefixMoments>& prefix) {
+  prefix.resize(static_cast<size_t>(u) + 1);
+  PrefixMoments p{0.0L, 0.0L, 0.0L, 0.0L};
+  for (unsigned i = 0; i <= u; ++i) {
+    prefix[i] = p;
+    const Extended visited = static_cast<Extended>(i + 1);
+    const Extended dX = X[i] - p.mX;
+    const Extended dY = Y[i] - p.mY;
+    p.mX = p.mX + dX / visited;
+    p.mY = p.mY + dY / visited;
+    p.sX = p.sX + (X[i] - p.mX) * dX;
+    p.sY = p.sY + (Y[i] - p.mY) * dY;
+  }
+}
+
+// The leave-one-out moments for the skip indices k0 .. k0 + lanes − 1 at once. Each lane performs exactly
+// the operations of MeanVarianceExcluding and CovarianceExcluding for its skip index, in the same order,
+// so the values are identical to the bit: before its skip index a lane's chain is the shared prefix, and
+// the lanes only let the independent divisions overlap.
+void LeaveOneOutBlock(const Values& X, const Values& Y, uint8_t u, unsigned k0, unsigned lanes,
+                      const std::vector<PrefixMoments>& prefix, LeaveOneOut* out) {
+  Extended mX[kLanes], sX[kLanes], mY[kLanes], sY[kLanes], c[kLanes] = {};
+  for (unsigned j = 0; j < kLanes; ++j) {
+    mX[j] = prefix[k0].mX;
+    sX[j] = prefix[k0].sX;
+    mY[j] = prefix[k0].mY;
+    sY[j] = prefix[k0].sY;
+  }
+  for (unsigned i = k0; i <= u; ++i) {
+    const Extended x = X[i], y = Y[i];
+    for (unsigned j = 0; j < lanes; ++j) {
+      const unsigned skip = k0 + j;
+      if (i == skip) continue;
+      const Extended visited = static_cast<Extended>(i < skip ? i + 1 : i);
+      const Extended dX = x - mX[j];
+      const Extended dY = y - mY[j];
+      mX[j] = mX[j] + dX / visited;
+      mY[j] = mY[j] + dY / visited;
+      sX[j] = sX[j] + (x - mX[j]) * dX;
+      sY[j] = sY[j] + (y - mY[j]) * dY;
+    }
+  }
+  const Extended count = static_cast<Extended>(u);  // the values visited: all but one
+  for (unsigned j = 0; j < lanes; ++j) {
+    out[j].mX = mX[j];
+    out[j].mY = mY[j];
+    out[j].vX = sX[j] / count;
+    out[j].vY = sY[j] / count;
+  }
+  for (unsigned i = 0; i <= u; ++i) {
+    const Extended x = X[i], y = Y[i];
+    for (unsigned j = 0; j < lanes; ++j) {
+      const unsigned skip = k0 + j;
+      if (i == skip) continue;
+      const Extended visited = static_cast<Extended>(i < skip ? i + 1 : i);
+      const Extended p = (x - out[j].mX) * (y - out[j].mY);
+      c[j] = c[j] + (p - c[j]) / visited;
+    }
+  }
+  for (unsigned j = 0; j < lanes; ++j) out[j].c = c[j];
+}
 
 }  // namespace
 
@@ -38,14 +115,15 @@ bool Method4Fit(const Values& X, const Values& Y, uint8_t u, const RunSettings& 
   uint8_t f = 0;
   PseudoSeries slope, intercept, determination;
   const Extended multiplier = static_cast<Extended>(u);  // N − 1, also when some fits are skipped
+  std::vector<PrefixMoments> prefix;
+  PrefixChain(X, Y, u, prefix);
+  LeaveOneOut block[kLanes];
   for (unsigned k = 0; k <= u; ++k) {
-    const uint8_t skip = static_cast<uint8_t>(k);
-    Extended mXk, vXk, mYk, vYk;
-    MeanVarianceExcluding(X, u, skip, mXk, vXk);
-    MeanVarianceExcluding(Y, u, skip, mYk, vYk);
+    const unsigned lane = k % kLanes;
+    if (lane == 0) LeaveOneOutBlock(X, Y, u, k, std::min(kLanes, u + 1 - k), prefix, block);
+    const Extended mXk = block[lane].mX, vXk = block[lane].vX, mYk = block[lane].mY, vYk = block[lane].vY;
     if (vXk < tol || vXk * vYk < tol) continue;
-    Extended ck;
-    CovarianceExcluding(X, Y, u, skip, mXk, mYk, ck);
+    const Extended ck = block[lane].c;
     const Extended bk = ck / vXk;
     const Extended ak = mYk - bk * mXk;
     const Extended Rk = (ck * ck) / (vXk * vYk);
