@@ -41,7 +41,7 @@ bool RunMethod(int k, const RunFiles& files, int16_t upperExtreme, const RunSett
       return RunMethod4(files, upperExtreme, settings);
     default: {
       uint32_t seedUsed = 0;
-      const bool ok = RunMethod5(files, upperExtreme, settings, request.seed, &seedUsed);
+      const bool ok = RunMethod5(files, upperExtreme, settings, request.seed, &seedUsed, request.threads);
       report.seedUsed = seedUsed;
       return ok;
     }

@@ -23,6 +23,7 @@ struct RunRequest {
   int32_t upperExtreme = 9;                          // as read from its field; the run checks its range
   std::array<bool, 5> methods{true, true, true, true, true};
   std::optional<uint32_t> seed;                      // the bootstrap's starting state; the clock otherwise
+  unsigned threads = 0;                              // threads for the bootstrap's replicates (0: one per core)
 };
 
 enum class RunOutcome {

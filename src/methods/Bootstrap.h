@@ -77,9 +77,17 @@ bool FitReplicateTabled(const BootstrapData& data, const CandidateTable& table, 
 
 enum class ReplicateSearch { Plain, Tabled };
 
+// How the replicates are searched: the plain or the tabled search, and on how many threads (0: one per
+// core). Every form writes the same records: the resamples are drawn in order and the replicates are
+// counted and written in order, whatever thread fitted them.
+struct ReplicateOptions {
+  ReplicateSearch search = ReplicateSearch::Tabled;
+  unsigned threads = 0;
+};
+
 // The whole replicate step: writes <base>.M5b; true when no replicate succeeded (the file is erased).
 bool BootstrapReplicates(const RunFiles& files, int16_t nmax, const RunSettings& settings, uint32_t seed,
-                         ReplicateSearch search = ReplicateSearch::Tabled);
+                         ReplicateOptions options = {});
 
 // Reduces <base>.M5b to <base>.M5: means, standard errors, Z-scores and intervals of n, K and R2.
 void SummariseBootstrap(const RunFiles& files, const RunSettings& settings);

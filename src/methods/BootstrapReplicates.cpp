@@ -1,8 +1,10 @@
 // Method 5: bootstrap resamples and the best candidate of each.
 #include <sys/time.h>
 
+#include <atomic>
 #include <cmath>
 #include <ctime>
+#include <thread>
 
 #include "data/DataSetup.h"
 #include "methods/Bootstrap.h"
@@ -237,15 +239,35 @@ bool FitReplicateTabled(const BootstrapData& data, const CandidateTable& table, 
   return !haveBest;
 }
 
+namespace {
+
+// Fits the replicates of a batch of resamples on several threads; each result lands in its own place.
+void FitBatch(const BootstrapData& data, const CandidateTable& table, const RunSettings& settings,
+              const std::vector<Bytes>& draws, size_t count, std::vector<ReplicateResult>& results,
+              std::vector<uint8_t>& failed, unsigned threads) {
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t b = next++; b < count; b = next++) failed[b] = FitReplicateTabled(data, table, draws[b], settings, results[b]);
+  };
+  std::vector<std::thread> workers;
+  for (unsigned t = 1; t < threads; ++t) workers.emplace_back(work);
+  work();
+  for (std::thread& worker : workers) worker.join();
+}
+
+}  // namespace
+
 bool BootstrapReplicates(const RunFiles& files, int16_t nmax, const RunSettings& settings, uint32_t seed,
-                         ReplicateSearch search) {
+                         ReplicateOptions options) {
   const BootstrapData data = LoadDataCopy(files);
-  Bytes U(static_cast<size_t>(data.N) + 1, 0);
   Values Z;
   AllocateWorkArray(Z, data.N);
   Bytes V(static_cast<size_t>(data.N) + 1, 0);
+  const bool tabled = options.search == ReplicateSearch::Tabled;
   CandidateTable table;
-  if (search == ReplicateSearch::Tabled) table = BuildCandidateTable(data, nmax, settings);
+  if (tabled) table = BuildCandidateTable(data, nmax, settings);
+  unsigned threads = options.threads != 0 ? options.threads : std::thread::hardware_concurrency();
+  if (threads == 0 || !tabled) threads = 1;
 
   RandomGenerator generator{seed};
   const std::string path = files.Path(".M5b");
@@ -253,22 +275,36 @@ bool BootstrapReplicates(const RunFiles& files, int16_t nmax, const RunSettings&
   replicates.Rewrite();
   replicates.WriteExtended(0.0L);
 
+  // The resamples are drawn a batch at a time, in order; their replicates are fitted (in parallel when
+  // there are threads to spare) and then taken in order, each attempt counted as if alone, so the loop
+  // stops at the same attempt and the draws past it are never used.
+  const size_t batch = threads == 1 ? 1 : static_cast<size_t>(threads) * 4;
+  std::vector<Bytes> draws(batch, Bytes(static_cast<size_t>(data.N) + 1, 0));
+  std::vector<ReplicateResult> results(batch);
+  std::vector<uint8_t> failed(batch, 1);
   uint16_t successes = 0;
   uint16_t attempts = 0;
-  do {
-    ++attempts;
-    DrawResample(generator, U, data.N);
-    ReplicateResult best{};
-    const bool failed = search == ReplicateSearch::Tabled
-                            ? FitReplicateTabled(data, table, U, settings, best)
-                            : FitReplicate(data, Z, U, V, nmax, settings, best);
-    if (!failed) {
-      replicates.WriteExtended(best.n);
-      replicates.WriteExtended(best.K);
-      replicates.WriteExtended(best.R2);
-      ++successes;  // 16 bits: only equality with the replications ends the loop early
+  bool done = false;
+  while (!done) {
+    for (Bytes& U : draws) DrawResample(generator, U, data.N);
+    if (!tabled) {
+      failed[0] = FitReplicate(data, Z, draws[0], V, nmax, settings, results[0]);
+    } else if (threads == 1) {
+      failed[0] = FitReplicateTabled(data, table, draws[0], settings, results[0]);
+    } else {
+      FitBatch(data, table, settings, draws, batch, results, failed, threads);
     }
-  } while (!(successes == settings.BootstrapReplications || attempts > 5000));
+    for (size_t b = 0; b < batch && !done; ++b) {
+      ++attempts;
+      if (!failed[b]) {
+        replicates.WriteExtended(results[b].n);
+        replicates.WriteExtended(results[b].K);
+        replicates.WriteExtended(results[b].R2);
+        ++successes;  // 16 bits: only equality with the replications ends the loop early
+      }
+      done = successes == settings.BootstrapReplications || attempts > 5000;
+    }
+  }
 
   if (successes == 0) {
     replicates.Close();

@@ -52,10 +52,10 @@ void SummariseBootstrap(const RunFiles& files, const RunSettings& settings) {
 }
 
 bool RunMethod5(const RunFiles& files, int16_t upperExtreme, const RunSettings& settings,
-                std::optional<uint32_t> seed, uint32_t* seedUsed) {
+                std::optional<uint32_t> seed, uint32_t* seedUsed, unsigned threads) {
   const uint32_t start = seed ? *seed : SeedFromClock();
   if (seedUsed != nullptr) *seedUsed = start;
-  if (BootstrapReplicates(files, upperExtreme, settings, start)) return false;
+  if (BootstrapReplicates(files, upperExtreme, settings, start, {ReplicateSearch::Tabled, threads})) return false;
   SummariseBootstrap(files, settings);
   return true;
 }

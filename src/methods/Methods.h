@@ -62,9 +62,10 @@ bool Method4Fit(const Values& X, const Values& Y, uint8_t u, const RunSettings& 
 void WriteMethod4Section(const RunFiles& files, const RunSettings& settings);
 
 // Method 5: bootstrap. The seed is the generator's starting state; without one the clock gives it.
-// The seed used is handed back.
+// The seed used is handed back. The replicates are fitted on `threads` threads (0: one per core), with
+// the same results on any number.
 bool RunMethod5(const RunFiles& files, int16_t upperExtreme, const RunSettings& settings,
-                std::optional<uint32_t> seed, uint32_t* seedUsed = nullptr);
+                std::optional<uint32_t> seed, uint32_t* seedUsed = nullptr, unsigned threads = 0);
 void WriteMethod5Section(const RunFiles& files, const RunSettings& settings);
 
 }  // namespace orvalen

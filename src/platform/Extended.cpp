@@ -22,6 +22,9 @@ Extended DecodeExtended(const unsigned char in[kExtendedRecordSize]) {
 uint64_t TruncToUnsigned64(Extended x) {
   if (!std::isfinite(x)) return 0;
   Extended t = truncl(x);
+  // Most values fit a signed 64-bit integer: convert directly, the wrap to the low bits included.
+  if (t > -9223372036854775808.0L && t < 9223372036854775808.0L)
+    return static_cast<uint64_t>(static_cast<int64_t>(t));
   const bool negative = t < 0.0L;
   if (negative) t = -t;
   // Keep the low 64 bits of |t| (two's complement for negatives), as a wrapped integer conversion does.

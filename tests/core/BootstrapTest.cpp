@@ -75,15 +75,24 @@ TEST_F(Bootstrap, OneRepeatedPointGivesNoCandidate) {
                                  best));
 }
 
-TEST_F(Bootstrap, TabledSearchWritesTheSameRecordsAsThePlainOne) {
+TEST_F(Bootstrap, EverySearchWritesTheSameRecords) {
+  // The plain search, the tabled one, and the tabled one on several threads, stopping inside a batch.
   const RunFiles files = SetUp(ExampleData());
   RunSettings s = DefaultSettings();
-  s.BootstrapReplications = 40;
-  ASSERT_FALSE(BootstrapReplicates(files, 9, s, 4242u, ReplicateSearch::Plain));
+  s.BootstrapReplications = 37;
+  ASSERT_FALSE(BootstrapReplicates(files, 9, s, 4242u, {ReplicateSearch::Plain, 1}));
   const std::string plain = ReadFile(Path(".M5b"));
-  ASSERT_FALSE(BootstrapReplicates(files, 9, s, 4242u, ReplicateSearch::Tabled));
-  EXPECT_EQ(ReadFile(Path(".M5b")), plain);
-  EXPECT_EQ(plain.size(), 10u * (1 + 3 * 40));
+  EXPECT_EQ(plain.size(), 10u * (1 + 3 * 37));
+  for (unsigned threads : {1u, 3u, 8u}) {
+    ASSERT_FALSE(BootstrapReplicates(files, 9, s, 4242u, {ReplicateSearch::Tabled, threads}));
+    EXPECT_EQ(ReadFile(Path(".M5b")), plain) << threads << " threads";
+  }
+  // A search that runs out of attempts: a single point never succeeds, on any number of threads.
+  const RunFiles single = SetUp("1E-5\n1\n1E-6 4E-7\n");
+  for (unsigned threads : {1u, 5u}) {
+    EXPECT_TRUE(BootstrapReplicates(single, 9, s, 1u, {ReplicateSearch::Tabled, threads}));
+    EXPECT_FALSE(testing::FileExists(Path(".M5b")));
+  }
 }
 
 TEST_F(Bootstrap, OneReplicateHasNoSpread) {
@@ -133,7 +142,7 @@ TEST_F(Bootstrap, ZeroReplicationsAfterASuccessRunsEveryAttempt) {
   const RunFiles files = SetUp(testing::DataFileText(2E-5L, testing::ModelPairs(2E-5L, 1E5L, 3.0L, nus), 18));
   RunSettings s = DefaultSettings();
   s.BootstrapReplications = 0;
-  ASSERT_FALSE(BootstrapReplicates(files, 4, s, 99u));
+  ASSERT_FALSE(BootstrapReplicates(files, 4, s, 99u, {ReplicateSearch::Tabled, 3}));
   const std::vector<Extended> replicates = ReadExtendedRecords(Path(".M5b"));
   EXPECT_EQ(replicates[0], 5001.0L);
   EXPECT_EQ(replicates.size(), 1u + 3u * 5001u);

@@ -100,7 +100,19 @@ TEST(Real48, RoundsHalfUpAndJudgesTheRangeAfterRounding) {
   for (const auto& c : cases) {
     const Real48Rounding r = RoundToReal48(c.in);
     EXPECT_EQ(r.outOfRange, c.outOfRange) << c.in;
-    if (!c.outOfRange) EXPECT_EQ(r.value, c.out) << c.in;
+    if (!c.outOfRange) {
+      EXPECT_EQ(r.value, c.out) << c.in;
+    }
+  }
+}
+
+TEST(Extended, TruncationKeepsTheLowBits) {
+  const std::tuple<Extended, uint8_t, uint16_t> cases[] = {
+      {300.7L, 44, 300},   {-1.5L, 255, 65535}, {65541.0L, 5, 5},
+      {0.999L, 0, 0},      {1E30L, 0, 0},       {std::numeric_limits<Extended>::quiet_NaN(), 0, 0}};
+  for (const auto& [x, byte, word] : cases) {
+    EXPECT_EQ(TruncToByte(x), byte) << x;
+    EXPECT_EQ(TruncToWord(x), word) << x;
   }
 }
 

@@ -1,0 +1,28 @@
+// orvalen: the window program.
+#include <QApplication>
+#include <QIcon>
+
+#include "app/windows/AboutWindow.h"
+#include "app/windows/MainWindow.h"
+#include "app/windows/MethodWindow.h"
+#include "app/windows/SettingsWindow.h"
+#include "platform/RunSettings.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Orvalen"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/orvalen/orvalen.svg")));
+
+  // The settings have their defaults before any window exists; the windows share this one record.
+  orvalen::RunSettings settings;
+  orvalen::SetDefaultSettings(settings);
+
+  TForm1 form1(settings);
+  TForm2 form2;
+  TAboutBox aboutBox;
+  TForm3 form3(settings);
+  form1.SetWindows(&form2, &aboutBox, &form3);
+
+  form1.show();
+  return app.exec();
+}
