@@ -48,31 +48,24 @@ bool Method1Fit(const Values& X, const Values& Y, uint8_t u, const RunSettings& 
 
 bool ComputeMethod1(const RunFiles& files, uint8_t& last, int16_t upperExtreme, const RunSettings& settings,
                     uint16_t& count) {
-  RecordFile dataCopy(files.Path(".DXY"), kExtendedRecordSize);
-  const DataCopyHead head = OpenDataCopy(dataCopy);
-  last = head.last;
+  CandidateLoop loop(files, "m1", upperExtreme, settings);
+  last = loop.Last();
   Values X, Y;
   AllocateWorkArray(X, last);
   AllocateWorkArray(Y, last);
-  CandidateResultFile results(files, "m1", head.record0);
-  const CandidateGrid grid(settings, upperExtreme);
   AcceptedRanges ranges;
-  count = 0;
-  Extended n = 1.0L;
-  for (uint32_t i = 0; i <= grid.LastStep(); ++i) {
-    const FillResult fill = LinearisePoints(X, Y, dataCopy, last, n, settings.Tolerance);
+  loop.ForEachCandidate([&](Extended n) {
+    const FillResult fill = LinearisePoints(X, Y, loop.DataCopy(), last, n, settings.Tolerance);
     Method1Result r;
-    if (!fill.none && !Method1Fit(X, Y, fill.usedLast, settings, r)) {
-      ++count;
-      results.Append({n, r.KInf, r.K, r.KSup, r.ECM, r.a, r.R2, static_cast<Extended>(fill.usedLast)});
-      ranges.Add(count, n, r.KInf, r.KSup);
-    }
-    n = n + grid.Step();
-  }
+    if (fill.none || Method1Fit(X, Y, fill.usedLast, settings, r)) return;
+    const uint16_t accepted =
+        loop.Accept({n, r.KInf, r.K, r.KSup, r.ECM, r.a, r.R2, static_cast<Extended>(fill.usedLast)});
+    ranges.Add(accepted, n, r.KInf, r.KSup);
+  });
   FreeWorkArray(X);
   FreeWorkArray(Y);
-  dataCopy.Close();
-  return results.Finish(count, {ranges.nLow, ranges.nHigh, ranges.KLow, ranges.KHigh});
+  count = loop.Count();
+  return loop.Finish({ranges.nLow, ranges.nHigh, ranges.KLow, ranges.KHigh});
 }
 
 bool RunMethod1(const RunFiles& files, int16_t upperExtreme, const RunSettings& settings) {
@@ -89,7 +82,7 @@ void WriteMethod1Section(const RunFiles& files, const RunSettings& settings) {
   section.report.Line();
   WriteSectionHeader(section.report, {"K-inf", "K", "K-sup", "ECM", "a", "R2"}, "no. data", settings);
   section.OpenRanking();
-  for (uint32_t r = 1; r <= section.count; ++r) WriteCandidateRow(section, 8, 6, settings);
+  WriteRankedRows(section, 8, 6, settings);
   WriteRangeLines(section, 8, settings);
   section.Close();
 }

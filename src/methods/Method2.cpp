@@ -24,26 +24,18 @@ bool Method2Fit(const Values& D, uint8_t u, const RunSettings& settings, Method2
 }
 
 bool ComputeMethod2(const RunFiles& files, int16_t upperExtreme, const RunSettings& settings, uint16_t& count) {
-  RecordFile dataCopy(files.Path(".DXY"), kExtendedRecordSize);
-  const DataCopyHead head = OpenDataCopy(dataCopy);
+  CandidateLoop loop(files, "m2", upperExtreme, settings);
   Values D;
-  AllocateWorkArray(D, head.last);
-  CandidateResultFile results(files, "m2", head.record0);
-  const CandidateGrid grid(settings, upperExtreme);
-  count = 0;
-  Extended n = 1.0L;
-  for (uint32_t i = 0; i <= grid.LastStep(); ++i) {
-    const FillResult fill = LogDeviations(D, dataCopy, head.last, n, settings.Tolerance);
+  AllocateWorkArray(D, loop.Last());
+  loop.ForEachCandidate([&](Extended n) {
+    const FillResult fill = LogDeviations(D, loop.DataCopy(), loop.Last(), n, settings.Tolerance);
     Method2Result r;
-    if (!fill.none && !Method2Fit(D, fill.usedLast, settings, r)) {
-      ++count;
-      results.Append({n, r.KInf, r.K, r.KSup, r.ECM, static_cast<Extended>(fill.usedLast)});
-    }
-    n = n + grid.Step();
-  }
+    if (fill.none || Method2Fit(D, fill.usedLast, settings, r)) return;
+    loop.Accept({n, r.KInf, r.K, r.KSup, r.ECM, static_cast<Extended>(fill.usedLast)});
+  });
   FreeWorkArray(D);
-  dataCopy.Close();
-  return results.Finish(count, {});
+  count = loop.Count();
+  return loop.Finish({});
 }
 
 bool RunMethod2(const RunFiles& files, int16_t upperExtreme, const RunSettings& settings) {
@@ -61,14 +53,7 @@ void WriteMethod2Section(const RunFiles& files, const RunSettings& settings) {
   section.report.Line();
   WriteSectionHeader(section.report, {"K-inf", "K", "K-sup", "ECM"}, "no.data", settings);
   section.OpenRanking();
-  for (uint32_t r = 1; r <= section.count; ++r) {
-    WriteCandidateRow(section, 6, 4, settings);
-    if (r == 10) {
-      section.report.Line();
-      section.report.Line(" ....");
-      break;
-    }
-  }
+  WriteRankedRows(section, 6, 4, settings, 10);
   section.Close();
 }
 

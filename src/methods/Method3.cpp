@@ -30,26 +30,18 @@ bool Method3Fit(Values& D, uint8_t u, const RunSettings& settings, Method3Result
 }
 
 bool ComputeMethod3(const RunFiles& files, int16_t upperExtreme, const RunSettings& settings, uint16_t& count) {
-  RecordFile dataCopy(files.Path(".DXY"), kExtendedRecordSize);
-  const DataCopyHead head = OpenDataCopy(dataCopy);
+  CandidateLoop loop(files, "m3", upperExtreme, settings);
   Values D;
-  AllocateWorkArray(D, head.last);
-  CandidateResultFile results(files, "m3", head.record0);
-  const CandidateGrid grid(settings, upperExtreme);
-  count = 0;
-  Extended n = 1.0L;
-  for (uint32_t i = 0; i <= grid.LastStep(); ++i) {
-    const FillResult fill = LogDeviations(D, dataCopy, head.last, n, settings.Tolerance);
+  AllocateWorkArray(D, loop.Last());
+  loop.ForEachCandidate([&](Extended n) {
+    const FillResult fill = LogDeviations(D, loop.DataCopy(), loop.Last(), n, settings.Tolerance);
     Method3Result r;
-    if (!fill.none && !Method3Fit(D, fill.usedLast, settings, r)) {
-      ++count;
-      results.Append({n, r.K, r.EAM, static_cast<Extended>(fill.usedLast)});
-    }
-    n = n + grid.Step();
-  }
+    if (fill.none || Method3Fit(D, fill.usedLast, settings, r)) return;
+    loop.Accept({n, r.K, r.EAM, static_cast<Extended>(fill.usedLast)});
+  });
   FreeWorkArray(D);
-  dataCopy.Close();
-  return results.Finish(count, {});
+  count = loop.Count();
+  return loop.Finish({});
 }
 
 bool RunMethod3(const RunFiles& files, int16_t upperExtreme, const RunSettings& settings) {
@@ -67,14 +59,7 @@ void WriteMethod3Section(const RunFiles& files, const RunSettings& settings) {
   section.report.Line();
   WriteSectionHeader(section.report, {"K", "EAM"}, "no.data", settings);
   section.OpenRanking();
-  for (uint32_t r = 1; r <= section.count; ++r) {
-    WriteCandidateRow(section, 4, 2, settings);
-    if (r == 10) {
-      section.report.Line();
-      section.report.Line(" ....");
-      break;
-    }
-  }
+  WriteRankedRows(section, 4, 2, settings, 10);
   section.Close();
 }
 

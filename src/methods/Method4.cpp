@@ -157,30 +157,23 @@ bool Method4Fit(const Values& X, const Values& Y, uint8_t u, const RunSettings& 
 }
 
 bool ComputeMethod4(const RunFiles& files, int16_t upperExtreme, const RunSettings& settings, uint16_t& count) {
-  RecordFile dataCopy(files.Path(".DXY"), kExtendedRecordSize);
-  const DataCopyHead head = OpenDataCopy(dataCopy);
+  CandidateLoop loop(files, "m4", upperExtreme, settings);
   Values X, Y;
-  AllocateWorkArray(X, head.last);
-  AllocateWorkArray(Y, head.last);
-  CandidateResultFile results(files, "m4", head.record0);
-  const CandidateGrid grid(settings, upperExtreme);
+  AllocateWorkArray(X, loop.Last());
+  AllocateWorkArray(Y, loop.Last());
   AcceptedRanges ranges;
-  count = 0;
-  Extended n = 1.0L;
-  for (uint32_t i = 0; i <= grid.LastStep(); ++i) {
-    const FillResult fill = LinearisePoints(X, Y, dataCopy, head.last, n, settings.Tolerance);
+  loop.ForEachCandidate([&](Extended n) {
+    const FillResult fill = LinearisePoints(X, Y, loop.DataCopy(), loop.Last(), n, settings.Tolerance);
     Method4Result r;
-    if (!fill.none && !Method4Fit(X, Y, fill.usedLast, settings, r)) {
-      ++count;
-      results.Append({n, r.KInf, r.K, r.KSup, r.ECM, r.R2, static_cast<Extended>(fill.usedLast)});
-      ranges.Add(count, n, r.KInf, r.KSup);
-    }
-    n = n + grid.Step();
-  }
+    if (fill.none || Method4Fit(X, Y, fill.usedLast, settings, r)) return;
+    const uint16_t accepted =
+        loop.Accept({n, r.KInf, r.K, r.KSup, r.ECM, r.R2, static_cast<Extended>(fill.usedLast)});
+    ranges.Add(accepted, n, r.KInf, r.KSup);
+  });
   FreeWorkArray(X);
   FreeWorkArray(Y);
-  dataCopy.Close();
-  return results.Finish(count, {ranges.nLow, ranges.nHigh, ranges.KLow, ranges.KHigh});
+  count = loop.Count();
+  return loop.Finish({ranges.nLow, ranges.nHigh, ranges.KLow, ranges.KHigh});
 }
 
 bool RunMethod4(const RunFiles& files, int16_t upperExtreme, const RunSettings& settings) {
@@ -198,7 +191,7 @@ void WriteMethod4Section(const RunFiles& files, const RunSettings& settings) {
   section.report.Line();
   WriteSectionHeader(section.report, {"K-inf", "K", "K-sup", "ECM", "R2"}, "no.data", settings);
   section.OpenRanking();
-  for (uint32_t r = 1; r <= section.count; ++r) WriteCandidateRow(section, 7, 5, settings);
+  WriteRankedRows(section, 7, 5, settings);
   WriteRangeLines(section, 7, settings);
   section.Close();
 }

@@ -18,26 +18,35 @@ void AcceptedRanges::Add(uint16_t count, Extended n, Extended KInf, Extended KSu
   }
 }
 
-CandidateResultFile::CandidateResultFile(const RunFiles& files, const std::string& tag, Extended placeholder)
-    : file_(files.Path(ResultExtension(tag)), kExtendedRecordSize) {
-  file_.Rewrite();
-  file_.WriteExtended(placeholder);
+CandidateLoop::CandidateLoop(const RunFiles& files, const std::string& tag, int16_t upperExtreme,
+                             const RunSettings& settings)
+    : resultPath_(files.Path(ResultExtension(tag))),
+      dataCopy_(files.Path(".DXY"), kExtendedRecordSize),
+      results_(resultPath_, kExtendedRecordSize),
+      last_(0),
+      grid_(settings, upperExtreme) {
+  const DataCopyHead head = OpenDataCopy(dataCopy_);
+  last_ = head.last;
+  results_.Rewrite();
+  results_.WriteExtended(head.record0);
 }
 
-void CandidateResultFile::Append(std::initializer_list<Extended> fields) {
-  for (Extended v : fields) file_.WriteExtended(v);
+uint16_t CandidateLoop::Accept(std::initializer_list<Extended> fields) {
+  for (Extended v : fields) results_.WriteExtended(v);
+  return ++count_;
 }
 
-bool CandidateResultFile::Finish(uint16_t count, std::initializer_list<Extended> trailer) {
-  if (count == 0) {
-    file_.Close();
-    EraseFile(file_.Path());
+bool CandidateLoop::Finish(std::initializer_list<Extended> trailer) {
+  dataCopy_.Close();
+  if (count_ == 0) {
+    results_.Close();
+    EraseFile(resultPath_);
     return true;
   }
-  Append(trailer);
-  file_.Seek(0);
-  file_.WriteExtended(static_cast<Extended>(count));
-  file_.Close();
+  for (Extended v : trailer) results_.WriteExtended(v);
+  results_.Seek(0);
+  results_.WriteExtended(static_cast<Extended>(count_));
+  results_.Close();
   return false;
 }
 
@@ -69,14 +78,22 @@ void WriteSectionHeader(TextWriter& report, std::initializer_list<const char*> h
   report.Line(line);
 }
 
-void WriteCandidateRow(SectionFiles& section, uint16_t stride, int fields, const RunSettings& settings) {
-  const uint16_t j = section.ranking.ReadWord();
-  section.results.Seek(1 + static_cast<uint64_t>(stride) * j);
-  WriteNumberField(section.report, section.results.ReadExtended(), 3, 1, true, false);
-  for (int f = 0; f < fields; ++f)
-    WriteNumberField(section.report, section.results.ReadExtended(), settings.TabularLength, settings.Digits,
-                     true, false);
-  WriteNumberField(section.report, section.results.ReadExtended() + 1.0L, 3, 0, false, true);
+void WriteRankedRows(SectionFiles& section, uint16_t stride, int fields, const RunSettings& settings,
+                     uint32_t rowLimit) {
+  for (uint32_t r = 1; r <= section.count; ++r) {
+    const uint16_t j = section.ranking.ReadWord();
+    section.results.Seek(1 + static_cast<uint64_t>(stride) * j);
+    WriteNumberField(section.report, section.results.ReadExtended(), 3, 1, true, false);
+    for (int f = 0; f < fields; ++f)
+      WriteNumberField(section.report, section.results.ReadExtended(), settings.TabularLength,
+                       settings.Digits, true, false);
+    WriteNumberField(section.report, section.results.ReadExtended() + 1.0L, 3, 0, false, true);
+    if (r == rowLimit) {
+      section.report.Line();
+      section.report.Line(" ....");
+      break;
+    }
+  }
 }
 
 }  // namespace orvalen

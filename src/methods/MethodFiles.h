@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "model/Model.h"
 #include "model/Ranking.h"
 #include "platform/RecordFile.h"
 #include "platform/RunSettings.h"
@@ -27,17 +28,38 @@ struct AcceptedRanges {
   void Add(uint16_t count, Extended n, Extended KInf, Extended KSup);
 };
 
-// The result file of one method's candidate loop.
-class CandidateResultFile {
+// The candidate loop of Methods 1 to 4: the data copy open for reading (its pairs are read afresh for
+// every candidate), the result file whose record 0 holds a placeholder until the count is known, and the
+// candidate grid.
+class CandidateLoop {
  public:
-  CandidateResultFile(const RunFiles& files, const std::string& tag, Extended placeholder);
-  void Append(std::initializer_list<Extended> fields);
-  // With no candidate the file is closed and deleted (true: the method failed); otherwise the trailer is
-  // appended, record 0 receives the count and the file is closed.
-  bool Finish(uint16_t count, std::initializer_list<Extended> trailer);
+  CandidateLoop(const RunFiles& files, const std::string& tag, int16_t upperExtreme, const RunSettings& settings);
+  uint8_t Last() const { return last_; }
+  RecordFile& DataCopy() { return dataCopy_; }
+  // Calls treat(n) for every candidate of the grid in order; n is accumulated by repeated extended
+  // addition, so grid values carry the rounding of the additions.
+  template <class Treat>
+  void ForEachCandidate(Treat treat) {
+    Extended n = 1.0L;
+    for (uint32_t i = 0; i <= grid_.LastStep(); ++i) {
+      treat(n);
+      n = n + grid_.Step();
+    }
+  }
+  // Appends an accepted candidate's fields; returns the count so far.
+  uint16_t Accept(std::initializer_list<Extended> fields);
+  uint16_t Count() const { return count_; }
+  // Closes the data copy. With no candidate the result file is closed and deleted (true: the method
+  // failed); otherwise the trailer is appended, record 0 receives the count and the file is closed.
+  bool Finish(std::initializer_list<Extended> trailer);
 
  private:
-  RecordFile file_;
+  std::string resultPath_;
+  RecordFile dataCopy_;
+  RecordFile results_;
+  uint8_t last_;
+  CandidateGrid grid_;
+  uint16_t count_ = 0;
 };
 
 // Opens the report to append a method's section, and the ranking and result files to read it.
@@ -60,8 +82,10 @@ void WriteSectionHeader(TextWriter& report, std::initializer_list<const char*> h
 // Writes the two range lines of a section from the trailer that follows the candidates' groups.
 void WriteRangeLines(SectionFiles& section, uint16_t stride, const RunSettings& settings);
 
-// Writes one candidate row from the result file: n (width 3, 1 decimal), `fields` values in the tabular
-// length with Digits decimals, then u + 1 (width 3, 0 decimals).
-void WriteCandidateRow(SectionFiles& section, uint16_t stride, int fields, const RunSettings& settings);
+// Writes the candidate rows in ranking order: n (width 3, 1 decimal), `fields` values in the tabular length
+// with Digits decimals, then u + 1 (width 3, 0 decimals). With a row limit, the rows stop after that many
+// and an empty line and " ...." follow.
+void WriteRankedRows(SectionFiles& section, uint16_t stride, int fields, const RunSettings& settings,
+                     uint32_t rowLimit = 0);
 
 }  // namespace orvalen
