@@ -12,13 +12,9 @@ namespace orvalen {
 bool Method1Fit(const Values& X, const Values& Y, uint8_t u, const RunSettings& settings, Method1Result& out) {
   if (u < 3) return true;
   const Extended tol = settings.Tolerance;
-  Extended mX, vX, mY, vY;
-  MeanVariance(X, u, mX, vX);
-  MeanVariance(Y, u, mY, vY);
-  if (vX < tol) return true;
-  if (vX * vY < tol) return true;
-  Extended cXY;
-  Covariance(X, Y, u, mX, mY, cXY);
+  LineMoments m;
+  if (LeastSquaresMoments(X, Y, u, tol, m)) return true;
+  const Extended mX = m.mX, vX = m.vX, mY = m.mY, vY = m.vY, cXY = m.c;
   const Extended K = cXY / vX;
   const Extended a = std::fabs(mY - K * mX);
   const Extended r2 = (cXY * cXY) / (vX * vY);

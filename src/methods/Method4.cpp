@@ -100,13 +100,9 @@ void LeaveOneOutBlock(const Values& X, const Values& Y, uint8_t u, unsigned k0, 
 bool Method4Fit(const Values& X, const Values& Y, uint8_t u, const RunSettings& settings, Method4Result& out) {
   if (u < 3) return true;
   const Extended tol = settings.Tolerance;
-  Extended mX, vX, mY, vY;
-  MeanVariance(X, u, mX, vX);
-  MeanVariance(Y, u, mY, vY);
-  if (vX < tol) return true;
-  if (vX * vY < tol) return true;
-  Extended c;
-  Covariance(X, Y, u, mX, mY, c);
+  LineMoments m;
+  if (LeastSquaresMoments(X, Y, u, tol, m)) return true;
+  const Extended mX = m.mX, vX = m.vX, mY = m.mY, vY = m.vY, c = m.c;
   const Extended b = c / vX;
   const Extended a = mY - b * mX;
   const Extended R = (c * c) / (vX * vY);

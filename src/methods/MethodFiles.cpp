@@ -5,6 +5,15 @@
 
 namespace orvalen {
 
+bool LeastSquaresMoments(const Values& X, const Values& Y, uint8_t u, Extended tolerance, LineMoments& m) {
+  MeanVariance(X, u, m.mX, m.vX);
+  MeanVariance(Y, u, m.mY, m.vY);
+  if (m.vX < tolerance) return true;
+  if (m.vX * m.vY < tolerance) return true;
+  Covariance(X, Y, u, m.mX, m.mY, m.c);
+  return false;
+}
+
 void AcceptedRanges::Add(uint16_t count, Extended n, Extended KInf, Extended KSup) {
   if (count == 1) {
     KLow = KInf;

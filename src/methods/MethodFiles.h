@@ -21,6 +21,14 @@ inline bool AllFinite(std::initializer_list<Extended> values) {
   return true;
 }
 
+// The moments of a least-squares line on all points: means, population variances and covariance.
+struct LineMoments {
+  Extended mX, vX, mY, vY, c;
+};
+// Computes them for X[0..u] and Y[0..u]; true (rejected) when X has too little spread (vX, or vX·vY, below
+// the tolerance), in which case the covariance is not computed.
+bool LeastSquaresMoments(const Values& X, const Values& Y, uint8_t u, Extended tolerance, LineMoments& m);
+
 // The ranges of the accepted n and of the interval ends of K, seeded by the first accepted candidate and
 // only widened afterwards.
 struct AcceptedRanges {
