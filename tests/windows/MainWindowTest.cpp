@@ -1,0 +1,182 @@
+// The main window and the method-selection window: start-up, the menu, the upper-extreme field, the
+// choice of the data file.
+#include <sys/stat.h>
+
+#include <QFocusEvent>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "WindowsFixture.h"
+
+namespace orvalen::testing {
+namespace {
+
+TEST_F(WindowsTest, StartUpGivesTheDefaultsTheFourWindowsAndTheSixCommands) {
+  EXPECT_TRUE(SameSettings(settings, DefaultSettings()));
+
+  EXPECT_EQ(form1.windowTitle(), "Orvalen");
+  EXPECT_EQ(form2.windowTitle(), "Estimating methods");
+  EXPECT_EQ(aboutBox.windowTitle(), "About");
+  EXPECT_EQ(form3.windowTitle(), "Settings");
+  EXPECT_FALSE(form2.isVisible() || aboutBox.isVisible() || form3.isVisible());
+
+  QStringList captions;
+  for (const QAction* action : form1.MainMenu1->actions()) {
+    captions << action->text();
+    EXPECT_EQ(action->menu(), nullptr) << "no submenus: " << action->text().toStdString();
+  }
+  EXPECT_EQ(captions, QStringList({"Data", "Estimation", "Execute", "Settings", "Help", "Exit"}));
+
+  for (const QCheckBox* box : form2.findChildren<QCheckBox*>()) EXPECT_TRUE(box->isChecked());
+  EXPECT_EQ(form2.findChildren<QCheckBox*>().size(), 5);
+  EXPECT_EQ(form2.SelectedMethods(), (std::array<bool, 5>{true, true, true, true, true}));
+
+  EXPECT_EQ(form1.Edit1->text(), "");
+  EXPECT_TRUE(form1.Edit1->isReadOnly());
+  EXPECT_EQ(form1.Edit2->text(), "9");
+  const std::pair<QLineEdit*, const char*> fields[] = {
+      {form3.Edit1, "4"}, {form3.Edit2, "10"}, {form3.Edit3, "1E-15"}, {form3.Edit4, "10"}, {form3.Edit5, "1.5"},
+      {form3.Edit6, "3"}, {form3.Edit7, "2"},  {form3.Edit8, "300"},   {form3.Edit9, "2"}};
+  for (const auto& [field, text] : fields) EXPECT_EQ(field->text(), text) << field->objectName().toStdString();
+}
+
+TEST_F(WindowsTest, SecondaryWindowsAreOnlyHiddenSoTheirStateLasts) {
+  form1.Estimacion1->trigger();
+  EXPECT_TRUE(form2.isVisible());
+  EXPECT_TRUE(form1.isEnabled()) << "the main window is not blocked";
+  QTest::mouseClick(form2.CheckBox3, Qt::LeftButton);
+  QTest::mouseClick(form2.Button1, Qt::LeftButton);
+  EXPECT_FALSE(form2.isVisible());
+  form1.Estimacion1->trigger();
+  form2.close();
+  form1.Estimacion1->trigger();
+  EXPECT_EQ(form2.SelectedMethods(), (std::array<bool, 5>{true, true, false, true, true}));
+
+  form1.Settings1->trigger();
+  Type(form3.Edit8, "^42");
+  QTest::mouseClick(form3.Button1, Qt::LeftButton);
+  EXPECT_FALSE(form3.isVisible());
+  form1.Settings1->trigger();
+  EXPECT_EQ(form3.Edit8->text(), "42");
+  EXPECT_EQ(settings.BootstrapReplications, 42);
+
+  form1.Help1->trigger();
+  EXPECT_TRUE(aboutBox.isVisible());
+  EXPECT_EQ(aboutBox.focusWidget(), aboutBox.OKButton);
+  QTest::mouseClick(aboutBox.OKButton, Qt::LeftButton);
+  EXPECT_FALSE(aboutBox.isVisible());
+
+  form1.show();
+  form1.Salir1->trigger();
+  EXPECT_FALSE(form1.isVisible());
+}
+
+TEST_F(WindowsTest, TabOrdersFollowTheWindowsLayouts) {
+  const auto chain = [](QWidget* first, int count) {
+    QStringList names;
+    QWidget* widget = first;
+    while (names.size() < count) {
+      if (widget->focusPolicy() & Qt::TabFocus) names << widget->objectName();
+      widget = widget->nextInFocusChain();
+    }
+    return names;
+  };
+  EXPECT_EQ(chain(form2.CheckBox1, 6),
+            QStringList({"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "Button1", "CheckBox5"}));
+  EXPECT_EQ(chain(form3.Button1, 10), QStringList({"Button1", "Edit1", "Edit2", "Edit3", "Edit4", "Edit5",
+                                                   "Edit6", "Edit7", "Edit8", "Edit9"}));
+  EXPECT_EQ(chain(form1.Edit1, 2), QStringList({"Edit1", "Edit2"}));
+
+  // The path field keeps its text unselected when the keyboard brings the focus to it.
+  form1.ChooseDataFile("somewhere/a.dat");
+  QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+  QApplication::sendEvent(form1.Edit1, &focusIn);
+  EXPECT_FALSE(form1.Edit1->hasSelectedText());
+}
+
+// The handlers rely on it: a change of the text signals once, typed or set, and setting the same text
+// again signals nothing.
+TEST(LineEdit, ChangeSignalFiresOnEveryChangeAndOnlyOnAChange) {
+  QLineEdit field;
+  QSignalSpy changes(&field, &QLineEdit::textChanged);
+  field.setText("9");
+  EXPECT_EQ(changes.count(), 1);
+  field.setText("9");
+  EXPECT_EQ(changes.count(), 1);
+  QTest::keyClick(&field, '1');
+  EXPECT_EQ(changes.count(), 2);
+  field.setText("91");
+  EXPECT_EQ(changes.count(), 2);
+  QTest::keyClick(&field, Qt::Key_Backspace);
+  field.setText("");
+  EXPECT_EQ(changes.count(), 4);
+}
+
+TEST_F(WindowsTest, UpperExtremeIsReadAtEveryKeystroke) {
+  const char* const kNotANumber = "Error:You have to enter a numeric value";
+  struct Step {
+    const char* keys;
+    const char* text;
+    int32_t upperExtreme;
+    size_t messages;
+  };
+  const Step kSteps[] = {
+      {">12", "912", 912, 0},  // 12 over the 9 only through an intermediate number
+      {"|~", "12", 12, 0},
+      {"^1", "1", 1, 0},       // typed over the whole text at once
+      {"<", "9", 9, 1},        // a cleared field is not a number: the message, and 9 again
+      {"^-", "9", 9, 2},
+      {"> ", "9", 9, 3},
+      {"|  ", "  9", 9, 3},    // leading blanks are skipped
+  };
+  for (const Step& step : kSteps) {
+    Type(form1.Edit2, step.keys);
+    EXPECT_EQ(form1.Edit2->text(), step.text) << "after " << step.keys;
+    EXPECT_EQ(form1.UpperExtreme(), step.upperExtreme) << "after " << step.keys;
+    EXPECT_EQ(sink.messages.size(), step.messages) << "after " << step.keys;
+  }
+  for (const std::string& message : sink.messages) EXPECT_EQ(message, kNotANumber);
+}
+
+TEST_F(WindowsTest, ChosenDataFileIsShownWholeAndRunFromItsFolder) {
+  // A folder path beyond 80 characters and a base name beyond 8, with the extension in capitals.
+  const std::string folder = dir / std::string(90, 'f');
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string path = folder + "/ABCDEFGHIJ.DAT";
+  WriteFile(path, ReadFile(ORVALEN_EXAMPLE_DATA));
+  form1.ChooseDataFile(QString::fromStdString(path));
+  EXPECT_EQ(form1.Edit1->text().toStdString(), path);
+  EXPECT_EQ(form1.Files().DataDirectory, folder + "/");
+  EXPECT_EQ(form1.Files().BaseName, "ABCDEFGHIJ");
+
+  SelectMethods("");
+  form1.Ejecutar1->trigger();
+  EXPECT_EQ(sink.messages, std::vector<std::string>{kFinishedMessage});
+  EXPECT_TRUE(FileExists(folder + "/ABCDEFGHIJ.OUT"));
+}
+
+TEST(DataFileDialog, FilterMatchesDatInAnyLetterCase) {
+  const QString filter = TForm1::DataFileFilter();
+  ASSERT_TRUE(filter.startsWith("Data file ("));
+  const QRegularExpression inside("\\((.*)\\)");
+  const QStringList patterns = inside.match(filter).captured(1).split(' ');
+  const auto matched = [&](const QString& name) {
+    for (const QString& pattern : patterns) {
+      const QRegularExpression wildcard(QRegularExpression::wildcardToRegularExpression(pattern));
+      if (wildcard.match(name).hasMatch()) return true;  // matched with letter case, as on this system
+    }
+    return false;
+  };
+  for (const char* name : {"a.dat", "a.DAT", "a.Dat", "a.dAt", "a.daT", "a.DAt", "a.DaT", "a.dAT"})
+    EXPECT_TRUE(matched(name)) << name;
+  for (const char* name : {"a.txt", "a.dat~", "adat", "a.OUT"}) EXPECT_FALSE(matched(name)) << name;
+
+  QFileDialog dialog;
+  TForm1::ConfigureDataFileDialog(dialog);
+  EXPECT_EQ(dialog.nameFilters(), QStringList{filter});
+  EXPECT_EQ(dialog.defaultSuffix(), "DAT");
+}
+
+}  // namespace
+}  // namespace orvalen::testing

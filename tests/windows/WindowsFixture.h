@@ -1,0 +1,45 @@
+#pragma once
+// The four windows as the program makes them, sharing one settings record, with the messages recorded
+// instead of shown.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <string>
+
+#include "app/windows/AboutWindow.h"
+#include "app/windows/MainWindow.h"
+#include "app/windows/MethodWindow.h"
+#include "app/windows/SettingsWindow.h"
+#include "support/TestSupport.h"
+
+namespace orvalen::testing {
+
+class WindowsTest : public ::testing::Test {
+ protected:
+  WindowsTest() : form1(settings), form3(settings) {
+    form1.SetWindows(&form2, &aboutBox, &form3);
+    form1.setMessageSink(&sink);
+    form3.setMessageSink(&sink);
+  }
+
+  // Copies the example titration into the temporary folder under `name` and chooses it.
+  std::string ChooseExample(const std::string& name);
+  void SelectMethods(const std::string& digits);
+
+  RecordingSink sink;
+  RunSettings settings = DefaultSettings();
+  TForm1 form1;
+  TForm2 form2;
+  TAboutBox aboutBox;
+  TForm3 form3;
+  TempDir dir;
+};
+
+// Drives a field as a user would: each character is typed, except '<' (Backspace), '~' (Delete),
+// '|' (Home), '>' (End) and '^' (select the whole text).
+void Type(QLineEdit* field, const std::string& keys);
+
+// Every setting compared, the extended and 6-byte ones to the bit; the message names each that differs.
+::testing::AssertionResult SameSettings(const RunSettings& actual, const RunSettings& expected);
+
+}  // namespace orvalen::testing
