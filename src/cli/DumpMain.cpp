@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "export/CsvTables.h"
 #include "platform/FileError.h"
 #include "platform/NumberText.h"
 #include "platform/RecordFile.h"
@@ -33,12 +34,25 @@ int main(int argc, char** argv) {
   CLI::App app{"Prints the records of a binary file of an Orvalen run: record number and value (21 "
                "significant digits) for the files of reals, the words for the ranking files."};
   std::string path;
+  bool csv = false;
   app.add_option("FILE", path, "a .DXY, .M1 to .M5, .M5b or .M1I to .M4I file")->required();
+  app.add_flag("--csv", csv,
+               "print the records as comma-separated tables with their field names: the count of record 0, "
+               "one row per candidate, pair or replicate, and the trailer, each block after an empty line");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e);
     return code == 0 ? 0 : 2;
+  }
+  if (csv) {
+    try {
+      std::cout << ResultFileCsv(path) << std::flush;
+    } catch (const FileError& e) {
+      std::cerr << "orvalen-dump: " << e.what() << '\n';
+      return 1;
+    }
+    return 0;
   }
   const bool words = IsRankingFile(UpperExtension(path));
   try {

@@ -1,34 +1,60 @@
-// orvalen-fit: runs "Execute" on a data file from the command line.
+// orvalen-fit: runs "Execute" on one or more data files from the command line, and writes what the runs
+// found as JSON, as a summary table and as figures.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <iostream>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/RunSequence.h"
 #include "app/SettingsText.h"
+#include "export/Batch.h"
+#include "export/CsvTables.h"
+#include "export/JsonDocument.h"
+#include "export/PlotData.h"
+#include "platform/FileError.h"
 #include "platform/NumberText.h"
+#ifdef ORVALEN_WITH_PLOTS
+#include "plot/PlotApplication.h"
+#include "plot/ResultPlots.h"
+#endif
 
 namespace {
 
 using namespace orvalen;
 
-// Messages go to standard output, one line each; a set-up failure's detail goes to standard error.
+// Messages go one line each to standard output (standard error while the JSON document takes standard
+// output); a set-up failure's detail goes to standard error.
 class ConsoleSink : public MessageSink {
  public:
+  explicit ConsoleSink(std::ostream& messages) : messages_(messages) {}
   void Show(const std::string& text, const std::string& detail) override {
-    std::cout << text << '\n' << std::flush;
+    messages_ << text << '\n' << std::flush;
     if (!detail.empty()) std::cerr << "orvalen-fit: " << detail << '\n';
   }
+
+ private:
+  std::ostream& messages_;
 };
 
-bool EndsWithDat(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string ext = path.substr(path.size() - 4);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".dat";
+std::string Lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
+
+bool EndsWith(const std::string& text, const std::string& lowerSuffix) {
+  return text.size() >= lowerSuffix.size() && Lowered(text.substr(text.size() - lowerSuffix.size())) == lowerSuffix;
+}
+
+bool EndsWithDat(const std::string& path) { return EndsWith(path, ".dat"); }
 
 struct SettingOption {
   explicit SettingOption(const char* optionName) : name(optionName) {}
@@ -37,17 +63,61 @@ struct SettingOption {
   bool given = false;
 };
 
+// Where the figures of one data file go: the --plot file itself for a single data file; with several,
+// the --plot file's stem, "-", the data file's base name and the --plot file's extension.
+std::string PlotPathFor(const std::string& plotPath, const std::string& dataFile, size_t fileCount) {
+  if (fileCount == 1) return plotPath;
+  const size_t slash = plotPath.rfind('/');
+  const size_t dot = plotPath.rfind('.');
+  const size_t stemEnd = (dot == std::string::npos || (slash != std::string::npos && dot < slash)) ? plotPath.size() : dot;
+  return plotPath.substr(0, stemEnd) + "-" + SplitDataFileName(dataFile).BaseName + plotPath.substr(stemEnd);
+}
+
+// Writes a whole text file; false with the reason when it cannot.
+bool WriteTextFile(const std::string& path, const std::string& text, std::string& why) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    why = DescribeErrno(errno);
+    return false;
+  }
+  out << text;
+  out.close();
+  if (!out) {
+    why = "the file cannot be written";
+    return false;
+  }
+  return true;
+}
+
+const char* OutcomeWord(const RunRecord& record) {
+  switch (record.report.outcome) {
+    case RunOutcome::Finished:
+      return record.readError.empty() ? "finished" : "finished, results unreadable";
+    case RunOutcome::Refused:
+      return "refused";
+    case RunOutcome::SetupFailed:
+      return "error in data file";
+    case RunOutcome::Abandoned:
+      return "abandoned";
+  }
+  return "abandoned";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Fits the McGhee-von Hippel model to one titration, as \"Execute\" does, writing the report "
-               "and result files beside the data file."};
+  CLI::App app{"Fits the McGhee-von Hippel model to titrations, as \"Execute\" does, writing the report "
+               "and result files beside each data file."};
   app.set_version_flag("--version", "orvalen-fit 1.0");
-  std::string dataFile;
+  std::vector<std::string> dataFiles;
   std::string upperText = "9";
   std::string methodsText = "12345";
   std::string seedText;
-  app.add_option("DATAFILE", dataFile, "the data file (.dat in any letter case)")->required();
+  std::string jobsText = "1";
+  std::string jsonPath, summaryPath, plotPath;
+  app.add_option("DATAFILE", dataFiles,
+                 "the data files (.dat in any letter case), each run in turn with the same settings")
+      ->required();
   app.add_option("-u,--upper-extreme", upperText, "the upper extreme for n (default 9)");
   app.add_option("-m,--methods", methodsText, "the methods to run, digits 1 to 5, or none (default 12345)");
   app.add_option("--seed", seedText, "the starting state of the bootstrap generator (default: the clock)");
@@ -69,6 +139,17 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < std::size(settingOptions); ++i)
     app.add_option(settingOptions[i]->name, settingOptions[i]->text, help[i]);
 
+  app.add_option("-j,--jobs", jobsText, "run up to N data files at once (default 1)");
+  app.add_option("--json", jsonPath,
+                 "write the settings, the data and every method's results as JSON to FILE, or to standard "
+                 "output with - (the messages then go to standard error)");
+  app.add_option("--summary", summaryPath,
+                 "write a CSV table to FILE with one row per data file: each method's best n and K or its "
+                 "failure");
+  app.add_option("--plot", plotPath,
+                 "draw the figures to FILE (.svg or .png); with several data files, one file each, named "
+                 "FILE's stem + \"-\" + the data file's base name + FILE's extension");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -76,13 +157,17 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : 2;
   }
   for (SettingOption* option : settingOptions) option->given = !app.get_option(option->name)->empty();
+  const bool wantJson = !app.get_option("--json")->empty();
+  const bool wantSummary = !app.get_option("--summary")->empty();
+  const bool wantPlot = !app.get_option("--plot")->empty();
 
   auto usage = [](const std::string& message) {
     std::cerr << "orvalen-fit: " << message << "\nRun with --help for more information.\n";
     return 2;
   };
 
-  if (!EndsWithDat(dataFile)) return usage("the data file must be a .dat file: " + dataFile);
+  for (const std::string& dataFile : dataFiles)
+    if (!EndsWithDat(dataFile)) return usage("the data file must be a .dat file: " + dataFile);
 
   RunSettings settings = DefaultSettings();
   auto refuse = [&](const SettingOption& option, const std::string& what) {
@@ -109,7 +194,6 @@ int main(int argc, char** argv) {
     return refuse(replications, "a whole number from 0 to 65535");
 
   RunRequest request;
-  request.files = SplitDataFileName(dataFile);
   if (ReadUpperExtreme(upperText, request.upperExtreme))
     return usage("--upper-extreme: '" + upperText + "' is not a whole number");
 
@@ -131,7 +215,123 @@ int main(int argc, char** argv) {
     request.seed = static_cast<uint32_t>(seed);
   }
 
-  ConsoleSink sink;
-  const RunReport report = RunSequence(request, settings, sink);
-  return report.outcome == RunOutcome::Finished ? 0 : 1;
+  int64_t jobs = 0;
+  if (!ParseWholeNumber(jobsText, jobs) || jobs < 1)
+    return usage("--jobs: '" + jobsText + "' is not a whole number from 1 up");
+  if (wantJson && jsonPath.empty()) return usage("--json: give a file name, or - for standard output");
+  if (wantSummary && (summaryPath.empty() || summaryPath == "-")) return usage("--summary: give a file name");
+  if (wantPlot) {
+#ifndef ORVALEN_WITH_PLOTS
+    return usage("--plot: this orvalen-fit was built without Qt Charts and cannot draw");
+#endif
+    if (!EndsWith(plotPath, ".svg") && !EndsWith(plotPath, ".png"))
+      return usage("--plot: the file must end in .svg or .png: " + plotPath);
+  }
+  if (dataFiles.size() > 1) {
+    const std::string shared = FindSharedRunFiles(dataFiles);
+    if (!shared.empty()) return usage(shared);
+    if (wantPlot) {
+      std::set<std::string> names;
+      for (const std::string& dataFile : dataFiles)
+        if (!names.insert(Lowered(PlotPathFor(plotPath, dataFile, dataFiles.size()))).second)
+          return usage("--plot: two data files of the base name " + SplitDataFileName(dataFile).BaseName +
+                       " would draw to the same file");
+    }
+  }
+  {
+    std::vector<std::string> outputs;
+    if (wantJson && jsonPath != "-") outputs.push_back(jsonPath);
+    if (wantSummary) outputs.push_back(summaryPath);
+    if (wantPlot)
+      for (const std::string& dataFile : dataFiles) outputs.push_back(PlotPathFor(plotPath, dataFile, dataFiles.size()));
+    std::set<std::string> seen;
+    for (const std::string& output : outputs)
+      if (!seen.insert(output).second) return usage("two outputs would be written to " + output);
+  }
+
+#ifdef ORVALEN_WITH_PLOTS
+  // Qt comes up on this thread before any run, and all drawing happens here after the runs.
+  std::unique_ptr<PlotApplication> plotting;
+  if (wantPlot) plotting = std::make_unique<PlotApplication>();
+#endif
+
+  std::ostream& messages = wantJson && jsonPath == "-" ? std::cerr : std::cout;
+  const bool readResults = wantJson || wantSummary || wantPlot;
+  std::vector<BatchJob> batch;
+  for (const std::string& dataFile : dataFiles) {
+    BatchJob job{dataFile, request};
+    job.request.files = SplitDataFileName(dataFile);
+    batch.push_back(std::move(job));
+  }
+
+  std::vector<RunRecord> records;
+  if (batch.size() == 1) {
+    ConsoleSink sink(messages);
+    records.push_back(RunJob(batch.front(), settings, &sink, readResults));
+  } else {
+    // Each file's messages come out together, every line headed by the file's name, in the order the
+    // files were given; a progress line on standard error marks each file as it ends.
+    std::vector<std::optional<std::vector<ShownMessage>>> ended(batch.size());
+    size_t nextToPrint = 0;
+    size_t finished = 0;
+    auto print = [&](const std::string& dataFile, const std::vector<ShownMessage>& shown) {
+      for (const ShownMessage& m : shown) {
+        messages << dataFile << ": " << m.text << '\n';
+        if (!m.detail.empty()) std::cerr << "orvalen-fit: " << dataFile << ": " << m.detail << '\n';
+      }
+      messages << std::flush;
+    };
+    records = RunBatch(batch, settings, static_cast<unsigned>(std::min<int64_t>(jobs, 1024)), readResults,
+                       [&](size_t i, const RunRecord& record) {
+                         ++finished;
+                         std::cerr << "orvalen-fit: " << record.dataFile << ": " << OutcomeWord(record) << " ("
+                                   << finished << " of " << batch.size() << ")\n";
+                         ended[i] = record.messages;
+                         for (; nextToPrint < batch.size() && ended[nextToPrint]; ++nextToPrint)
+                           print(batch[nextToPrint].dataFile, *ended[nextToPrint]);
+                       });
+  }
+
+  int status = 0;
+  for (const RunRecord& record : records) {
+    status = std::max(status, ExitStatusOf(record));
+    if (!record.readError.empty())
+      std::cerr << "orvalen-fit: " << record.dataFile << ": the results cannot be read back: " << record.readError
+                << '\n';
+  }
+
+  std::string why;
+  if (wantJson) {
+    const std::string document = RunsJson(records, settings, ORVALEN_VERSION);
+    if (jsonPath == "-") {
+      std::cout << document << std::flush;
+      if (!std::cout) status = std::max(status, 1);
+    } else if (!WriteTextFile(jsonPath, document, why)) {
+      std::cerr << "orvalen-fit: --json: " << jsonPath << ": " << why << '\n';
+      status = std::max(status, 1);
+    }
+  }
+  if (wantSummary && !WriteTextFile(summaryPath, SummaryCsv(records), why)) {
+    std::cerr << "orvalen-fit: --summary: " << summaryPath << ": " << why << '\n';
+    status = std::max(status, 1);
+  }
+#ifdef ORVALEN_WITH_PLOTS
+  if (wantPlot) {
+    for (const RunRecord& record : records) {
+      const std::string path = PlotPathFor(plotPath, record.dataFile, records.size());
+      if (!record.results || !record.asRead) {
+        std::cerr << "orvalen-fit: --plot: " << record.dataFile << ": no figures, the run has no results\n";
+        status = std::max(status, 1);
+        continue;
+      }
+      try {
+        WritePlotFile(path, MakePlotData(record.dataFile, *record.results, *record.asRead, settings));
+      } catch (const FileError& error) {
+        std::cerr << "orvalen-fit: --plot: " << record.dataFile << ": " << error.what() << '\n';
+        status = std::max(status, 1);
+      }
+    }
+  }
+#endif
+  return status;
 }

@@ -1,0 +1,69 @@
+#pragma once
+// Many titrations with the same settings: each data file is one run of the run sequence, with its
+// messages kept together, and what the run wrote read back for the machine-readable outputs.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/RunSequence.h"
+#include "data/DataSetup.h"
+#include "export/ResultFiles.h"
+
+namespace orvalen {
+
+struct ShownMessage {
+  std::string text;
+  std::string detail;
+};
+
+// Keeps every message of one run, in order, and hands each on to another sink when there is one.
+class KeepingSink : public MessageSink {
+ public:
+  explicit KeepingSink(MessageSink* next = nullptr) : next_(next) {}
+  void Show(const std::string& text, const std::string& detail) override {
+    messages.push_back({text, detail});
+    if (next_ != nullptr) next_->Show(text, detail);
+  }
+  std::vector<ShownMessage> messages;
+
+ private:
+  MessageSink* next_;
+};
+
+struct BatchJob {
+  std::string dataFile;  // as the user named it
+  RunRequest request;
+};
+
+// One run and what it left.
+struct RunRecord {
+  std::string dataFile;
+  RunRequest request;
+  RunReport report;
+  std::vector<ShownMessage> messages;
+  std::optional<DataSet> asRead;      // the data file's values, read again after the run
+  std::optional<RunResults> results;  // read back when the run finished
+  std::string readError;              // why the results could not be read back
+};
+
+// Runs one job, its messages kept in the record and also shown at once on `show` when it is given. With
+// readResults, the data file and (for a finished run) the run's files are read back into the record; a
+// failure there is kept in readError.
+RunRecord RunJob(const BatchJob& job, const RunSettings& settings, MessageSink* show, bool readResults);
+
+// Runs the jobs, up to `parallel` at once, each with its messages buffered in its record. The records
+// come back in job order; onFinished(index, record) is called on the calling thread as each run ends, in
+// the order they end. Runs share nothing: each reads and writes only its own files.
+std::vector<RunRecord> RunBatch(const std::vector<BatchJob>& jobs, const RunSettings& settings, unsigned parallel,
+                                bool readResults,
+                                const std::function<void(size_t, const RunRecord&)>& onFinished);
+
+// 0 for a finished run whose results (when asked for) were read back, 1 otherwise.
+int ExitStatusOf(const RunRecord& record);
+
+// When two data files would write the same run files (the same folder, however spelt, and base names
+// equal without regard to letter case), the text that refuses them; empty otherwise.
+std::string FindSharedRunFiles(const std::vector<std::string>& dataFiles);
+
+}  // namespace orvalen

@@ -1,0 +1,382 @@
+#include "plot/ResultPlots.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGridLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QSvgGenerator>
+#include <QVBoxLayout>
+#include <QtCharts/QAreaSeries>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLegendMarker>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QLogValueAxis>
+#include <QtCharts/QScatterSeries>
+#include <QtCharts/QValueAxis>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/FileError.h"
+#include "platform/NumberText.h"
+
+namespace orvalen {
+namespace {
+
+// Drawing takes doubles: only what reaches the screen is narrowed, never a value that is computed on.
+double Screen(Extended x) { return static_cast<double>(x); }
+
+QColor MethodColor(int method) {
+  static const QColor kColors[5] = {QColor(31, 119, 180), QColor(255, 127, 14), QColor(44, 160, 44),
+                                    QColor(214, 39, 40), QColor(148, 103, 189)};
+  return kColors[(method - 1) % 5];
+}
+
+QString Short(Extended x, int digits) { return QString::fromStdString(ExtendedToText(x, digits)); }
+
+QString FitLabel(const BestFit& fit) {
+  return QStringLiteral("Method %1: n = %2, K = %3").arg(fit.method).arg(Short(fit.n, 4), Short(fit.K, 6));
+}
+
+// The smallest and largest finite value seen, widened a little so that no point sits on the frame.
+struct Span {
+  double low = std::numeric_limits<double>::infinity();
+  double high = -std::numeric_limits<double>::infinity();
+  void Add(double v) {
+    if (!std::isfinite(v)) return;
+    low = std::min(low, v);
+    high = std::max(high, v);
+  }
+  bool Empty() const { return !(low <= high); }
+  std::pair<double, double> Padded(double fallbackLow, double fallbackHigh) const {
+    if (Empty()) return {fallbackLow, fallbackHigh};
+    double pad = (high - low) * 0.05;
+    if (pad == 0.0) pad = low == 0.0 ? 1.0 : std::fabs(low) * 0.1;
+    return {low - pad, high + pad};
+  }
+};
+
+// The range rounded out to a whole number of steps of 1, 2, 2.5 or 5 times a power of ten, about six
+// steps in all, so that the ticks read well.
+struct NiceRange {
+  double low, high;
+  int ticks;
+};
+NiceRange RoundedOut(std::pair<double, double> range) {
+  const double width = range.second - range.first;
+  if (!(width > 0.0) || !std::isfinite(width)) return {range.first, range.second, 5};
+  const double rough = width / 6.0;
+  const double power = std::pow(10.0, std::floor(std::log10(rough)));
+  double step = power * 10.0;
+  for (double m : {1.0, 2.0, 2.5, 5.0})
+    if (rough <= m * power) {
+      step = m * power;
+      break;
+    }
+  const double low = std::floor(range.first / step) * step;
+  const double high = std::ceil(range.second / step) * step;
+  return {low, high, static_cast<int>(std::lround((high - low) / step)) + 1};
+}
+
+QValueAxis* ValueAxis(QChart* chart, const QString& title, Qt::Alignment where, std::pair<double, double> range) {
+  auto* axis = new QValueAxis;
+  axis->setTitleText(title);
+  const NiceRange nice = RoundedOut(range);
+  axis->setRange(nice.low, nice.high);
+  axis->setTickCount(nice.ticks);
+  axis->setLabelFormat("%.6g");
+  chart->addAxis(axis, where);
+  return axis;
+}
+
+// The range of values that cannot fall below 0 (concentration ratios, error measures) starts at 0.
+std::pair<double, double> FromZero(const Span& span, double fallbackHigh) {
+  const auto padded = span.Padded(0.0, fallbackHigh);
+  return {span.Empty() || span.low >= 0.0 ? 0.0 : padded.first, padded.second};
+}
+
+void Attach(QChart* chart, QAbstractSeries* series, QAbstractAxis* x, QAbstractAxis* y) {
+  chart->addSeries(series);
+  series->attachAxis(x);
+  series->attachAxis(y);
+}
+
+void HideFromLegend(QChart* chart, QAbstractSeries* series) {
+  for (QLegendMarker* marker : chart->legend()->markers(series)) marker->setVisible(false);
+}
+
+QChart* NewChart(const QString& title) {
+  auto* chart = new QChart;
+  chart->setTitle(title);
+  chart->setAnimationOptions(QChart::NoAnimation);
+  chart->legend()->setAlignment(Qt::AlignBottom);
+  chart->setMargins(QMargins(4, 4, 4, 4));
+  return chart;
+}
+
+QScatterSeries* Points(const QString& name, const std::vector<PlotPoint>& points, QColor color, double size) {
+  auto* series = new QScatterSeries;
+  series->setName(name);
+  series->setColor(color);
+  series->setBorderColor(color);
+  series->setMarkerSize(size);
+  for (const PlotPoint& p : points) series->append(Screen(p.x), Screen(p.y));
+  return series;
+}
+
+// Residuals of different methods often fall on one another: each method has its own hollow marker.
+QScatterSeries* MethodPoints(const QString& name, const std::vector<PlotPoint>& points, int method) {
+  static const QScatterSeries::MarkerShape kShapes[5] = {
+      QScatterSeries::MarkerShapeCircle, QScatterSeries::MarkerShapeRectangle, QScatterSeries::MarkerShapeTriangle,
+      QScatterSeries::MarkerShapeRotatedRectangle, QScatterSeries::MarkerShapePentagon};
+  QScatterSeries* series = Points(name, points, MethodColor(method), 9.0);
+  series->setMarkerShape(kShapes[(method - 1) % 5]);
+  series->setBrush(Qt::NoBrush);
+  QPen pen(MethodColor(method));
+  pen.setWidthF(1.5);
+  series->setPen(pen);
+  return series;
+}
+
+QLineSeries* Line(const QString& name, const std::vector<PlotPoint>& points, QColor color, double width) {
+  auto* series = new QLineSeries;
+  series->setName(name);
+  QPen pen(color);
+  pen.setWidthF(width);
+  series->setPen(pen);
+  for (const PlotPoint& p : points) series->append(Screen(p.x), Screen(p.y));
+  return series;
+}
+
+QChart* ScatchardChart(const RunPlotData& data) {
+  QChart* chart = NewChart(QStringLiteral("Scatchard plot: %1").arg(QString::fromStdString(data.title)));
+  Span xs, ys;
+  for (const PlotPoint& p : data.measured) {
+    xs.Add(Screen(p.x));
+    ys.Add(Screen(p.y));
+  }
+  for (const MethodFigure& f : data.fits)
+    for (const PlotPoint& p : f.isotherm) {
+      xs.Add(Screen(p.x));
+      ys.Add(Screen(p.y));
+    }
+  chart->legend()->setAlignment(Qt::AlignRight);
+  QValueAxis* x = ValueAxis(chart, QStringLiteral("ν"), Qt::AlignBottom, FromZero(xs, 1.0));
+  QValueAxis* y = ValueAxis(chart, QStringLiteral("ν/L"), Qt::AlignLeft, FromZero(ys, 1.0));
+  for (const MethodFigure& f : data.fits) Attach(chart, Line(FitLabel(f.fit), f.isotherm, MethodColor(f.fit.method), 2.0), x, y);
+  Attach(chart, Points(QStringLiteral("data"), data.measured, Qt::black, 7.0), x, y);
+  return chart;
+}
+
+QChart* ProfileChart(const RunPlotData& data) {
+  QChart* chart = NewChart(QStringLiteral("Error profile over n"));
+  // Methods 1 and 4 measure the error in units of ν/L, Methods 2 and 3 in units of ln K: one axis each.
+  Span xs, linear, logarithmic;
+  for (const ErrorProfile& p : data.profiles)
+    for (const PlotPoint& q : p.points) {
+      xs.Add(Screen(q.x));
+      (p.method == 1 || p.method == 4 ? linear : logarithmic).Add(Screen(q.y));
+    }
+  QValueAxis* x = ValueAxis(chart, QStringLiteral("n"), Qt::AlignBottom, xs.Padded(1.0, 2.0));
+  QValueAxis* left = nullptr;
+  QValueAxis* right = nullptr;
+  if (!linear.Empty() || logarithmic.Empty())
+    left = ValueAxis(chart, QStringLiteral("ECM of ν/L (Methods 1, 4)"), Qt::AlignLeft, FromZero(linear, 1.0));
+  if (!logarithmic.Empty())
+    right = ValueAxis(chart, QStringLiteral("ECM, EAM of ln K (Methods 2, 3)"), linear.Empty() ? Qt::AlignLeft : Qt::AlignRight,
+                      FromZero(logarithmic, 1.0));
+  // Two sets of grid lines would cross each other; the second axis shows only its ticks.
+  if (left != nullptr && right != nullptr) right->setGridLineVisible(false);
+  for (const ErrorProfile& p : data.profiles) {
+    QLineSeries* series = Line(QStringLiteral("Method %1 %2").arg(p.method).arg(p.measure), p.points, MethodColor(p.method), 1.5);
+    series->setPointsVisible(true);
+    series->setMarkerSize(5.0);
+    Attach(chart, series, x, p.method == 1 || p.method == 4 ? left : right);
+  }
+  if (data.profiles.empty()) chart->setTitle(QStringLiteral("Error profile over n: no results of Methods 1 to 4"));
+  return chart;
+}
+
+QChart* HistogramChart(const RunPlotData& data) {
+  size_t total = 0, tallest = 0;
+  for (const HistogramBin& b : data.histogram) {
+    total += b.count;
+    tallest = std::max(tallest, b.count);
+  }
+  QChart* chart = NewChart(data.histogram.empty() ? QStringLiteral("Bootstrap: no results of Method 5")
+                                                  : QStringLiteral("Bootstrap: n of %1 replicates").arg(total));
+  chart->legend()->hide();
+  // Each bar is one grid value of n, as wide as the grid step, drawn as the outline of one area.
+  const double half = Screen(data.binWidth) / 2.0;
+  Span xs;
+  auto* outline = new QLineSeries;
+  for (const HistogramBin& b : data.histogram) {
+    const double n = Screen(b.n);
+    const double c = static_cast<double>(b.count);
+    *outline << QPointF(n - half, 0.0) << QPointF(n - half, c) << QPointF(n + half, c) << QPointF(n + half, 0.0);
+    xs.Add(n - half);
+    xs.Add(n + half);
+  }
+  // A few bars stand on at least one unit of n, so that a single bar does not fill the chart.
+  std::pair<double, double> xRange = xs.Padded(1.0, 2.0);
+  if (xRange.second - xRange.first < 1.0) {
+    const double middle = (xRange.first + xRange.second) / 2.0;
+    xRange = {middle - 0.5, middle + 0.5};
+  }
+  QValueAxis* x = ValueAxis(chart, QStringLiteral("n"), Qt::AlignBottom, xRange);
+  QValueAxis* y = ValueAxis(chart, QStringLiteral("replicates"), Qt::AlignLeft,
+                            {0.0, tallest == 0 ? 1.0 : static_cast<double>(tallest) * 1.05});
+  auto* area = new QAreaSeries(outline);
+  area->setColor(MethodColor(5));
+  area->setBorderColor(MethodColor(5).darker());
+  Attach(chart, area, x, y);
+  return chart;
+}
+
+QChart* ResidualChart(const RunPlotData& data, bool bound) {
+  QChart* chart = NewChart(bound ? QStringLiteral("Residuals of [E]_b at the measured [E]_f")
+                                 : QStringLiteral("Residuals of ν/L"));
+  Span xs, ys;
+  for (const MethodFigure& f : data.fits)
+    for (const PlotPoint& p : bound ? f.residuals.bound : f.residuals.nuOverL) {
+      xs.Add(Screen(p.x));
+      ys.Add(Screen(p.y));
+    }
+  ys.Add(0.0);
+  QAbstractAxis* x;
+  std::pair<double, double> xRange;
+  if (bound && !xs.Empty() && xs.low > 0.0) {
+    // Free concentrations of a titration span decades.
+    auto* axis = new QLogValueAxis;
+    axis->setTitleText(QStringLiteral("[E]_f"));
+    axis->setLabelFormat("%.2g");
+    axis->setBase(10.0);
+    xRange = {xs.low / 1.3, xs.high * 1.3};
+    axis->setRange(xRange.first, xRange.second);
+    chart->addAxis(axis, Qt::AlignBottom);
+    x = axis;
+  } else {
+    xRange = xs.Padded(0.0, 1.0);
+    x = ValueAxis(chart, bound ? QStringLiteral("[E]_f") : QStringLiteral("ν"), Qt::AlignBottom, xRange);
+  }
+  QValueAxis* y = ValueAxis(chart, bound ? QStringLiteral("measured − predicted [E]_b")
+                                         : QStringLiteral("measured − isotherm ν/L"),
+                            Qt::AlignLeft, ys.Padded(-1.0, 1.0));
+  QLineSeries* zero = Line(QString(), {{static_cast<Extended>(xRange.first), 0.0L}, {static_cast<Extended>(xRange.second), 0.0L}},
+                           Qt::gray, 1.0);
+  Attach(chart, zero, x, y);
+  HideFromLegend(chart, zero);
+  for (const MethodFigure& f : data.fits) {
+    QString name = QStringLiteral("Method %1").arg(f.fit.method);
+    const size_t left = bound ? f.residuals.unpredicted : f.residuals.outsideIsotherm;
+    if (left > 0) name += QStringLiteral(" (%1 beyond ν = 1/n)").arg(left);
+    QScatterSeries* points = MethodPoints(name, bound ? f.residuals.bound : f.residuals.nuOverL, f.fit.method);
+    Attach(chart, points, x, y);
+    for (QLegendMarker* marker : chart->legend()->markers(points)) marker->setBrush(MethodColor(f.fit.method));
+  }
+  return chart;
+}
+
+}  // namespace
+
+ResultPlots::ResultPlots(QWidget* parent) : QWidget(parent), note_(new QLabel(this)) {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(note_);
+  auto* grid = new QGridLayout;
+  outer->addLayout(grid, 1);
+  for (int f = 0; f < kFigures; ++f) {
+    auto* view = new QChartView(this);
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setMinimumSize(220, 170);
+    views_[static_cast<size_t>(f)] = view;
+  }
+  grid->addWidget(views_[kScatchard], 0, 0, 2, 1);
+  grid->addWidget(views_[kProfile], 0, 1);
+  grid->addWidget(views_[kHistogram], 0, 2);
+  grid->addWidget(views_[kNuOverLResiduals], 1, 1);
+  grid->addWidget(views_[kBoundResiduals], 1, 2);
+  grid->setColumnStretch(0, 4);
+  grid->setColumnStretch(1, 3);
+  grid->setColumnStretch(2, 3);
+  ShowNothing(QStringLiteral("No run yet."));
+}
+
+QChart* ResultPlots::Chart(Figure figure) const { return views_[static_cast<size_t>(figure)]->chart(); }
+
+void ResultPlots::Replace(Figure figure, QChart* chart) {
+  QChartView* view = views_[static_cast<size_t>(figure)];
+  // The view gives up its old chart without deleting it.
+  QChart* old = view->chart();
+  view->setChart(chart);
+  delete old;
+}
+
+void ResultPlots::ShowPlotData(const RunPlotData& data) {
+  note_->hide();
+  Replace(kScatchard, ScatchardChart(data));
+  Replace(kProfile, ProfileChart(data));
+  Replace(kHistogram, HistogramChart(data));
+  Replace(kNuOverLResiduals, ResidualChart(data, false));
+  Replace(kBoundResiduals, ResidualChart(data, true));
+}
+
+void ResultPlots::ShowNothing(const QString& why) {
+  for (int f = 0; f < kFigures; ++f) Replace(static_cast<Figure>(f), NewChart(QString()));
+  note_->setText(why);
+  note_->show();
+}
+
+void ResultPlots::ShowRun(const RunFiles& files, const RunSettings& settings, const RunReport& report) {
+  if (report.outcome != RunOutcome::Finished) {
+    ShowNothing(QStringLiteral("No plots: the run did not finish."));
+    return;
+  }
+  try {
+    ShowPlotData(CollectPlotData(files, settings, report));
+  } catch (const FileError& error) {
+    ShowNothing(QStringLiteral("No plots: %1").arg(QString::fromStdString(error.what())));
+  }
+}
+
+void WritePlotFile(const std::string& path, const RunPlotData& data) {
+  const QString name = QString::fromStdString(path);
+  const bool svg = name.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
+  if (!svg && !name.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
+    throw FileError(path + ": a plot file ends in .svg or .png");
+  const QSize size(1800, 960);
+  ResultPlots plots;
+  plots.resize(size);
+  plots.ShowPlotData(data);
+  // render() lays the hidden widget out at its size first.
+
+  if (svg) {
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+      throw FileError(path + ": " + file.errorString().toStdString());
+    {
+      QSvgGenerator generator;
+      generator.setOutputDevice(&file);
+      generator.setSize(size);
+      generator.setViewBox(QRect(QPoint(0, 0), size));
+      generator.setTitle(QString::fromStdString(data.title));
+      QPainter painter(&generator);
+      plots.render(&painter);
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) throw FileError(path + ": " + file.errorString().toStdString());
+  } else {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+      QPainter painter(&image);
+      plots.render(&painter);
+    }
+    if (!image.save(name, "PNG")) throw FileError(path + ": the picture cannot be written");
+  }
+}
+
+}  // namespace orvalen
