@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "WindowsFixture.h"
 
@@ -70,6 +71,26 @@ TEST_F(WindowsTest, SecondaryWindowsAreOnlyHiddenSoTheirStateLasts) {
   form1.show();
   form1.Salir1->trigger();
   EXPECT_FALSE(form1.isVisible());
+}
+
+// "Exit" ends the program even while the other windows are open beside the main window.
+TEST_F(WindowsTest, ExitEndsTheProgramWithOtherWindowsOpen) {
+  form1.show();
+  bool othersOpen = false;
+  QTimer::singleShot(0, [&] {
+    form1.Estimacion1->trigger();
+    form1.Settings1->trigger();
+    form1.Help1->trigger();
+    othersOpen = form2.isVisible() && form3.isVisible() && aboutBox.isVisible();
+    form1.Salir1->trigger();
+  });
+  // A watchdog only: the program should end at once.
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] { QApplication::exit(1); });
+  watchdog.start(30000);
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_TRUE(othersOpen);
 }
 
 TEST_F(WindowsTest, TabOrdersFollowTheWindowsLayouts) {
