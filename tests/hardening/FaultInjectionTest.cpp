@@ -1,0 +1,227 @@
+// Faults a user can meet whoever runs the program, root included: a report or result file that cannot be
+// written (a folder in its place, or a link to a full device), and a data copy or result file cut short.
+// Every case runs the real code on real files in a fresh folder.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "app/RunSequence.h"
+#include "data/DataSetup.h"
+#include "methods/Bootstrap.h"
+#include "methods/Methods.h"
+#include "platform/FileError.h"
+#include "support/TestSupport.h"
+
+namespace orvalen::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kSeed = 12345;
+const char* const kFullDevice = "/dev/full";
+
+enum class Fault { Folder, FullDevice };
+
+// What a folder holds: the bytes of each file, and a marker for each folder or link.
+std::map<std::string, std::string> Snapshot(const TempDir& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_symlink()) {
+      out[name] = "link to " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      out[name] = "folder";
+    } else {
+      out[name] = ReadFile(entry.path().string());
+    }
+  }
+  return out;
+}
+
+// Puts the fault where the file was: a folder of the same name, or a link to the full device.
+void PlantFault(const std::string& path, Fault fault) {
+  fs::remove(path);
+  if (fault == Fault::Folder) {
+    fs::create_directory(path);
+  } else {
+    fs::create_symlink(kFullDevice, path);
+  }
+}
+
+// A folder holding a copy of the reference titration (15 pairs, all five methods succeed on it).
+struct RunFolder {
+  TempDir dir;
+  RunFiles files = FilesIn(dir, "ref1");
+  RunFolder() { WriteFile(files.Path(".dat"), ReadFile(std::string(ORVALEN_REFERENCE_DIR) + "/ref1.dat")); }
+  RunReport Run(RecordingSink& sink) const {
+    RunRequest request;
+    request.files = files;
+    request.seed = kSeed;
+    return RunSequence(request, DefaultSettings(), sink);
+  }
+};
+
+// The report must end exactly where the section of the method `firstMissing` would have begun.
+void ExpectReportEndsBefore(const std::string& report, const std::string& cleanReport, int firstMissing) {
+  ASSERT_LE(report.size(), cleanReport.size());
+  ASSERT_EQ(report, cleanReport.substr(0, report.size())) << "the report was not left as it was written";
+  std::string rest = cleanReport.substr(report.size());
+  while (rest.rfind("\r\n", 0) == 0) rest.erase(0, 2);
+  EXPECT_EQ(rest.rfind(" * Method " + std::to_string(firstMissing), 0), 0u)
+      << "the report does not stop right before the section of method " << firstMissing;
+}
+
+struct RunFault {
+  const char* extension;  // the file that cannot be written
+  Fault fault;
+  const char* message;
+  int firstMissing;       // the first method without a section; 0 when the report itself is the faulty file
+};
+
+const RunFault kRunFaults[] = {
+    {".OUT", Fault::Folder, "File access denied", 0},  {".OUT", Fault::FullDevice, "Disk full", 0},
+    {".DXY", Fault::Folder, "File access denied", 1},  {".DXY", Fault::FullDevice, "Disk full", 1},
+    {".M1", Fault::Folder, "File access denied", 1},   {".M1I", Fault::FullDevice, "Disk full", 1},
+    {".M2", Fault::FullDevice, "Disk full", 2},        {".M2I", Fault::Folder, "File access denied", 2},
+    {".M3", Fault::Folder, "File access denied", 3},   {".M3I", Fault::FullDevice, "Disk full", 3},
+    {".M4", Fault::FullDevice, "Disk full", 4},        {".M4I", Fault::Folder, "File access denied", 4},
+    {".M5b", Fault::Folder, "File access denied", 5},  {".M5b", Fault::FullDevice, "Disk full", 5},
+    {".M5", Fault::Folder, "File access denied", 5},   {".M5", Fault::FullDevice, "Disk full", 5},
+};
+
+// An earlier run left every file; the second run meets the fault. It must show only the error, leave every
+// file it had not reached as the earlier run left it, and leave what it wrote before the fault complete.
+TEST(UnwritableFile, AbandonsTheRunAndKeepsEarlierFiles) {
+  if (!fs::exists(kFullDevice)) GTEST_SKIP() << "no full device on this system";
+  for (const RunFault& c : kRunFaults) {
+    SCOPED_TRACE(std::string(c.extension) + (c.fault == Fault::Folder ? " is a folder" : " is full"));
+    RunFolder folder;
+    RecordingSink cleanSink;
+    ASSERT_EQ(folder.Run(cleanSink).outcome, RunOutcome::Finished);
+    const auto before = Snapshot(folder.dir);
+    const std::string faulty = "ref1" + std::string(c.extension);
+    ASSERT_EQ(before.count(faulty), 1u);
+    PlantFault(folder.files.Path(c.extension), c.fault);
+
+    RecordingSink sink;
+    EXPECT_EQ(folder.Run(sink).outcome, RunOutcome::Abandoned);
+    EXPECT_EQ(sink.messages, std::vector<std::string>{c.message});
+
+    const auto after = Snapshot(folder.dir);
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [name, content] : before) {
+      if (name == faulty || name == "ref1.OUT") continue;
+      EXPECT_EQ(after.at(name), content) << name << " changed";
+    }
+    if (c.firstMissing > 0) ExpectReportEndsBefore(after.at("ref1.OUT"), before.at("ref1.OUT"), c.firstMissing);
+  }
+}
+
+// The command-line front end passes the error on and fails; set-up stops before the data copy.
+TEST(UnwritableFile, CommandLineRunShowsTheErrorAndFails) {
+  if (!fs::exists(kFullDevice)) GTEST_SKIP() << "no full device on this system";
+  const std::pair<Fault, const char*> cases[] = {{Fault::Folder, "File access denied"},
+                                                 {Fault::FullDevice, "Disk full"}};
+  for (const auto& [fault, message] : cases) {
+    SCOPED_TRACE(message);
+    RunFolder folder;
+    PlantFault(folder.files.Path(".OUT"), fault);
+    const std::string command =
+        std::string(ORVALEN_FIT_BINARY) + " --seed 1 '" + folder.files.Path(".dat") + "' 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(output, std::string(message) + "\n");
+    EXPECT_FALSE(FileExists(folder.files.Path(".DXY")));
+  }
+}
+
+void ExpectReadBeyondEnd(const std::function<void()>& read) {
+  try {
+    read();
+    ADD_FAILURE() << "no error";
+  } catch (const FileError& error) {
+    EXPECT_STREQ(error.what(), "Read beyond end of file");
+  }
+}
+
+void CutFile(const std::string& path, const std::string& content, size_t size) {
+  WriteFile(path, content.substr(0, size));
+}
+
+// A data copy shorter than its record 0 says stops every method at its first read past the end.
+TEST(TruncatedFile, DataCopyStopsEveryMethod) {
+  RunFolder folder;
+  const RunFiles& files = folder.files;
+  const RunSettings settings = DefaultSettings();
+  SetupFailure failure;
+  ASSERT_FALSE(PrepareRun(files, 9, settings, failure));
+  const std::string copy = ReadFile(files.Path(".DXY"));
+  ASSERT_EQ(copy.size(), 310u);
+  const std::function<void()> methods[] = {
+      [&] { RunMethod1(files, 9, settings); }, [&] { RunMethod2(files, 9, settings); },
+      [&] { RunMethod3(files, 9, settings); }, [&] { RunMethod4(files, 9, settings); },
+      [&] { RunMethod5(files, 9, settings, kSeed); },
+  };
+  // Empty, within record 0, record 0 alone, within a pair, one record short, one byte short.
+  for (size_t size : {size_t{0}, size_t{5}, size_t{10}, size_t{155}, copy.size() - 10, copy.size() - 1}) {
+    for (size_t k = 0; k < std::size(methods); ++k) {
+      SCOPED_TRACE("data copy of " + std::to_string(size) + " bytes, method " + std::to_string(k + 1));
+      CutFile(files.Path(".DXY"), copy, size);
+      ExpectReadBeyondEnd(methods[k]);
+    }
+  }
+}
+
+// A result or ranking file shorter than its record 0 says stops the step that reads it.
+TEST(TruncatedFile, ResultFilesStopTheirReaders) {
+  RunFolder folder;
+  const RunFiles& files = folder.files;
+  const RunSettings settings = DefaultSettings();
+  RecordingSink sink;
+  ASSERT_EQ(folder.Run(sink).outcome, RunOutcome::Finished);
+  struct Reader {
+    const char* extension;
+    size_t recordSize;
+    bool readsAll;  // Methods 2 and 3 show their ten best candidates only
+    std::function<void()> read;
+  };
+  const Reader readers[] = {
+      {".M1", 10, true, [&] { WriteMethod1Section(files, settings); }},
+      {".M1I", 2, true, [&] { WriteMethod1Section(files, settings); }},
+      {".M2", 10, false, [&] { WriteMethod2Section(files, settings); }},
+      {".M2I", 2, false, [&] { WriteMethod2Section(files, settings); }},
+      {".M3", 10, false, [&] { WriteMethod3Section(files, settings); }},
+      {".M3I", 2, false, [&] { WriteMethod3Section(files, settings); }},
+      {".M4", 10, true, [&] { WriteMethod4Section(files, settings); }},
+      {".M4I", 2, true, [&] { WriteMethod4Section(files, settings); }},
+      {".M5b", 10, true, [&] { SummariseBootstrap(files, settings); }},
+      {".M5", 10, true, [&] { WriteMethod5Section(files, settings); }},
+  };
+  for (const Reader& r : readers) {
+    const std::string path = files.Path(r.extension);
+    const std::string whole = ReadFile(path);
+    ASSERT_GE(whole.size(), 2 * r.recordSize) << r.extension;
+    // The first record cut in half, the second cut in half, and one record short.
+    std::vector<size_t> sizes = {r.recordSize / 2, r.recordSize + r.recordSize / 2};
+    if (r.readsAll) sizes.push_back(whole.size() - r.recordSize);
+    for (size_t size : sizes) {
+      SCOPED_TRACE(std::string(r.extension) + " of " + std::to_string(size) + " bytes");
+      CutFile(path, whole, size);
+      ExpectReadBeyondEnd(r.read);
+    }
+    WriteFile(path, whole);
+  }
+}
+
+}  // namespace
+}  // namespace orvalen::testing
