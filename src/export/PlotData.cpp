@@ -25,7 +25,8 @@ std::vector<PlotPoint> IsothermCurve(Extended n, Extended K, int intervals) {
   if (!(n >= 1.0L) || !std::isfinite(n) || !std::isfinite(K) || intervals < 1) return curve;
   const Extended full = 1.0L / n;
   for (int k = 0; k <= intervals; ++k) {
-    const Extended nu = full * static_cast<Extended>(k) / static_cast<Extended>(intervals);
+    // The last ν is 1/n itself: k / intervals is exactly 1 there.
+    const Extended nu = full * (static_cast<Extended>(k) / static_cast<Extended>(intervals));
     curve.push_back({nu, IsothermNuOverL(n, K, nu)});
   }
   return curve;

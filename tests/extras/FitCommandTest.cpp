@@ -1,0 +1,100 @@
+// A few end-to-end checks of orvalen-fit with several data files and the new outputs.
+#include <rapidjson/document.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "ExtrasSupport.h"
+
+namespace orvalen::testing {
+namespace {
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+// Runs orvalen-fit in the folder with the arguments (each already quoted for the shell).
+Result RunFit(const TempDir& dir, const std::string& arguments) {
+  const std::string command = "cd '" + dir.path() + "' && '" ORVALEN_FIT_BINARY "' " + arguments + " 2>'" +
+                              dir.path() + "/stderr.txt'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  Result result{-1, "", ""};
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.out.append(buffer, n);
+  const int status = ::pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.err = ReadFile(dir / "stderr.txt");
+  std::filesystem::remove(dir / "stderr.txt");
+  return result;
+}
+
+TEST(FitCommand, ManyFilesInParallelKeepEachFilesMessagesTogether) {
+  TempDir dir;
+  WriteFile(dir / "a.dat", ExampleText());
+  WriteFile(dir / "bad.dat", "1E-5\r\n0\r\n");
+  WriteFile(dir / "b.dat", ExampleText());
+  std::string arguments = "-j 3 --seed 7 a.dat bad.dat b.dat --summary s.csv --json out.json";
+#ifdef ORVALEN_WITH_PLOTS
+  arguments += " --plot fig.png";
+#endif
+  const Result r = RunFit(dir, arguments);
+  EXPECT_EQ(r.status, 1);  // the worst of the runs
+  EXPECT_EQ(r.out,
+            "a.dat: Calculations are finished\n"
+            "bad.dat: Error: the number of data overflows limit\n"
+            "bad.dat: Error in data file\n"
+            "b.dat: Calculations are finished\n");
+  for (const char* progress : {"a.dat: finished (", "bad.dat: error in data file (", "b.dat: finished ("})
+    EXPECT_NE(r.err.find(progress), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("(3 of 3)"), std::string::npos) << r.err;
+  // Both good runs had the same data and seed.
+  EXPECT_EQ(ReadFile(dir / "a.M5b"), ReadFile(dir / "b.M5b"));
+  const std::string summary = ReadFile(dir / "s.csv");
+  EXPECT_EQ(std::count(summary.begin(), summary.end(), '\n'), 4);
+  rapidjson::Document doc;
+  doc.Parse(ReadFile(dir / "out.json").c_str());
+  ASSERT_FALSE(doc.HasParseError());
+  EXPECT_EQ(doc["runs"].Size(), 3u);
+#ifdef ORVALEN_WITH_PLOTS
+  EXPECT_TRUE(FileExists(dir / "fig-a.png"));
+  EXPECT_TRUE(FileExists(dir / "fig-b.png"));
+  EXPECT_FALSE(FileExists(dir / "fig-bad.png"));
+#endif
+}
+
+TEST(FitCommand, JsonOnStandardOutputSendsTheMessagesToStandardError) {
+  TempDir dir;
+  WriteFile(dir / "a.dat", ExampleText());
+  const Result r = RunFit(dir, "--seed 7 --json - a.dat");
+  EXPECT_EQ(r.status, 0);
+  rapidjson::Document doc;
+  doc.Parse(r.out.c_str());
+  ASSERT_FALSE(doc.HasParseError()) << r.out;
+  EXPECT_STREQ(doc["runs"][0]["messages"][0]["text"].GetString(), kFinishedMessage);
+  EXPECT_EQ(r.err, std::string(kFinishedMessage) + "\n");
+}
+
+TEST(FitCommand, RefusesBadUsageBeforeAnyRun) {
+  const char* const kCases[] = {
+      "a.dat ./A.DAT",          // both would write the same files
+      "a.dat a.dat",
+      "-j 0 a.dat",
+      "--plot fig.jpg a.dat",
+      "--summary - a.dat",
+      "--json s.csv --summary s.csv a.dat",
+  };
+  for (const char* arguments : kCases) {
+    TempDir dir;
+    WriteFile(dir / "a.dat", ExampleText());
+    const Result r = RunFit(dir, arguments);
+    EXPECT_EQ(r.status, 2) << arguments;
+    EXPECT_EQ(r.out, "") << arguments;
+    EXPECT_FALSE(FileExists(dir / "a.OUT")) << arguments;
+  }
+}
+
+}  // namespace
+}  // namespace orvalen::testing

@@ -1,0 +1,107 @@
+#include "plot/ResultPlots.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QSvgRenderer>
+#include <QtCharts/QChart>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QScatterSeries>
+#include <filesystem>
+
+#include "ExtrasSupport.h"
+#include "platform/RecordFile.h"
+#include "platform/FileError.h"
+
+namespace orvalen::testing {
+namespace {
+
+QXYSeries* SeriesNamed(QChart* chart, const QString& start) {
+  for (QAbstractSeries* s : chart->series())
+    if (s->name().startsWith(start)) return qobject_cast<QXYSeries*>(s);
+  return nullptr;
+}
+
+TEST(ResultPlots, ShowsTheFiguresOfARun) {
+  TempDir dir;
+  const RunRecord run = RunExample(dir, "t");
+  ASSERT_TRUE(run.results);
+  const RunPlotData data = CollectPlotData(run.request.files, DefaultSettings(), run.report);
+  ResultPlots plots;
+  plots.ShowRun(run.request.files, DefaultSettings(), run.report);
+  EXPECT_TRUE(plots.Note()->isHidden());
+
+  QChart* scatchard = plots.Chart(ResultPlots::kScatchard);
+  EXPECT_EQ(scatchard->series().size(), 6);  // five isotherms and the data
+  QXYSeries* measured = SeriesNamed(scatchard, "data");
+  ASSERT_NE(measured, nullptr);
+  ASSERT_EQ(static_cast<size_t>(measured->count()), data.measured.size());
+  for (int i = 0; i < measured->count(); ++i)
+    EXPECT_EQ(measured->at(i), QPointF(static_cast<double>(data.measured[i].x), static_cast<double>(data.measured[i].y)));
+  for (const MethodFigure& f : data.fits) {
+    // The legend names the method with its n and K.
+    QXYSeries* isotherm = SeriesNamed(scatchard, QStringLiteral("Method %1: n = ").arg(f.fit.method));
+    ASSERT_NE(isotherm, nullptr) << f.fit.method;
+    EXPECT_TRUE(isotherm->name().contains(", K = ")) << isotherm->name().toStdString();
+    EXPECT_EQ(isotherm->count(), 201);
+    EXPECT_EQ(isotherm->at(0).y(), static_cast<double>(f.fit.K));
+  }
+  QChart* profile = plots.Chart(ResultPlots::kProfile);
+  ASSERT_EQ(profile->series().size(), 4);
+  for (const ErrorProfile& p : data.profiles) {
+    QXYSeries* series = SeriesNamed(profile, QStringLiteral("Method %1 %2").arg(p.method).arg(p.measure));
+    ASSERT_NE(series, nullptr) << p.method;
+    EXPECT_EQ(static_cast<size_t>(series->count()), p.points.size());
+  }
+  EXPECT_EQ(plots.Chart(ResultPlots::kHistogram)->series().size(), 1);
+  // One series per method plus the zero line, in each residual chart.
+  EXPECT_EQ(plots.Chart(ResultPlots::kNuOverLResiduals)->series().size(), 6);
+  EXPECT_EQ(plots.Chart(ResultPlots::kBoundResiduals)->series().size(), 6);
+}
+
+TEST(ResultPlots, SaysWhyARunHasNoFigures) {
+  TempDir dir;
+  WriteFile(dir / "bad.dat", "1E-5\r\n0\r\n");
+  const RunRecord bad = RunJob(ExampleJob(dir, "bad"), DefaultSettings(), nullptr, false);
+  const RunRecord good = RunExample(dir, "t");
+  ResultPlots plots;
+  plots.ShowRun(good.request.files, DefaultSettings(), good.report);
+  plots.ShowRun(bad.request.files, DefaultSettings(), bad.report);
+  EXPECT_FALSE(plots.Note()->isHidden());
+  EXPECT_TRUE(plots.Note()->text().contains("did not finish"));
+  for (int f = 0; f < ResultPlots::kFigures; ++f)
+    EXPECT_TRUE(plots.Chart(static_cast<ResultPlots::Figure>(f))->series().isEmpty()) << f;
+  // Files that cannot be read back are named, not shown as figures.
+  EraseFile(dir / "t.M2");
+  plots.ShowRun(good.request.files, DefaultSettings(), good.report);
+  EXPECT_TRUE(plots.Note()->text().contains("t.M2")) << plots.Note()->text().toStdString();
+}
+
+TEST(WritePlotFile, DrawsPngAndSvgAndReportsWhatCannotBeWritten) {
+  TempDir dir;
+  const RunRecord run = RunExample(dir, "t");
+  const RunPlotData data = CollectPlotData(run.request.files, DefaultSettings(), run.report);
+
+  WritePlotFile(dir / "f.PNG", data);
+  const QImage image(QString::fromStdString(dir / "f.PNG"));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.size(), QSize(1800, 960));
+  // The isotherms start at (0, K) near the top left of the Scatchard plot: some of its pixels are coloured.
+  int coloured = 0;
+  for (int y = 0; y < 960; y += 2)
+    for (int x = 0; x < 700; x += 2) {
+      const QColor c = image.pixelColor(x, y);
+      coloured += c.saturation() > 100;
+    }
+  EXPECT_GT(coloured, 100);
+
+  WritePlotFile(dir / "f.svg", data);
+  QSvgRenderer svg(QString::fromStdString(dir / "f.svg"));
+  EXPECT_TRUE(svg.isValid());
+
+  EXPECT_THROW(WritePlotFile(dir / "f.jpg", data), FileError);
+  EXPECT_THROW(WritePlotFile(dir / "missing/f.svg", data), FileError);
+  EXPECT_THROW(WritePlotFile(dir / "missing/f.png", data), FileError);
+}
+
+}  // namespace
+}  // namespace orvalen::testing
