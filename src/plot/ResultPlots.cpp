@@ -117,13 +117,19 @@ QChart* NewChart(const QString& title) {
   return chart;
 }
 
+// Result files hold no NaN or infinity, but a point that is not finite is never handed to the chart.
+void AppendFinite(QXYSeries* series, const std::vector<PlotPoint>& points) {
+  for (const PlotPoint& p : points)
+    if (std::isfinite(Screen(p.x)) && std::isfinite(Screen(p.y))) series->append(Screen(p.x), Screen(p.y));
+}
+
 QScatterSeries* Points(const QString& name, const std::vector<PlotPoint>& points, QColor color, double size) {
   auto* series = new QScatterSeries;
   series->setName(name);
   series->setColor(color);
   series->setBorderColor(color);
   series->setMarkerSize(size);
-  for (const PlotPoint& p : points) series->append(Screen(p.x), Screen(p.y));
+  AppendFinite(series, points);
   return series;
 }
 
@@ -147,7 +153,7 @@ QLineSeries* Line(const QString& name, const std::vector<PlotPoint>& points, QCo
   QPen pen(color);
   pen.setWidthF(width);
   series->setPen(pen);
-  for (const PlotPoint& p : points) series->append(Screen(p.x), Screen(p.y));
+  AppendFinite(series, points);
   return series;
 }
 
@@ -237,8 +243,9 @@ QChart* HistogramChart(const RunPlotData& data) {
 }
 
 QChart* ResidualChart(const RunPlotData& data, bool bound) {
-  QChart* chart = NewChart(bound ? QStringLiteral("Residuals of [E]_b at the measured [E]_f")
-                                 : QStringLiteral("Residuals of ν/L"));
+  QChart* chart = NewChart((bound ? QStringLiteral("Residuals of [E]_b at the measured [E]_f")
+                                  : QStringLiteral("Residuals of ν/L")) +
+                           (data.fits.empty() ? QStringLiteral(": no method gave results") : QString()));
   Span xs, ys;
   for (const MethodFigure& f : data.fits)
     for (const PlotPoint& p : bound ? f.residuals.bound : f.residuals.nuOverL) {
@@ -291,7 +298,7 @@ ResultPlots::ResultPlots(QWidget* parent) : QWidget(parent), note_(new QLabel(th
   for (int f = 0; f < kFigures; ++f) {
     auto* view = new QChartView(this);
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumSize(220, 170);
+    view->setMinimumSize(160, 120);
     views_[static_cast<size_t>(f)] = view;
   }
   grid->addWidget(views_[kScatchard], 0, 0, 2, 1);
