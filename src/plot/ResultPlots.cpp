@@ -8,9 +8,11 @@
 #include <QPainter>
 #include <QSvgGenerator>
 #include <QVBoxLayout>
+#include <QFontMetricsF>
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QLegend>
 #include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QLogValueAxis>
@@ -59,6 +61,20 @@ struct Span {
   }
 };
 
+// Figures share the space below the main window's fields: their texts are kept small.
+QFont SmallFont(qreal points) {
+  QFont font;
+  font.setPointSizeF(points);
+  return font;
+}
+
+void SmallText(QAbstractAxis* axis) {
+  axis->setLabelsFont(SmallFont(7.5));
+  QFont title = SmallFont(8.0);
+  title.setBold(true);
+  axis->setTitleFont(title);
+}
+
 // The range rounded out to a whole number of steps of 1, 2, 2.5 or 5 times a power of ten, about six
 // steps in all, so that the ticks read well.
 struct NiceRange {
@@ -84,6 +100,7 @@ NiceRange RoundedOut(std::pair<double, double> range) {
 QValueAxis* ValueAxis(QChart* chart, const QString& title, Qt::Alignment where, std::pair<double, double> range) {
   auto* axis = new QValueAxis;
   axis->setTitleText(title);
+  SmallText(axis);
   const NiceRange nice = RoundedOut(range);
   axis->setRange(nice.low, nice.high);
   axis->setTickCount(nice.ticks);
@@ -111,6 +128,10 @@ void HideFromLegend(QChart* chart, QAbstractSeries* series) {
 QChart* NewChart(const QString& title) {
   auto* chart = new QChart;
   chart->setTitle(title);
+  QFont font = SmallFont(9.0);
+  font.setBold(true);
+  chart->setTitleFont(font);
+  chart->legend()->setFont(SmallFont(8.0));
   chart->setAnimationOptions(QChart::NoAnimation);
   chart->legend()->setAlignment(Qt::AlignBottom);
   chart->setMargins(QMargins(4, 4, 4, 4));
@@ -157,6 +178,30 @@ QLineSeries* Line(const QString& name, const std::vector<PlotPoint>& points, QCo
   return series;
 }
 
+// The isotherms fall from the top left to the bottom right, so the top right corner of the plot area is
+// free: the legend stands there, leaving the plot its full width.
+void PlaceLegendInside(QChart* chart) {
+  QLegend* legend = chart->legend();
+  legend->detachFromChart();
+  legend->setAlignment(Qt::AlignRight);
+  legend->setBackgroundVisible(true);
+  legend->setBrush(QColor(255, 255, 255, 230));
+  legend->setPen(QPen(QColor(190, 190, 190)));
+  QObject::connect(chart, &QChart::plotAreaChanged, legend, [legend](const QRectF& area) {
+    // One line per visible marker, as wide as the longest label with its box.
+    const QFontMetricsF metrics(legend->font());
+    qreal width = 0.0, height = 16.0;
+    for (QLegendMarker* marker : legend->markers()) {
+      if (!marker->isVisible()) continue;
+      width = std::max(width, metrics.horizontalAdvance(marker->label()) + 40.0);
+      height += metrics.height() + 12.0;
+    }
+    const QSizeF size = QSizeF(width, height).boundedTo(area.size());
+    legend->setGeometry(QRectF(area.right() - size.width() - 6.0, area.top() + 6.0, size.width(), size.height()));
+    legend->update();
+  });
+}
+
 QChart* ScatchardChart(const RunPlotData& data) {
   QChart* chart = NewChart(QStringLiteral("Scatchard plot: %1").arg(QString::fromStdString(data.title)));
   Span xs, ys;
@@ -169,7 +214,7 @@ QChart* ScatchardChart(const RunPlotData& data) {
       xs.Add(Screen(p.x));
       ys.Add(Screen(p.y));
     }
-  chart->legend()->setAlignment(Qt::AlignRight);
+  PlaceLegendInside(chart);
   QValueAxis* x = ValueAxis(chart, QStringLiteral("ν"), Qt::AlignBottom, FromZero(xs, 1.0));
   QValueAxis* y = ValueAxis(chart, QStringLiteral("ν/L"), Qt::AlignLeft, FromZero(ys, 1.0));
   for (const MethodFigure& f : data.fits) Attach(chart, Line(FitLabel(f.fit), f.isotherm, MethodColor(f.fit.method), 2.0), x, y);
@@ -190,14 +235,14 @@ QChart* ProfileChart(const RunPlotData& data) {
   QValueAxis* left = nullptr;
   QValueAxis* right = nullptr;
   if (!linear.Empty() || logarithmic.Empty())
-    left = ValueAxis(chart, QStringLiteral("ECM of ν/L (Methods 1, 4)"), Qt::AlignLeft, FromZero(linear, 1.0));
+    left = ValueAxis(chart, QStringLiteral("ECM of ν/L"), Qt::AlignLeft, FromZero(linear, 1.0));
   if (!logarithmic.Empty())
-    right = ValueAxis(chart, QStringLiteral("ECM, EAM of ln K (Methods 2, 3)"), linear.Empty() ? Qt::AlignLeft : Qt::AlignRight,
+    right = ValueAxis(chart, QStringLiteral("ECM, EAM of ln K"), linear.Empty() ? Qt::AlignLeft : Qt::AlignRight,
                       FromZero(logarithmic, 1.0));
   // Two sets of grid lines would cross each other; the second axis shows only its ticks.
   if (left != nullptr && right != nullptr) right->setGridLineVisible(false);
   for (const ErrorProfile& p : data.profiles) {
-    QLineSeries* series = Line(QStringLiteral("Method %1 %2").arg(p.method).arg(p.measure), p.points, MethodColor(p.method), 1.5);
+    QLineSeries* series = Line(QStringLiteral("M%1").arg(p.method), p.points, MethodColor(p.method), 1.5);
     series->setPointsVisible(true);
     series->setMarkerSize(5.0);
     Attach(chart, series, x, p.method == 1 || p.method == 4 ? left : right);
@@ -243,7 +288,7 @@ QChart* HistogramChart(const RunPlotData& data) {
 }
 
 QChart* ResidualChart(const RunPlotData& data, bool bound) {
-  QChart* chart = NewChart((bound ? QStringLiteral("Residuals of [E]_b at the measured [E]_f")
+  QChart* chart = NewChart((bound ? QStringLiteral("Residuals of [E]_b")
                                   : QStringLiteral("Residuals of ν/L")) +
                            (data.fits.empty() ? QStringLiteral(": no method gave results") : QString()));
   Span xs, ys;
@@ -259,6 +304,7 @@ QChart* ResidualChart(const RunPlotData& data, bool bound) {
     // Free concentrations of a titration span decades.
     auto* axis = new QLogValueAxis;
     axis->setTitleText(QStringLiteral("[E]_f"));
+    SmallText(axis);
     axis->setLabelFormat("%.2g");
     axis->setBase(10.0);
     xRange = {xs.low / 1.3, xs.high * 1.3};
@@ -269,17 +315,18 @@ QChart* ResidualChart(const RunPlotData& data, bool bound) {
     xRange = xs.Padded(0.0, 1.0);
     x = ValueAxis(chart, bound ? QStringLiteral("[E]_f") : QStringLiteral("ν"), Qt::AlignBottom, xRange);
   }
-  QValueAxis* y = ValueAxis(chart, bound ? QStringLiteral("measured − predicted [E]_b")
-                                         : QStringLiteral("measured − isotherm ν/L"),
+  QValueAxis* y = ValueAxis(chart, bound ? QStringLiteral("[E]_b − predicted")
+                                         : QStringLiteral("ν/L − isotherm"),
                             Qt::AlignLeft, ys.Padded(-1.0, 1.0));
   QLineSeries* zero = Line(QString(), {{static_cast<Extended>(xRange.first), 0.0L}, {static_cast<Extended>(xRange.second), 0.0L}},
                            Qt::gray, 1.0);
   Attach(chart, zero, x, y);
   HideFromLegend(chart, zero);
   for (const MethodFigure& f : data.fits) {
-    QString name = QStringLiteral("Method %1").arg(f.fit.method);
+    QString name = QStringLiteral("M%1").arg(f.fit.method);
+    // Points without a residual are counted in the legend, never dropped unsaid.
     const size_t left = bound ? f.residuals.unpredicted : f.residuals.outsideIsotherm;
-    if (left > 0) name += QStringLiteral(" (%1 beyond ν = 1/n)").arg(left);
+    if (left > 0) name += (bound ? QStringLiteral(" (%1 not predicted)") : QStringLiteral(" (%1 beyond 1/n)")).arg(left);
     QScatterSeries* points = MethodPoints(name, bound ? f.residuals.bound : f.residuals.nuOverL, f.fit.method);
     Attach(chart, points, x, y);
     for (QLegendMarker* marker : chart->legend()->markers(points)) marker->setBrush(MethodColor(f.fit.method));

@@ -48,7 +48,7 @@ TEST(ResultPlots, ShowsTheFiguresOfARun) {
   QChart* profile = plots.Chart(ResultPlots::kProfile);
   ASSERT_EQ(profile->series().size(), 4);
   for (const ErrorProfile& p : data.profiles) {
-    QXYSeries* series = SeriesNamed(profile, QStringLiteral("Method %1 %2").arg(p.method).arg(p.measure));
+    QXYSeries* series = SeriesNamed(profile, QStringLiteral("M%1").arg(p.method));
     ASSERT_NE(series, nullptr) << p.method;
     EXPECT_EQ(static_cast<size_t>(series->count()), p.points.size());
   }
