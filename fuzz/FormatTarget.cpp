@@ -22,7 +22,9 @@ Extended ReadBack(const std::string& text, const std::string& context) {
 }
 
 // The place value of the last decimal shown: more than 18 decimals act as 18.
-Extended Unit(uint8_t decimals) { return std::pow(10.0L, -static_cast<Extended>(decimals > 18 ? 18 : decimals)); }
+Extended Unit(uint8_t decimals) {
+  return std::pow(10.0L, -static_cast<Extended>(decimals > 18 ? 18 : decimals));
+}
 
 }  // namespace
 
@@ -31,8 +33,8 @@ void FuzzFormat(const uint8_t* data, size_t size) {
   const Extended x = DecodeExtended(data);
   const uint8_t decimals = data[10];
   const std::string text = FormatReal(x, decimals);
-  const std::string context = "FormatReal(" + ExtendedToText(x, 21) + ", " + std::to_string(decimals) +
-                              ") = '" + text + "'";
+  const std::string context =
+      "FormatReal(" + ExtendedToText(x, 21) + ", " + std::to_string(decimals) + ") = '" + text + "'";
   Require(!text.empty() && text.size() <= kLongestText, context + ": empty or longer than 40 characters");
   if (std::isnan(x)) {
     Require(text == "NAN", context);
@@ -77,7 +79,8 @@ void FuzzFormat(const uint8_t* data, size_t size) {
   const unsigned shown = decimals > 18 ? 18 : decimals;
   const Extended unit = Unit(decimals);
   const size_t point = text.find('.');
-  Require(shown == 0 ? point == std::string::npos : point != std::string::npos && text.size() - point - 1 == shown,
+  Require(shown == 0 ? point == std::string::npos
+                     : point != std::string::npos && text.size() - point - 1 == shown,
           context + ": not the number of decimals asked for");
   Require(std::fabs(back - v) <= 0.5L * unit * (1.0L + 1e-12L) + 1e-17L * std::fabs(v),
           context + ": not rounded to the decimals");

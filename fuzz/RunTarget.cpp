@@ -95,7 +95,8 @@ void CheckResultFile(const RunFiles& files, const Layout& layout, uint8_t last, 
   Require(!r.empty() && r[0] == std::floor(r[0]) && r[0] >= 1 && r[0] <= candidates, tag + ": bad count");
   const unsigned count = static_cast<unsigned>(r[0]);
   const uintmax_t records = 1 + static_cast<uintmax_t>(layout.stride) * count + layout.trailer;
-  Require(SizeOf(files.Path("." + tag)) == records * kExtendedRecordSize, tag + ": size disagrees with count");
+  Require(SizeOf(files.Path("." + tag)) == records * kExtendedRecordSize,
+          tag + ": size disagrees with count");
   for (size_t i = 1; i < r.size(); ++i) Require(std::isfinite(r[i]), tag + ": a value is not finite");
 
   Extended previousN = 0.0L;
@@ -106,7 +107,8 @@ void CheckResultFile(const RunFiles& files, const Layout& layout, uint8_t last, 
     const Extended used = group[layout.stride - 1];
     Require(used == std::floor(used) && used >= layout.fewestPointsLess1 && used <= last,
             tag + ": bad number of points used");
-    if (layout.interval) Require(group[1] <= group[2] && group[2] <= group[3], tag + ": K outside its interval");
+    if (layout.interval)
+      Require(group[1] <= group[2] && group[2] <= group[3], tag + ": K outside its interval");
     if (layout.trailer > 0) {
       const Extended* t = &r[1 + static_cast<size_t>(layout.stride) * count];
       Require(t[0] <= group[0] && group[0] <= t[1], tag + ": n outside the range of n");

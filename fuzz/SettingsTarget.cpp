@@ -37,7 +37,8 @@ void TypeWhole(const std::string& typed, Whole& setting, bool (*parse)(std::stri
     return;
   }
   Require(setting == before, context + ": a refused text changed the setting");
-  Require(text == std::to_string(static_cast<unsigned>(before)), context + ": replaced by '" + Printable(text) + "'");
+  Require(text == std::to_string(static_cast<unsigned>(before)),
+          context + ": replaced by '" + Printable(text) + "'");
 }
 
 // Types the text into a real field; a refused text's replacement is then typed as the field would show it.
@@ -60,23 +61,28 @@ void TypeReal(const std::string& typed, Setting& setting, bool (*parse)(std::str
   std::string shown = FieldText(text);
   Setting again = setting;
   const bool refusedAgain = parse(shown, again);
-  Require(!refusedAgain && value(again) == before,
-          context + ": the replacement '" + Printable(text) + "' does not read back as " + ExtendedToText(before, 21));
+  Require(!refusedAgain && value(again) == before, context + ": the replacement '" + Printable(text) +
+                                                       "' does not read back as " +
+                                                       ExtendedToText(before, 21));
 }
 
 void TypeEverywhere(const std::string& typed, RunSettings& s) {
   TypeWhole<uint8_t>(typed, s.Digits, ParseByteSetting, 255, "Digits");
   TypeWhole<uint16_t>(typed, s.BootstrapReplications, ParseWordSetting, 65535, "BootstrapReplications");
-  TypeReal(typed, s.Tolerance, ParseExtendedSetting, [](Extended x) { return x; }, "Tolerance");
-  TypeReal(typed, s.TPearsonR2, ParseRealSetting, [](Real48 x) { return x.ToExtended(); }, "TPearsonR2");
+  TypeReal(
+      typed, s.Tolerance, ParseExtendedSetting, [](Extended x) { return x; }, "Tolerance");
+  TypeReal(
+      typed, s.TPearsonR2, ParseRealSetting, [](Real48 x) { return x.ToExtended(); }, "TPearsonR2");
 
   const uint16_t partitions = s.UnitPartitions;
   const Extended step = s.PartitionStep;
   const int64_t expected = WholeValue(typed, 65535);
   const bool refused = ParseUnitPartitions(typed, s);
-  Require(refused == (expected < 1), "UnitPartitions given '" + Printable(typed) + "': taken or refused wrongly");
+  Require(refused == (expected < 1),
+          "UnitPartitions given '" + Printable(typed) + "': taken or refused wrongly");
   if (refused) {
-    Require(s.UnitPartitions == partitions && s.PartitionStep == step, "UnitPartitions: a refused text changed it");
+    Require(s.UnitPartitions == partitions && s.PartitionStep == step,
+            "UnitPartitions: a refused text changed it");
   } else {
     Require(s.UnitPartitions == expected && s.PartitionStep == 1.0L / static_cast<Extended>(expected),
             "UnitPartitions given '" + Printable(typed) + "': stored wrongly");
@@ -86,7 +92,8 @@ void TypeEverywhere(const std::string& typed, RunSettings& s) {
   int32_t upper = -1;
   int64_t whole = 0;
   const bool notWhole = ReadUpperExtreme(typed, upper);
-  Require(notWhole == !ParseWholeNumber(typed, whole), "ReadUpperExtreme given '" + Printable(typed) + "': wrong sense");
+  Require(notWhole == !ParseWholeNumber(typed, whole),
+          "ReadUpperExtreme given '" + Printable(typed) + "': wrong sense");
   Require(notWhole ? upper == 0 : upper == std::clamp<int64_t>(whole, INT32_MIN, INT32_MAX),
           "ReadUpperExtreme given '" + Printable(typed) + "': stored wrongly");
   if (CheckGrid(upper, s).empty()) {

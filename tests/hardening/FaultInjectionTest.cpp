@@ -79,18 +79,18 @@ struct RunFault {
   const char* extension;  // the file that cannot be written
   Fault fault;
   const char* message;
-  int firstMissing;       // the first method without a section; 0 when the report itself is the faulty file
+  int firstMissing;  // the first method without a section; 0 when the report itself is the faulty file
 };
 
 const RunFault kRunFaults[] = {
-    {".OUT", Fault::Folder, "File access denied", 0},  {".OUT", Fault::FullDevice, "Disk full", 0},
-    {".DXY", Fault::Folder, "File access denied", 1},  {".DXY", Fault::FullDevice, "Disk full", 1},
-    {".M1", Fault::Folder, "File access denied", 1},   {".M1I", Fault::FullDevice, "Disk full", 1},
-    {".M2", Fault::FullDevice, "Disk full", 2},        {".M2I", Fault::Folder, "File access denied", 2},
-    {".M3", Fault::Folder, "File access denied", 3},   {".M3I", Fault::FullDevice, "Disk full", 3},
-    {".M4", Fault::FullDevice, "Disk full", 4},        {".M4I", Fault::Folder, "File access denied", 4},
-    {".M5b", Fault::Folder, "File access denied", 5},  {".M5b", Fault::FullDevice, "Disk full", 5},
-    {".M5", Fault::Folder, "File access denied", 5},   {".M5", Fault::FullDevice, "Disk full", 5},
+    {".OUT", Fault::Folder, "File access denied", 0}, {".OUT", Fault::FullDevice, "Disk full", 0},
+    {".DXY", Fault::Folder, "File access denied", 1}, {".DXY", Fault::FullDevice, "Disk full", 1},
+    {".M1", Fault::Folder, "File access denied", 1},  {".M1I", Fault::FullDevice, "Disk full", 1},
+    {".M2", Fault::FullDevice, "Disk full", 2},       {".M2I", Fault::Folder, "File access denied", 2},
+    {".M3", Fault::Folder, "File access denied", 3},  {".M3I", Fault::FullDevice, "Disk full", 3},
+    {".M4", Fault::FullDevice, "Disk full", 4},       {".M4I", Fault::Folder, "File access denied", 4},
+    {".M5b", Fault::Folder, "File access denied", 5}, {".M5b", Fault::FullDevice, "Disk full", 5},
+    {".M5", Fault::Folder, "File access denied", 5},  {".M5", Fault::FullDevice, "Disk full", 5},
 };
 
 // An earlier run left every file; the second run meets the fault. It must show only the error, leave every
@@ -117,7 +117,8 @@ TEST(UnwritableFile, AbandonsTheRunAndKeepsEarlierFiles) {
       if (name == faulty || name == "ref1.OUT") continue;
       EXPECT_EQ(after.at(name), content) << name << " changed";
     }
-    if (c.firstMissing > 0) ExpectReportEndsBefore(after.at("ref1.OUT"), before.at("ref1.OUT"), c.firstMissing);
+    if (c.firstMissing > 0)
+      ExpectReportEndsBefore(after.at("ref1.OUT"), before.at("ref1.OUT"), c.firstMissing);
   }
 }
 
@@ -168,8 +169,8 @@ TEST(TruncatedFile, DataCopyStopsEveryMethod) {
   const std::string copy = ReadFile(files.Path(".DXY"));
   ASSERT_EQ(copy.size(), 310u);
   const std::function<void()> methods[] = {
-      [&] { RunMethod1(files, 9, settings); }, [&] { RunMethod2(files, 9, settings); },
-      [&] { RunMethod3(files, 9, settings); }, [&] { RunMethod4(files, 9, settings); },
+      [&] { RunMethod1(files, 9, settings); },        [&] { RunMethod2(files, 9, settings); },
+      [&] { RunMethod3(files, 9, settings); },        [&] { RunMethod4(files, 9, settings); },
       [&] { RunMethod5(files, 9, settings, kSeed); },
   };
   // Empty, within record 0, record 0 alone, within a pair, one record short, one byte short.

@@ -22,7 +22,8 @@ struct Target {
   const char* name;
   void (*run)(const uint8_t*, size_t);
 };
-const Target kTargets[] = {{"run", fuzz::FuzzRun}, {"format", fuzz::FuzzFormat}, {"settings", fuzz::FuzzSettings}};
+const Target kTargets[] = {
+    {"run", fuzz::FuzzRun}, {"format", fuzz::FuzzFormat}, {"settings", fuzz::FuzzSettings}};
 
 // Runs every file of <folder>/<target> through its target; returns how many inputs ran.
 size_t Replay(const std::string& folder) {
