@@ -37,9 +37,11 @@ TEST_F(WindowsTest, StartUpGivesTheDefaultsTheFourWindowsAndTheSixCommands) {
   EXPECT_TRUE(form1.Edit1->isReadOnly());
   EXPECT_EQ(form1.Edit2->text(), "9");
   const std::pair<QLineEdit*, const char*> fields[] = {
-      {form3.Edit1, "4"}, {form3.Edit2, "10"}, {form3.Edit3, "1E-15"}, {form3.Edit4, "10"}, {form3.Edit5, "1.5"},
-      {form3.Edit6, "3"}, {form3.Edit7, "2"},  {form3.Edit8, "300"},   {form3.Edit9, "2"}};
-  for (const auto& [field, text] : fields) EXPECT_EQ(field->text(), text) << field->objectName().toStdString();
+      {form3.Edit1, "4"},  {form3.Edit2, "10"},  {form3.Edit3, "1E-15"},
+      {form3.Edit4, "10"}, {form3.Edit5, "1.5"}, {form3.Edit6, "3"},
+      {form3.Edit7, "2"},  {form3.Edit8, "300"}, {form3.Edit9, "2"}};
+  for (const auto& [field, text] : fields)
+    EXPECT_EQ(field->text(), text) << field->objectName().toStdString();
 }
 
 TEST_F(WindowsTest, SecondaryWindowsAreOnlyHiddenSoTheirStateLasts) {
@@ -142,6 +144,7 @@ TEST_F(WindowsTest, UpperExtremeIsReadAtEveryKeystroke) {
     int32_t upperExtreme;
     size_t messages;
   };
+  // clang-format off
   const Step kSteps[] = {
       {">12", "912", 912, 0},  // 12 over the 9 only through an intermediate number
       {"|~", "12", 12, 0},
@@ -151,6 +154,7 @@ TEST_F(WindowsTest, UpperExtremeIsReadAtEveryKeystroke) {
       {"> ", "9", 9, 3},
       {"|  ", "  9", 9, 3},    // leading blanks are skipped
   };
+  // clang-format on
   for (const Step& step : kSteps) {
     Type(form1.Edit2, step.keys);
     EXPECT_EQ(form1.Edit2->text(), step.text) << "after " << step.keys;

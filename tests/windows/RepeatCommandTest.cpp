@@ -1,16 +1,21 @@
 // The orvalen-fit command line of a run, formed without Qt.
-#include "app/windows/RepeatCommand.h"
-
 #include <gtest/gtest.h>
+
+#include "app/windows/RepeatCommand.h"
 
 namespace orvalen {
 namespace {
 
 TEST(ShellQuote, QuotesWhatTheShellWouldRead) {
-  const std::pair<const char*, const char*> kCases[] = {
-      {"plain-1.0/x_y.dat", "plain-1.0/x_y.dat"}, {"", "''"},          {"a b", "'a b'"},
-      {"it's", "'it'\\''s'"},                     {"$HOME", "'$HOME'"}, {"a;rm -rf x", "'a;rm -rf x'"},
-      {"*.dat", "'*.dat'"},                       {"\\n`x`", "'\\n`x`'"}, {" 2", "' 2'"}};
+  const std::pair<const char*, const char*> kCases[] = {{"plain-1.0/x_y.dat", "plain-1.0/x_y.dat"},
+                                                        {"", "''"},
+                                                        {"a b", "'a b'"},
+                                                        {"it's", "'it'\\''s'"},
+                                                        {"$HOME", "'$HOME'"},
+                                                        {"a;rm -rf x", "'a;rm -rf x'"},
+                                                        {"*.dat", "'*.dat'"},
+                                                        {"\\n`x`", "'\\n`x`'"},
+                                                        {" 2", "' 2'"}};
   for (const auto& [argument, quoted] : kCases) EXPECT_EQ(ShellQuote(argument), quoted) << argument;
 }
 
@@ -43,7 +48,7 @@ TEST(RepeatCommand, UsesTheFieldTextOnlyWhenItGivesTheValueTheRunUsed) {
   texts.unitPartitions = "4x";
   texts.tolerance = "0.000000000001";  // read as 0.00000000
   texts.tIntercept = "0.1";
-  texts.digits = "7";                  // not what the run used
+  texts.digits = "7";  // not what the run used
   RunRequest request;
   request.methods = {true, false, false, false, true};
   EXPECT_EQ(RepeatCommand("/d/a b.DAT", request, settings, texts, 4000000000u),

@@ -1,16 +1,15 @@
 // "Execute" in the window program: the messages of a run in order, the wait cursor, the command line
 // that repeats the run, and numbers in the C form on a desktop with a decimal comma.
-#include <clocale>
-#include <cstdlib>
-#include <filesystem>
-#include <map>
-
 #include <QApplication>
 #include <QClipboard>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 
 #include "WindowsFixture.h"
 
@@ -60,7 +59,8 @@ TEST_F(WindowsTest, ExecuteWithAllBoxesClearedDoesTheSetUpOnly) {
   EXPECT_EQ(sink.messages, std::vector<std::string>{kFinishedMessage});
   EXPECT_TRUE(FileExists(dir / "titr.OUT"));
   EXPECT_TRUE(FileExists(dir / "titr.DXY"));
-  for (const char* ext : {".M1", ".M2", ".M3", ".M4", ".M5", ".M5b"}) EXPECT_FALSE(FileExists(dir / ("titr" + std::string(ext))));
+  for (const char* ext : {".M1", ".M2", ".M3", ".M4", ".M5", ".M5b"})
+    EXPECT_FALSE(FileExists(dir / ("titr" + std::string(ext))));
   EXPECT_EQ(form1.CommandLine->text().toStdString(), "orvalen-fit -u 9 -m none " + dir / "titr.dat");
 }
 
@@ -73,8 +73,8 @@ TEST_F(WindowsTest, FailingMethodsReportInOrderAndTheRunGoesOn) {
   Type(form3.Edit8, "^20");
   form1.Ejecutar1->trigger();
 
-  EXPECT_EQ(cursorSink.messages, (std::vector<std::string>{kMethodFailureMessages[0], kMethodFailureMessages[3],
-                                                           kFinishedMessage}));
+  EXPECT_EQ(cursorSink.messages, (std::vector<std::string>{kMethodFailureMessages[0],
+                                                           kMethodFailureMessages[3], kFinishedMessage}));
   EXPECT_EQ(cursorSink.waiting, (std::vector<bool>{true, true, true})) << "the run shows the wait cursor";
   EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "and gives it back";
 
@@ -94,9 +94,8 @@ TEST_F(WindowsTest, FailingMethodsReportInOrderAndTheRunGoesOn) {
   ASSERT_TRUE(ran.seedUsed.has_value());
   EXPECT_EQ(finished.at(0).at(1).value<RunSettings>().BootstrapReplications, 20);
   EXPECT_EQ(finished.at(0).at(0).value<RunFiles>().BaseName, "titr");
-  EXPECT_TRUE(form1.CommandLine->text().endsWith(
-      QString::fromStdString(" --t-intercept=0 --replications=20 --seed " + std::to_string(*ran.seedUsed) + " " +
-                             dir / "titr.dat")))
+  EXPECT_TRUE(form1.CommandLine->text().endsWith(QString::fromStdString(
+      " --t-intercept=0 --replications=20 --seed " + std::to_string(*ran.seedUsed) + " " + dir / "titr.dat")))
       << form1.CommandLine->text().toStdString();
 
   QTest::mouseClick(form1.CopyButton, Qt::LeftButton);

@@ -9,9 +9,9 @@ Real48 R48(Extended x) { return Real48::FromExtended(x); }
 
 struct FieldCase {
   const char* field;
-  const char* start;  // set by the program before typing, when not null
-  const char* keys;   // see Type()
-  const char* text;   // the field's text afterwards
+  const char* start;             // set by the program before typing, when not null
+  const char* keys;              // see Type()
+  const char* text;              // the field's text afterwards
   void (*expect)(RunSettings&);  // what changes in the defaults
 };
 
@@ -26,12 +26,14 @@ const FieldCase kCases[] = {
     {"Edit3", nullptr, "><<", "0.1", [](RunSettings& s) { s.Tolerance = 0.1L; }},
     // Only the first 10 characters count: 0.00000000 is 0, and the longer text stays.
     {"Edit3", nullptr, "^0.000000000001", "0.000000000001", [](RunSettings& s) { s.Tolerance = 0.0L; }},
-    {"Edit4", nullptr, "^20", "20", [](RunSettings& s) {
+    {"Edit4", nullptr, "^20", "20",
+     [](RunSettings& s) {
        s.UnitPartitions = 20;
        s.PartitionStep = 1.0L / 20.0L;
      }},
     // An unit-partitions text not taken stays as typed and leaves both grid settings.
-    {"Edit4", "20", ">x", "20x", [](RunSettings& s) {
+    {"Edit4", "20", ">x", "20x",
+     [](RunSettings& s) {
        s.UnitPartitions = 20;
        s.PartitionStep = 1.0L / 20.0L;
      }},
@@ -47,7 +49,8 @@ const FieldCase kCases[] = {
     {"Edit9", "1e39", "", "2", [](RunSettings&) {}},
     {"Edit5", nullptr, "^<", "1.5", [](RunSettings&) {}},
     {"Edit5", "1.1", ">x", "1.1", [](RunSettings& s) { s.TPearsonR2 = R48(1.1L); }},
-    {"Edit5", nullptr, "^1.2345678901234", "1.2345678901234", [](RunSettings& s) { s.TPearsonR2 = R48(1.23456789L); }},
+    {"Edit5", nullptr, "^1.2345678901234", "1.2345678901234",
+     [](RunSettings& s) { s.TPearsonR2 = R48(1.23456789L); }},
     {"Edit9", "-0.5", "", "-0.5", [](RunSettings& s) { s.TBootstrap = R48(-0.5L); }},
     // A sign typed alone is not a number yet, so it is replaced at once and typing goes on after it.
     {"Edit9", nullptr, "^-0.5", "20.5", [](RunSettings& s) { s.TBootstrap = R48(20.5L); }},

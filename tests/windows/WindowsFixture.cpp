@@ -16,7 +16,8 @@ std::string WindowsTest::ChooseExample(const std::string& name) {
 void WindowsTest::SelectMethods(const std::string& digits) {
   QCheckBox* const boxes[] = {form2.CheckBox1, form2.CheckBox2, form2.CheckBox3, form2.CheckBox4,
                               form2.CheckBox5};
-  for (int k = 0; k < 5; ++k) boxes[k]->setChecked(digits.find(static_cast<char>('1' + k)) != std::string::npos);
+  for (int k = 0; k < 5; ++k)
+    boxes[k]->setChecked(digits.find(static_cast<char>('1' + k)) != std::string::npos);
 }
 
 void Type(QLineEdit* field, const std::string& keys) {
@@ -46,10 +47,13 @@ void Type(QLineEdit* field, const std::string& keys) {
 ::testing::AssertionResult SameSettings(const RunSettings& actual, const RunSettings& expected) {
   std::string differences;
   const auto whole = [&](const char* name, unsigned a, unsigned b) {
-    if (a != b) differences += std::string(" ") + name + "=" + std::to_string(a) + " (not " + std::to_string(b) + ")";
+    if (a != b)
+      differences += std::string(" ") + name + "=" + std::to_string(a) + " (not " + std::to_string(b) + ")";
   };
   const auto real = [&](const char* name, Extended a, Extended b) {
-    if (a != b) differences += std::string(" ") + name + "=" + ExtendedToText(a, 21) + " (not " + ExtendedToText(b, 21) + ")";
+    if (a != b)
+      differences +=
+          std::string(" ") + name + "=" + ExtendedToText(a, 21) + " (not " + ExtendedToText(b, 21) + ")";
   };
   whole("Digits", actual.Digits, expected.Digits);
   whole("TabularLength", actual.TabularLength, expected.TabularLength);

@@ -79,8 +79,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   Author = MakeLabel(Panel1, "Author", QStringLiteral("Written by the Orvalen developers"), {64, 80}, font);
   Label1 = MakeLabel(Panel1, "Label1", QStringLiteral("Free software for the laboratory"), {64, 96}, font);
   Label2 = MakeLabel(Panel1, "Label2", QStringLiteral("Ligand binding to linear lattices"), {64, 112}, font);
-  Comments = MakeLabel(Panel1, "Comments", QStringLiteral("See the README that comes with it"),
-                       {64, 128}, font);
+  Comments =
+      MakeLabel(Panel1, "Comments", QStringLiteral("See the README that comes with it"), {64, 128}, font);
   Comments->setWordWrap(true);
   Comments->setFixedWidth(305 - 64 - 4);
   Comments->adjustSize();

@@ -60,14 +60,16 @@ std::string RepeatCommand(const std::string& dataFile, const RunRequest& request
   const auto sameWhole = [](auto a, auto b) { return a == b; };
   const auto sameExtended = [](Extended a, Extended b) { return a == b; };
   if (settings.Digits != defaults.Digits)
-    AddSetting(command, "--digits", ReproducingText(texts.digits, settings.Digits, ParseByteSetting, sameWhole));
+    AddSetting(command, "--digits",
+               ReproducingText(texts.digits, settings.Digits, ParseByteSetting, sameWhole));
   if (settings.TabularLength != defaults.TabularLength)
     AddSetting(command, "--tabular-length",
                ReproducingText(texts.tabularLength, settings.TabularLength, ParseByteSetting, sameWhole));
   if (settings.Tolerance != defaults.Tolerance)
     AddSetting(command, "--tolerance",
                ReproducingText(texts.tolerance, settings.Tolerance, ParseExtendedSetting, sameExtended));
-  if (settings.UnitPartitions != defaults.UnitPartitions || settings.PartitionStep != defaults.PartitionStep) {
+  if (settings.UnitPartitions != defaults.UnitPartitions ||
+      settings.PartitionStep != defaults.PartitionStep) {
     // The field is read whole; a text that was not taken leaves the grid of the last one that was.
     RunSettings reread = defaults;
     const bool taken = !ParseUnitPartitions(texts.unitPartitions, reread);
@@ -91,8 +93,9 @@ std::string RepeatCommand(const std::string& dataFile, const RunRequest& request
     if (!SameReal(t.used, t.byDefault))
       AddSetting(command, t.option, ReproducingText(t.text, t.used, ParseRealSetting, SameReal));
   if (settings.BootstrapReplications != defaults.BootstrapReplications)
-    AddSetting(command, "--replications",
-               ReproducingText(texts.replications, settings.BootstrapReplications, ParseWordSetting, sameWhole));
+    AddSetting(
+        command, "--replications",
+        ReproducingText(texts.replications, settings.BootstrapReplications, ParseWordSetting, sameWhole));
 
   if (seedUsed) command += " --seed " + std::to_string(*seedUsed);
   // A path that begins with "-" would be read as an option.

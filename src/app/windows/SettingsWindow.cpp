@@ -115,16 +115,19 @@ void TForm3::Edit3Change() {
 void TForm3::Edit4Change() {
   orvalen::RunGuarded(*sink_, [this] {
     // This field is read whole; a text that is not taken stays, cut to its first 10 characters.
-    if (orvalen::ParseUnitPartitions(Edit4->text().toStdString(), settings_)) Edit4->setText(Edit4->text().left(10));
+    if (orvalen::ParseUnitPartitions(Edit4->text().toStdString(), settings_))
+      Edit4->setText(Edit4->text().left(10));
   });
 }
 
 void TForm3::Edit5Change() {
-  ReadField(Edit5, [this](std::string& text) { return orvalen::ParseRealSetting(text, settings_.TPearsonR2); });
+  ReadField(Edit5,
+            [this](std::string& text) { return orvalen::ParseRealSetting(text, settings_.TPearsonR2); });
 }
 
 void TForm3::Edit6Change() {
-  ReadField(Edit6, [this](std::string& text) { return orvalen::ParseRealSetting(text, settings_.TIntercept); });
+  ReadField(Edit6,
+            [this](std::string& text) { return orvalen::ParseRealSetting(text, settings_.TIntercept); });
 }
 
 void TForm3::Edit7Change() {
@@ -138,7 +141,8 @@ void TForm3::Edit8Change() {
 }
 
 void TForm3::Edit9Change() {
-  ReadField(Edit9, [this](std::string& text) { return orvalen::ParseRealSetting(text, settings_.TBootstrap); });
+  ReadField(Edit9,
+            [this](std::string& text) { return orvalen::ParseRealSetting(text, settings_.TBootstrap); });
 }
 
 void TForm3::Button1Click() { hide(); }
