@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "WindowsFixture.h"
 
@@ -179,6 +180,39 @@ TEST_F(WindowsTest, ChosenDataFileIsShownWholeAndRunFromItsFolder) {
   form1.Ejecutar1->trigger();
   EXPECT_EQ(sink.messages, std::vector<std::string>{kFinishedMessage});
   EXPECT_TRUE(FileExists(folder + "/ABCDEFGHIJ.OUT"));
+}
+
+// "Data" through its dialog: a confirmed file is taken, a cancelled dialog keeps the last choice.
+TEST_F(WindowsTest, DataCommandTakesTheConfirmedFileAndKeepsItOnCancel) {
+  const std::string path = dir / "Titration.DAT";
+  WriteFile(path, ReadFile(ORVALEN_EXAMPLE_DATA));
+  const auto answer = [](std::function<void(QFileDialog*)> action) {
+    QTimer::singleShot(0, [action] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+        action(dialog);
+      } else if (modal != nullptr) {
+        modal->close();  // not the file dialog: end it, so the test fails instead of waiting
+      }
+    });
+  };
+  answer([&](QFileDialog* dialog) {
+    dialog->setDirectory(QString::fromStdString(dir.path()));
+    dialog->selectFile(QStringLiteral("Titration.DAT"));
+    static_cast<QDialog*>(dialog)->accept();  // as the dialog's Open button does
+  });
+  form1.Datos1->trigger();
+  EXPECT_EQ(form1.Edit1->text().toStdString(), path);
+  EXPECT_EQ(form1.Files().BaseName, "Titration");
+
+  answer([&](QFileDialog* dialog) {
+    dialog->selectFile(QStringLiteral("Titration.DAT"));
+    dialog->reject();
+  });
+  form1.ChooseDataFile("elsewhere/kept.dat");
+  form1.Datos1->trigger();
+  EXPECT_EQ(form1.Edit1->text(), "elsewhere/kept.dat");
+  EXPECT_EQ(form1.Files().BaseName, "kept");
 }
 
 TEST(DataFileDialog, FilterMatchesDatInAnyLetterCase) {
