@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -14,6 +15,7 @@
 #include "methods/Bootstrap.h"
 #include "methods/Methods.h"
 #include "platform/FileError.h"
+#include "platform/RecordFile.h"
 #include "support/TestSupport.h"
 
 namespace orvalen::testing {
@@ -122,6 +124,45 @@ TEST(UnwritableFile, AbandonsTheRunAndKeepsEarlierFiles) {
   }
 }
 
+// A bad data file stops the run before anything is written: every result of an earlier run stays.
+TEST(BadDataFile, LeavesEveryEarlierResult) {
+  const char* const kOverflow = kOverflowMessage;
+  const char* const kDataError = kDataFileErrorMessage;
+  struct Case {
+    const char* what;
+    const char* text;  // nullptr: a folder in the data file's place
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"a folder", nullptr, {kDataError}},
+      {"empty", "", {kDataError}},
+      {"no pairs", "4E-5\r\n0\r\n", {kOverflow, kDataError}},
+      {"202 pairs", "4E-5\r\n202\r\n1E-6 2E-7\r\n", {kOverflow, kDataError}},
+      {"ends early", "4E-5\r\n3\r\n1E-6 2E-7\r\n2E-6 5E-7\r\n", {kDataError}},
+      {"a decimal comma", "4E-5\r\n2\r\n1,5E-6 2E-7\r\n2E-6 5E-7\r\n", {"Invalid numeric input"}},
+      {"a count that is not whole", "4E-5\r\n2.5\r\n1E-6 2E-7\r\n2E-6 5E-7\r\n", {"Invalid numeric input"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunFolder folder;
+    RecordingSink cleanSink;
+    ASSERT_EQ(folder.Run(cleanSink).outcome, RunOutcome::Finished);
+    const std::string dat = folder.files.Path(".dat");
+    if (c.text == nullptr) {
+      PlantFault(dat, Fault::Folder);
+    } else {
+      WriteFile(dat, c.text);
+    }
+    const auto before = Snapshot(folder.dir);
+
+    RecordingSink sink;
+    const RunOutcome outcome = folder.Run(sink).outcome;
+    EXPECT_TRUE(outcome == RunOutcome::SetupFailed || outcome == RunOutcome::Abandoned);
+    EXPECT_EQ(sink.messages, c.messages);
+    EXPECT_EQ(Snapshot(folder.dir), before);
+  }
+}
+
 // The command-line front end passes the error on and fails; set-up stops before the data copy.
 TEST(UnwritableFile, CommandLineRunShowsTheErrorAndFails) {
   if (!fs::exists(kFullDevice)) GTEST_SKIP() << "no full device on this system";
@@ -180,6 +221,47 @@ TEST(TruncatedFile, DataCopyStopsEveryMethod) {
       CutFile(files.Path(".DXY"), copy, size);
       ExpectReadBeyondEnd(methods[k]);
     }
+  }
+}
+
+// A data copy whose record 0 says more than 201 points (last index 250, with all 251 pairs present) is
+// not one that set-up writes; a method must refuse it, not crash. Each method runs in a child process, so
+// a crash fails this test alone. Open fault: the methods use their work arrays although AllocateWorkArray
+// refused them (src/methods, LoadDataCopy and the candidate loops), and every method crashes.
+TEST(OversizedDataCopy, NoMethodCrashes) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  RunFolder folder;
+  const RunFiles& files = folder.files;
+  const RunSettings settings = DefaultSettings();
+  {
+    RecordFile copy(files.Path(".DXY"), kExtendedRecordSize);
+    copy.Rewrite();
+    copy.WriteExtended(250.0L);
+    for (int i = 0; i <= 250; ++i) {
+      copy.WriteExtended(0.01L + 0.001L * i);  // ν
+      copy.WriteExtended(1000.0L - i);         // ν/L
+    }
+    copy.Close();
+  }
+  const std::function<bool()> methods[] = {
+      [&] { return RunMethod1(files, 9, settings); },
+      [&] { return RunMethod2(files, 9, settings); },
+      [&] { return RunMethod3(files, 9, settings); },
+      [&] { return RunMethod4(files, 9, settings); },
+      [&] { return RunMethod5(files, 9, settings, kSeed, nullptr, 1); },
+  };
+  for (size_t k = 0; k < std::size(methods); ++k) {
+    SCOPED_TRACE("method " + std::to_string(k + 1));
+    // An error for the user, or no result, is sound; only the way out is checked here.
+    EXPECT_EXIT(
+        {
+          try {
+            methods[k]();
+          } catch (const FileError&) {
+          }
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
   }
 }
 
