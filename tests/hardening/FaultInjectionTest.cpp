@@ -124,6 +124,37 @@ TEST(UnwritableFile, AbandonsTheRunAndKeepsEarlierFiles) {
   }
 }
 
+// A report that cannot take a method's section stops the section writer with the error, and the method's
+// own files, which it only reads, stay as they were.
+TEST(UnwritableFile, SectionWritersStopWithTheError) {
+  if (!fs::exists(kFullDevice)) GTEST_SKIP() << "no full device on this system";
+  RunFolder folder;
+  const RunFiles& files = folder.files;
+  const RunSettings settings = DefaultSettings();
+  RecordingSink sink;
+  ASSERT_EQ(folder.Run(sink).outcome, RunOutcome::Finished);
+  const std::function<void()> writers[] = {
+      [&] { WriteMethod1Section(files, settings); }, [&] { WriteMethod2Section(files, settings); },
+      [&] { WriteMethod3Section(files, settings); }, [&] { WriteMethod4Section(files, settings); },
+      [&] { WriteMethod5Section(files, settings); },
+  };
+  for (const auto& [fault, message] :
+       {std::pair{Fault::Folder, "File access denied"}, std::pair{Fault::FullDevice, "Disk full"}}) {
+    PlantFault(files.Path(".OUT"), fault);
+    const auto before = Snapshot(folder.dir);
+    for (size_t k = 0; k < std::size(writers); ++k) {
+      SCOPED_TRACE(std::string(message) + ", section of method " + std::to_string(k + 1));
+      try {
+        writers[k]();
+        ADD_FAILURE() << "no error";
+      } catch (const FileError& error) {
+        EXPECT_STREQ(error.what(), message);
+      }
+      EXPECT_EQ(Snapshot(folder.dir), before);
+    }
+  }
+}
+
 // A bad data file stops the run before anything is written: every result of an earlier run stays.
 TEST(BadDataFile, LeavesEveryEarlierResult) {
   const char* const kOverflow = kOverflowMessage;
