@@ -281,6 +281,8 @@ QChart* HistogramChart(const RunPlotData& data) {
   QValueAxis* y = ValueAxis(chart, QStringLiteral("replicates"), Qt::AlignLeft,
                             {0.0, tallest == 0 ? 1.0 : static_cast<double>(tallest) * 1.05});
   auto* area = new QAreaSeries(outline);
+  // The area does not own the line that bounds it.
+  outline->setParent(area);
   area->setColor(MethodColor(5));
   area->setBorderColor(MethodColor(5).darker());
   Attach(chart, area, x, y);
