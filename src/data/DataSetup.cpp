@@ -69,6 +69,10 @@ bool AllocateWorkArray(std::vector<Extended>& array, uint16_t last) {
   return true;
 }
 
+void ObtainWorkArray(std::vector<Extended>& array, uint16_t last) {
+  if (!AllocateWorkArray(array, last)) throw FileError("Error: the number of data overflows limit");
+}
+
 void FreeWorkArray(std::vector<Extended>& array) {
   array.clear();
   array.shrink_to_fit();

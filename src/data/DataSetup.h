@@ -28,6 +28,10 @@ struct SetupFailure {
 // cannot be had.
 bool AllocateWorkArray(std::vector<Extended>& array, uint16_t last);
 void FreeWorkArray(std::vector<Extended>& array);
+// The work array a method needs for a data copy's last index. A data copy that says more than 201 points
+// is not one that set-up writes: the refusal is an error of the run, "Error: the number of data overflows
+// limit", never an array too small for the points read into it.
+void ObtainWorkArray(std::vector<Extended>& array, uint16_t last);
 
 // The data file of the run: <base>.dat, or when that spelling does not exist the one file of its folder
 // whose name matches it without regard to letter case. Empty when there is none.

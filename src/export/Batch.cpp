@@ -61,13 +61,17 @@ std::vector<RunRecord> RunBatch(const std::vector<BatchJob>& jobs, const RunSett
   std::condition_variable ended;
   std::deque<size_t> finished;
 
+  const size_t threads = std::clamp<size_t>(parallel, 1, std::max<size_t>(jobs.size(), 1));
   auto work = [&] {
     for (;;) {
       const size_t i = next.fetch_add(1);
       if (i >= jobs.size()) return;
       RunRecord record;
       try {
-        record = RunJob(jobs[i], settings, nullptr, readResults);
+        BatchJob job = jobs[i];
+        // Runs side by side share the cores: each run's bootstrap then fits its replicates on one thread.
+        if (threads > 1) job.request.threads = 1;
+        record = RunJob(job, settings, nullptr, readResults);
       } catch (const std::exception& error) {
         // Nothing may escape a worker; the run counts as abandoned with what went wrong.
         record = RunRecord{};
@@ -85,7 +89,6 @@ std::vector<RunRecord> RunBatch(const std::vector<BatchJob>& jobs, const RunSett
     }
   };
 
-  const size_t threads = std::clamp<size_t>(parallel, 1, std::max<size_t>(jobs.size(), 1));
   std::vector<std::thread> workers;
   for (size_t t = 0; t < threads; ++t) workers.emplace_back(work);
 

@@ -45,8 +45,8 @@ BootstrapData LoadDataCopy(const RunFiles& files) {
   const DataCopyHead head = OpenDataCopy(dataCopy);
   BootstrapData data;
   data.N = head.last;
-  AllocateWorkArray(data.X, data.N);
-  AllocateWorkArray(data.Y, data.N);
+  ObtainWorkArray(data.X, data.N);
+  ObtainWorkArray(data.Y, data.N);
   for (unsigned i = 0; i <= data.N; ++i) {
     data.X[i] = dataCopy.ReadExtended();
     data.Y[i] = dataCopy.ReadExtended();
@@ -261,7 +261,7 @@ bool BootstrapReplicates(const RunFiles& files, int16_t nmax, const RunSettings&
                          ReplicateOptions options) {
   const BootstrapData data = LoadDataCopy(files);
   Values Z;
-  AllocateWorkArray(Z, data.N);
+  ObtainWorkArray(Z, data.N);
   Bytes V(static_cast<size_t>(data.N) + 1, 0);
   const bool tabled = options.search == ReplicateSearch::Tabled;
   CandidateTable table;

@@ -47,8 +47,8 @@ bool ComputeMethod1(const RunFiles& files, uint8_t& last, int16_t upperExtreme, 
   CandidateLoop loop(files, "m1", upperExtreme, settings);
   last = loop.Last();
   Values X, Y;
-  AllocateWorkArray(X, last);
-  AllocateWorkArray(Y, last);
+  ObtainWorkArray(X, last);
+  ObtainWorkArray(Y, last);
   AcceptedRanges ranges;
   loop.ForEachCandidate([&](Extended n) {
     const FillResult fill = LinearisePoints(X, Y, loop.DataCopy(), last, n, settings.Tolerance);

@@ -26,7 +26,7 @@ bool Method2Fit(const Values& D, uint8_t u, const RunSettings& settings, Method2
 bool ComputeMethod2(const RunFiles& files, int16_t upperExtreme, const RunSettings& settings, uint16_t& count) {
   CandidateLoop loop(files, "m2", upperExtreme, settings);
   Values D;
-  AllocateWorkArray(D, loop.Last());
+  ObtainWorkArray(D, loop.Last());
   loop.ForEachCandidate([&](Extended n) {
     const FillResult fill = LogDeviations(D, loop.DataCopy(), loop.Last(), n, settings.Tolerance);
     Method2Result r;

@@ -32,7 +32,7 @@ bool Method3Fit(Values& D, uint8_t u, const RunSettings& settings, Method3Result
 bool ComputeMethod3(const RunFiles& files, int16_t upperExtreme, const RunSettings& settings, uint16_t& count) {
   CandidateLoop loop(files, "m3", upperExtreme, settings);
   Values D;
-  AllocateWorkArray(D, loop.Last());
+  ObtainWorkArray(D, loop.Last());
   loop.ForEachCandidate([&](Extended n) {
     const FillResult fill = LogDeviations(D, loop.DataCopy(), loop.Last(), n, settings.Tolerance);
     Method3Result r;

@@ -155,8 +155,8 @@ bool Method4Fit(const Values& X, const Values& Y, uint8_t u, const RunSettings& 
 bool ComputeMethod4(const RunFiles& files, int16_t upperExtreme, const RunSettings& settings, uint16_t& count) {
   CandidateLoop loop(files, "m4", upperExtreme, settings);
   Values X, Y;
-  AllocateWorkArray(X, loop.Last());
-  AllocateWorkArray(Y, loop.Last());
+  ObtainWorkArray(X, loop.Last());
+  ObtainWorkArray(Y, loop.Last());
   AcceptedRanges ranges;
   loop.ForEachCandidate([&](Extended n) {
     const FillResult fill = LinearisePoints(X, Y, loop.DataCopy(), loop.Last(), n, settings.Tolerance);

@@ -33,11 +33,17 @@ CandidateLoop::CandidateLoop(const RunFiles& files, const std::string& tag, int1
       dataCopy_(files.Path(".DXY"), kExtendedRecordSize),
       results_(resultPath_, kExtendedRecordSize),
       last_(0),
+      record0_(0.0L),
       grid_(settings, upperExtreme) {
   const DataCopyHead head = OpenDataCopy(dataCopy_);
   last_ = head.last;
+  record0_ = head.record0;
+}
+
+void CandidateLoop::CreateResultFile() {
+  // Record 0 holds the data copy's record 0 as a placeholder until the count is known.
   results_.Rewrite();
-  results_.WriteExtended(head.record0);
+  results_.WriteExtended(record0_);
 }
 
 uint16_t CandidateLoop::Accept(std::initializer_list<Extended> fields) {

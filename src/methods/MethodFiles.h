@@ -44,10 +44,11 @@ class CandidateLoop {
   CandidateLoop(const RunFiles& files, const std::string& tag, int16_t upperExtreme, const RunSettings& settings);
   uint8_t Last() const { return last_; }
   RecordFile& DataCopy() { return dataCopy_; }
-  // Calls treat(n) for every candidate of the grid in order; n is accumulated by repeated extended
-  // addition, so grid values carry the rounding of the additions.
+  // Creates the result file, then calls treat(n) for every candidate of the grid in order; n is
+  // accumulated by repeated extended addition, so grid values carry the rounding of the additions.
   template <class Treat>
   void ForEachCandidate(Treat treat) {
+    CreateResultFile();
     Extended n = 1.0L;
     for (uint32_t i = 0; i <= grid_.LastStep(); ++i) {
       treat(n);
@@ -62,10 +63,13 @@ class CandidateLoop {
   bool Finish(std::initializer_list<Extended> trailer);
 
  private:
+  void CreateResultFile();
+
   std::string resultPath_;
   RecordFile dataCopy_;
   RecordFile results_;
   uint8_t last_;
+  Extended record0_;
   CandidateGrid grid_;
   uint16_t count_ = 0;
 };
