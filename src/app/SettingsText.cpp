@@ -1,5 +1,10 @@
 #include "app/SettingsText.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <vector>
+
 #include "platform/NumberText.h"
 #include "platform/Real48.h"
 
@@ -17,13 +22,50 @@ bool ParseWholeSetting(std::string& text, Whole& setting, int64_t largest) {
   return true;
 }
 
-// The shortest text that reads back through a field's first 10 characters as the same value.
+// Compact forms of x with the given significant digits, for values whose "%Lg" text is longer than a
+// field reads: "8.96899E13" (no "+", no leading zeros in the exponent), "896899E8" (a whole mantissa),
+// and ".001234567" (fixed point without the leading zero).
+std::vector<std::string> CompactTexts(Extended x, int digits) {
+  char buffer[128];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific, digits - 1);
+  const std::string scientific(buffer, result.ptr);  // [-]d.ddde[+-]xx
+  const size_t e = scientific.find('e');
+  const int exponent = std::atoi(scientific.c_str() + e + 1);
+  const std::string mantissa = scientific.substr(0, e);
+  std::vector<std::string> texts;
+  texts.push_back(mantissa + "E" + std::to_string(exponent));
+  std::string whole = mantissa;
+  whole.erase(std::remove(whole.begin(), whole.end(), '.'), whole.end());
+  const int wholeExponent = exponent - (digits - 1);
+  texts.push_back(wholeExponent == 0 ? whole : whole + "E" + std::to_string(wholeExponent));
+  const int decimals = std::max(0, digits - 1 - exponent);
+  result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, decimals);
+  std::string fixed(buffer, result.ptr);
+  const size_t zeroPoint = fixed.find("0.");
+  if (zeroPoint == 0 || (zeroPoint == 1 && fixed[0] == '-')) fixed.erase(zeroPoint, 1);
+  texts.push_back(fixed);
+  return texts;
+}
+
+// The shortest text that reads back through a field's first 10 characters as the same value: the "%Lg"
+// style with the fewest significant digits, or, when no such text fits in 10 characters, the shortest
+// compact form with the fewest digits.
 template <class Reads>
 std::string ReplacementText(Extended value, Reads readsAs) {
-  return ShortestText(value, [&](const std::string& candidate) {
+  auto readsBack = [&](const std::string& candidate) {
     Extended back = 0.0L;
     return ParseRealNumber(FieldText(candidate), back) == RealParse::Number && readsAs(back) == value;
-  });
+  };
+  const std::string general = ShortestText(value, readsBack);
+  if (readsBack(general)) return general;
+  for (int digits = 1; digits <= 21; ++digits) {
+    std::vector<std::string> texts = CompactTexts(value, digits);
+    std::stable_sort(texts.begin(), texts.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    for (const std::string& text : texts)
+      if (readsBack(text)) return text;
+  }
+  return general;
 }
 
 }  // namespace

@@ -66,6 +66,34 @@ TEST(SettingsText, RealSettingsKeepTheirValueAndShowAShortText) {
   EXPECT_EQ(s.TPearsonR2.ToExtended(), RoundToReal48(0.1L).value);
 }
 
+// Values whose "%Lg" text is longer than the 10 characters a field reads still get a text that reads back.
+TEST(SettingsText, ReplacementTextsFitTheField) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"6899E96", nullptr}, {"9.99991E54", nullptr}, {".001234567", nullptr}, {"896899E8", "896899E8"},
+      {"-1.2345E-7", nullptr}};
+  for (const auto& [typed, shown] : cases) {
+    Extended tolerance = 0.0L;
+    std::string text = FieldText(typed);
+    ASSERT_FALSE(ParseExtendedSetting(text, tolerance)) << typed;
+    const Extended value = tolerance;
+    text = "x";
+    ASSERT_TRUE(ParseExtendedSetting(text, tolerance));
+    EXPECT_LE(text.size(), 10u) << typed << " shown as " << text;
+    if (shown != nullptr) {
+      EXPECT_EQ(text, shown) << typed;
+    }
+    std::string back = text;
+    EXPECT_FALSE(ParseExtendedSetting(back, tolerance)) << text;
+    EXPECT_EQ(tolerance, value) << typed << " shown as " << text;
+  }
+  Real48 t;
+  std::string text = "8.96899E13";
+  ASSERT_FALSE(ParseRealSetting(text, t));
+  text = "x";
+  ASSERT_TRUE(ParseRealSetting(text, t));
+  EXPECT_EQ(text, "896899E8");  // the shortest compact form
+}
+
 TEST(SettingsText, UnitPartitionsSetTheStepTogether) {
   RunSettings s = DefaultSettings();
   EXPECT_FALSE(ParseUnitPartitions("20", s));
