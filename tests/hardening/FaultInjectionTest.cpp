@@ -1,6 +1,6 @@
 // Faults a user can meet whoever runs the program, root included: a report or result file that cannot be
-// written (a folder in its place, or a link to a full device), and a data copy or result file cut short.
-// Every case runs the real code on real files in a fresh folder.
+// written (a folder in its place, or a link to a full device), a bad data file, and a data copy or result
+// file that disagrees with its record 0. Every case runs the real code on real files in a fresh folder.
 #include <sys/wait.h>
 
 #include <cstdio>
