@@ -151,7 +151,6 @@ const Step kMethods1To4 = [](const RunFiles& f, int16_t u, const RunSettings& s)
 };
 
 void Register(const std::string& name, const std::function<void(benchmark::State&)>& body) {
-  // Real time decides the iterations; the CPU column counts every thread of the process.
   benchmark::RegisterBenchmark(name.c_str(), body)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
@@ -198,6 +197,18 @@ void RegisterAll() {
   }
 }
 
+// The console table without the timing notes in every name: every row is timed in real time, and its CPU
+// column counts all threads of the process.
+class Table : public benchmark::ConsoleReporter {
+ public:
+  Table() : ConsoleReporter(OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    std::vector<Run> plain = runs;
+    for (Run& run : plain) run.run_name.time_type.clear();
+    ConsoleReporter::ReportRuns(plain);
+  }
+};
+
 }  // namespace
 }  // namespace orvalen
 
@@ -205,7 +216,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   orvalen::RegisterAll();
-  benchmark::RunSpecifiedBenchmarks();
+  orvalen::Table table;
+  benchmark::RunSpecifiedBenchmarks(&table);
   benchmark::Shutdown();
   return 0;
 }
