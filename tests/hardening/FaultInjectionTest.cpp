@@ -256,10 +256,9 @@ TEST(TruncatedFile, DataCopyStopsEveryMethod) {
 }
 
 // A data copy whose record 0 says more than 201 points (last index 250, with all 251 pairs present) is
-// not one that set-up writes; a method must refuse it, not crash. Each method runs in a child process, so
-// a crash fails this test alone. Open fault: the methods use their work arrays although AllocateWorkArray
-// refused them (src/methods, LoadDataCopy and the candidate loops), and every method crashes.
-TEST(OversizedDataCopy, NoMethodCrashes) {
+// not one that set-up writes: every method stops with the overflow message, and none crashes. Each method
+// runs in a child process, so a crash fails this test alone.
+TEST(OversizedDataCopy, EveryMethodStopsWithTheOverflowMessage) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   RunFolder folder;
   const RunFiles& files = folder.files;
@@ -283,14 +282,15 @@ TEST(OversizedDataCopy, NoMethodCrashes) {
   };
   for (size_t k = 0; k < std::size(methods); ++k) {
     SCOPED_TRACE("method " + std::to_string(k + 1));
-    // An error for the user, or no result, is sound; only the way out is checked here.
+    // The child exits with 0 only when the method stopped with the overflow message.
     EXPECT_EXIT(
         {
           try {
             methods[k]();
-          } catch (const FileError&) {
+          } catch (const FileError& error) {
+            std::_Exit(std::string(error.what()) == kOverflowMessage ? 0 : 2);
           }
-          std::_Exit(0);
+          std::_Exit(1);
         },
         ::testing::ExitedWithCode(0), "");
   }

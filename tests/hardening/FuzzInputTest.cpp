@@ -1,11 +1,7 @@
 // Replays the fuzz targets' kept inputs in every build, so the promises the targets check are checked by
 // the ordinary and the sanitizer builds too: the corpus in fuzz/corpus/<target>/, and the inputs that once
 // broke a promise in tests/hardening/regressions/<target>/.
-//
-// Open faults, kept here until the core is fixed (these inputs fail now):
-//   regressions/settings/*: a refused text in the tolerance or a t field is replaced by a text whose first
-//   10 characters read back as a different value, so the field's handler silently changes the setting
-//   (src/app/SettingsText.cpp, the replacement text of ParseExtendedSetting and ParseRealSetting).
+
 #include <filesystem>
 #include <string>
 #include <vector>
