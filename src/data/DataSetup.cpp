@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -18,14 +19,29 @@ namespace {
 
 constexpr uint16_t kLargestLastIndex = 200;
 
-// Reads a whole file; false when it cannot be opened. A read error after opening is a file error.
-bool ReadWholeFile(const std::string& path, std::string& content) {
+// A data file of 201 pairs takes a few kilobytes; one larger than this is not a data file.
+constexpr off_t kLargestDataFile = 64 << 20;
+
+// Reads a whole data file; false (with the reason) when it cannot be opened, is not a regular file (a
+// device or a pipe would never end or never answer) or is too large. A read error after opening is a file
+// error.
+bool ReadWholeFile(const std::string& path, std::string& content, std::string& why) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    why = "cannot be opened";
+    return false;
+  }
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestDataFile) {
+    why = S_ISREG(st.st_mode) ? "is larger than 64 MiB" : "is not a regular file";
+    ::close(fd);
+    return false;
+  }
   content.clear();
+  content.reserve(static_cast<size_t>(st.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -33,11 +49,15 @@ bool ReadWholeFile(const std::string& path, std::string& content) {
       if (errno == EINTR) continue;
       const int error = errno;
       ::close(fd);
-      if (error == EISDIR) return false;
       ThrowErrno(error);
     }
     if (n == 0) break;
     content.append(buffer, static_cast<size_t>(n));
+    if (content.size() > static_cast<size_t>(kLargestDataFile)) {
+      ::close(fd);
+      why = "is larger than 64 MiB";
+      return false;
+    }
   }
   ::close(fd);
   return true;
@@ -99,8 +119,9 @@ std::string FindDataFile(const RunFiles& files) {
 bool ReadDataFile(const RunFiles& files, DataSet& data, SetupFailure& failure) {
   const std::string path = FindDataFile(files);
   std::string content;
-  if (path.empty() || !ReadWholeFile(path, content)) {
-    failure.detail = "the data file " + files.Path(".dat") + " cannot be opened";
+  std::string why = "cannot be opened";
+  if (path.empty() || !ReadWholeFile(path, content, why)) {
+    failure.detail = "the data file " + (path.empty() ? files.Path(".dat") : path) + " " + why;
     return true;
   }
   NumberTextReader reader(std::move(content));

@@ -1,5 +1,6 @@
 // Set-up of a run: the data file, the report head, the binary data copy, and bad input.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -127,6 +128,21 @@ TEST_F(DataSetup, MissingFileAndDetailApart) {
   EXPECT_EQ(RunSequence(request, DefaultSettings(), sink_).outcome, RunOutcome::SetupFailed);
   EXPECT_EQ(sink_.messages, std::vector<std::string>{kDataFileErrorMessage});
   EXPECT_NE(sink_.details[0].find("cannot be opened"), std::string::npos);
+
+  // A device or a pipe in place of the data file is refused at once, not read without end.
+  for (const char* base : {"zero", "pipe"}) {
+    sink_.messages.clear();
+    const std::string path = dir_ / (std::string(base) + ".dat");
+    if (std::string(base) == "zero") {
+      ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
+    } else {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    }
+    request.files = FilesIn(dir_, base);
+    EXPECT_EQ(RunSequence(request, DefaultSettings(), sink_).outcome, RunOutcome::SetupFailed) << base;
+    EXPECT_EQ(sink_.messages, std::vector<std::string>{kDataFileErrorMessage}) << base;
+    EXPECT_NE(sink_.details.back().find("not a regular file"), std::string::npos) << base;
+  }
 
   sink_.messages.clear();
   SetUpOnly("1E-5\n2\n1E-6 4E-7\n");
