@@ -100,10 +100,11 @@ struct Case {
   int64_t Candidates() const { return int64_t{unitPartitions} * (upperExtreme - 1) + 1; }
 };
 
-// The whole run as "Execute" does it: set-up, the five methods and their report sections; Method 5 on one
-// thread per core.
-void WholeRun(benchmark::State& state, Case c) {
+// The whole run as "Execute" does it: set-up, the five methods and their report sections; Method 5 on the
+// given threads (0: one per core).
+void WholeRun(benchmark::State& state, Case c, unsigned threads = 0) {
   RunRequest request;
+  request.threads = threads;
   request.files = DataSet(c.points);
   request.upperExtreme = c.upperExtreme;
   request.seed = kSeed;
@@ -163,6 +164,7 @@ void RegisterAll() {
     c.points = points;
     Register("whole run, " + std::to_string(points) + " points", [c](auto& s) { WholeRun(s, c); });
   }
+  Register("whole run, 201 points, one thread", [](auto& s) { WholeRun(s, Case{}, 1); });
   const Case defaults;
   Register("Methods 1 to 4, 201 points", [=](auto& s) { Methods(s, defaults, kMethods1To4); });
   const Step single[5] = {kMethod1, kMethod2, kMethod3, kMethod4, kMethod5};

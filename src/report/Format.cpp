@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/NumberText.h"
@@ -96,11 +97,10 @@ std::string ScientificText(Extended v) {
   std::string digits = d.digits;
   int exponent = d.exponent;
   if (RoundHalfUp(digits, 4)) ++exponent;
-  std::string text = std::signbit(v) ? "-" : " ";
-  text += digits.substr(0, 1) + "." + digits.substr(1, 3) + "E" + (exponent < 0 ? "-" : "+");
-  std::string e = std::to_string(std::abs(exponent));
-  if (e.size() < 4) e.insert(0, 4 - e.size(), '0');
-  text += e;
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%c%c.%.3sE%c%04d", std::signbit(v) ? '-' : ' ', digits[0],
+                digits.c_str() + 1, exponent < 0 ? '-' : '+', std::abs(exponent));
+  std::string text = buffer;
   TrimExponent(text);
   return text;
 }
