@@ -10,25 +10,7 @@
 #include "platform/NumberText.h"
 #include "platform/RecordFile.h"
 
-namespace {
-
 using namespace orvalen;
-
-std::string UpperExtension(const std::string& path) {
-  const size_t dot = path.rfind('.');
-  const size_t slash = path.rfind('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  std::string ext = path.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return ext;
-}
-
-// Ranking index files (.M1I to .M4I) hold 16-bit words; every other file of a run, 10-byte reals.
-bool IsRankingFile(const std::string& ext) {
-  return ext.size() == 3 && ext[0] == 'M' && ext[1] >= '1' && ext[1] <= '4' && ext[2] == 'I';
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"Prints the records of a binary file of an Orvalen run: record number and value (21 "
@@ -54,7 +36,7 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  const bool words = IsRankingFile(UpperExtension(path));
+  const bool words = IsRankingExtension(UpperExtension(path));
   try {
     RecordFile file(path, words ? 2 : kExtendedRecordSize);
     file.Reset();

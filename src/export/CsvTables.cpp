@@ -37,15 +37,6 @@ std::string NumberRow(const Values& values) {
   return Row(fields);
 }
 
-std::string UpperExtension(const std::string& path) {
-  const size_t dot = path.rfind('.');
-  const size_t slash = path.rfind('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  std::string ext = path.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return ext;
-}
-
 std::string CandidatesCsv(const std::string& path, int method) {
   const CandidateLayout& layout = LayoutOfMethod(method);
   const CandidateFile file = ReadCandidateFile(path, layout);
@@ -97,11 +88,24 @@ std::string SummaryFileCsv(const std::string& path) {
 
 }  // namespace
 
+std::string UpperExtension(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  const size_t slash = path.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+bool IsRankingExtension(const std::string& ext) {
+  return ext.size() == 3 && ext[0] == 'M' && ext[1] >= '1' && ext[1] <= '4' && ext[2] == 'I';
+}
+
 std::string ResultFileCsv(const std::string& path) {
   const std::string ext = UpperExtension(path);
   if (ext == "DXY") return DataCopyCsv(path);
   if (ext.size() == 2 && ext[0] == 'M' && ext[1] >= '1' && ext[1] <= '4') return CandidatesCsv(path, ext[1] - '0');
-  if (ext.size() == 3 && ext[0] == 'M' && ext[1] >= '1' && ext[1] <= '4' && ext[2] == 'I') return RankingCsv(path);
+  if (IsRankingExtension(ext)) return RankingCsv(path);
   if (ext == "M5B") return ReplicatesCsv(path);
   if (ext == "M5") return SummaryFileCsv(path);
   throw FileError(path + ": not a file of a run (.DXY, .M1 to .M5, .M5b, .M1I to .M4I)");

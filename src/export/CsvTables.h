@@ -20,6 +20,11 @@ std::string ResultFileCsv(const std::string& path);
 // 4: the first candidate of the ranking; Method 5: the bootstrap means), then the bootstrap's seed.
 std::string SummaryCsv(const std::vector<RunRecord>& runs);
 
+// The extension of a path after its last dot, in capitals ("" when it has none).
+std::string UpperExtension(const std::string& path);
+// True for the extension of a ranking index file (M1I to M4I), whose records are 16-bit words.
+bool IsRankingExtension(const std::string& ext);
+
 // A field quoted when it holds a comma, a quote or a line end.
 std::string CsvField(const std::string& text);
 
