@@ -121,7 +121,7 @@ TEST(SettingsText, SplitDataFileNameKeepsWholeNames) {
   const std::tuple<const char*, const char*, const char*> cases[] = {
       {"/data/TITRA1.DAT", "/data/", "TITRA1"},
       {"titra.dat", "", "titra"},
-      {"/work/ABCDEFGHIJ.DAT", "/work/", "ABCDEFGHIJ"},
+      {"/lab/runs/ABCDEFGHIJ.DAT", "/lab/runs/", "ABCDEFGHIJ"},
       {"rel/dir/x.dat", "rel/dir/", "x"},
   };
   for (const auto& [path, directory, base] : cases) {
