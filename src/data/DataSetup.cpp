@@ -1,12 +1,8 @@
 #include "data/DataSetup.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <strings.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <new>
 
 #include "platform/FileError.h"
@@ -20,48 +16,7 @@ namespace {
 constexpr uint16_t kLargestLastIndex = 200;
 
 // A data file of 201 pairs takes a few kilobytes; one larger than this is not a data file.
-constexpr off_t kLargestDataFile = 64 << 20;
-
-// Reads a whole data file; false (with the reason) when it cannot be opened, is not a regular file (a
-// device or a pipe would never end or never answer) or is too large. A read error after opening is a file
-// error.
-bool ReadWholeFile(const std::string& path, std::string& content, std::string& why) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    why = "cannot be opened";
-    return false;
-  }
-  struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestDataFile) {
-    why = S_ISREG(st.st_mode) ? "is larger than 64 MiB" : "is not a regular file";
-    ::close(fd);
-    return false;
-  }
-  content.clear();
-  content.reserve(static_cast<size_t>(st.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      ThrowErrno(error);
-    }
-    if (n == 0) break;
-    content.append(buffer, static_cast<size_t>(n));
-    if (content.size() > static_cast<size_t>(kLargestDataFile)) {
-      ::close(fd);
-      why = "is larger than 64 MiB";
-      return false;
-    }
-  }
-  ::close(fd);
-  return true;
-}
+constexpr size_t kLargestDataFile = 64 << 20;
 
 // Reads the next real of the data file; false at the end of the text.
 bool ReadReal(NumberTextReader& reader, Extended& value) {
@@ -119,8 +74,12 @@ std::string FindDataFile(const RunFiles& files) {
 bool ReadDataFile(const RunFiles& files, DataSet& data, SetupFailure& failure) {
   const std::string path = FindDataFile(files);
   std::string content;
-  std::string why = "cannot be opened";
-  if (path.empty() || !ReadWholeFile(path, content, why)) {
+  int openError = 0;
+  const WholeFile read = path.empty() ? WholeFile::CannotOpen : ReadWholeFile(path, content, kLargestDataFile, openError);
+  if (read != WholeFile::Read) {
+    const char* why = read == WholeFile::NotRegular ? "is not a regular file"
+                      : read == WholeFile::TooLarge ? "is larger than 64 MiB"
+                                                    : "cannot be opened";
     failure.detail = "the data file " + (path.empty() ? files.Path(".dat") : path) + " " + why;
     return true;
   }

@@ -1,13 +1,11 @@
 #include "export/ResultFiles.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
+#include <cstdint>
 
 #include "model/Ranking.h"
 #include "platform/FileError.h"
+#include "platform/RecordFile.h"
 
 namespace orvalen {
 
@@ -33,25 +31,16 @@ namespace {
 
 // The whole file as bytes; the length must be a whole number of records.
 std::string ReadRecordBytes(const std::string& path, size_t recordSize) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) Refuse(path, DescribeErrno(errno));
   std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      Refuse(path, DescribeErrno(error));
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
+  int openError = 0;
+  WholeFile read;
+  try {
+    read = ReadWholeFile(path, bytes, SIZE_MAX, openError);
+  } catch (const FileError& error) {
+    Refuse(path, error.what());
   }
-  ::close(fd);
+  if (read == WholeFile::CannotOpen) Refuse(path, DescribeErrno(openError));
+  if (read != WholeFile::Read) Refuse(path, "not a regular file");
   if (bytes.size() % recordSize != 0)
     Refuse(path, std::to_string(bytes.size()) + " bytes are not a whole number of " +
                      std::to_string(recordSize) + "-byte records");
