@@ -22,10 +22,8 @@
 #include "export/PlotData.h"
 #include "platform/FileError.h"
 #include "platform/NumberText.h"
-#ifdef ORVALEN_WITH_PLOTS
 #include "plot/PlotApplication.h"
 #include "plot/ResultPlots.h"
-#endif
 
 namespace {
 
@@ -221,9 +219,6 @@ int main(int argc, char** argv) {
   if (wantJson && jsonPath.empty()) return usage("--json: give a file name, or - for standard output");
   if (wantSummary && (summaryPath.empty() || summaryPath == "-")) return usage("--summary: give a file name");
   if (wantPlot) {
-#ifndef ORVALEN_WITH_PLOTS
-    return usage("--plot: this orvalen-fit was built without Qt Charts and cannot draw");
-#endif
     if (!EndsWith(plotPath, ".svg") && !EndsWith(plotPath, ".png"))
       return usage("--plot: the file must end in .svg or .png: " + plotPath);
   }
@@ -249,11 +244,9 @@ int main(int argc, char** argv) {
       if (!seen.insert(output).second) return usage("two outputs would be written to " + output);
   }
 
-#ifdef ORVALEN_WITH_PLOTS
   // Qt comes up on this thread before any run, and all drawing happens here after the runs.
   std::unique_ptr<PlotApplication> plotting;
   if (wantPlot) plotting = std::make_unique<PlotApplication>();
-#endif
 
   std::ostream& messages = wantJson && jsonPath == "-" ? std::cerr : std::cout;
   const bool readResults = wantJson || wantSummary || wantPlot;
@@ -315,7 +308,6 @@ int main(int argc, char** argv) {
     std::cerr << "orvalen-fit: --summary: " << summaryPath << ": " << why << '\n';
     status = std::max(status, 1);
   }
-#ifdef ORVALEN_WITH_PLOTS
   if (wantPlot) {
     for (const RunRecord& record : records) {
       const std::string path = PlotPathFor(plotPath, record.dataFile, records.size());
@@ -332,6 +324,5 @@ int main(int argc, char** argv) {
       }
     }
   }
-#endif
   return status;
 }

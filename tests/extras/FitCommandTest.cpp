@@ -36,10 +36,7 @@ TEST(FitCommand, ManyFilesInParallelKeepEachFilesMessagesTogether) {
   WriteFile(dir / "a.dat", ExampleText());
   WriteFile(dir / "bad.dat", "1E-5\r\n0\r\n");
   WriteFile(dir / "b.dat", ExampleText());
-  std::string arguments = "-j 3 --seed 7 a.dat bad.dat b.dat --summary s.csv --json out.json";
-#ifdef ORVALEN_WITH_PLOTS
-  arguments += " --plot fig.png";
-#endif
+  const std::string arguments = "-j 3 --seed 7 a.dat bad.dat b.dat --summary s.csv --json out.json --plot fig.png";
   const Result r = RunFit(dir, arguments);
   EXPECT_EQ(r.status, 1);  // the worst of the runs
   EXPECT_EQ(r.out,
@@ -58,11 +55,9 @@ TEST(FitCommand, ManyFilesInParallelKeepEachFilesMessagesTogether) {
   doc.Parse(ReadFile(dir / "out.json").c_str());
   ASSERT_FALSE(doc.HasParseError());
   EXPECT_EQ(doc["runs"].Size(), 3u);
-#ifdef ORVALEN_WITH_PLOTS
   EXPECT_TRUE(FileExists(dir / "fig-a.png"));
   EXPECT_TRUE(FileExists(dir / "fig-b.png"));
   EXPECT_FALSE(FileExists(dir / "fig-bad.png"));
-#endif
 }
 
 TEST(FitCommand, JsonOnStandardOutputSendsTheMessagesToStandardError) {

@@ -7,7 +7,6 @@
 
 #include "WindowsFixture.h"
 
-#ifdef ORVALEN_HAVE_PLOTS
 #include "app/windows/ResultsPanel.h"
 #include "plot/ResultPlots.h"
 
@@ -42,4 +41,3 @@ TEST_F(WindowsTest, FiguresFollowEachRun) {
 
 }  // namespace
 }  // namespace orvalen::testing
-#endif

@@ -6,9 +6,7 @@
 #include "app/windows/MainWindow.h"
 #include "app/windows/MethodWindow.h"
 #include "app/windows/SettingsWindow.h"
-#ifdef ORVALEN_HAVE_PLOTS
 #include "app/windows/ResultsPanel.h"
-#endif
 #include "platform/RunSettings.h"
 
 int main(int argc, char** argv) {
@@ -25,9 +23,7 @@ int main(int argc, char** argv) {
   TAboutBox aboutBox;
   TForm3 form3(settings);
   form1.SetWindows(&form2, &aboutBox, &form3);
-#ifdef ORVALEN_HAVE_PLOTS
   orvalen::AttachResultPlots(form1);
-#endif
 
   form1.show();
   return app.exec();
