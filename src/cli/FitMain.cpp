@@ -22,8 +22,7 @@
 #include "export/PlotData.h"
 #include "platform/FileError.h"
 #include "platform/NumberText.h"
-#include "plot/PlotApplication.h"
-#include "plot/ResultPlots.h"
+#include "cli/PlotLoader.h"
 
 namespace {
 
@@ -244,9 +243,6 @@ int main(int argc, char** argv) {
       if (!seen.insert(output).second) return usage("two outputs would be written to " + output);
   }
 
-  // Qt comes up on this thread before any run, and all drawing happens here after the runs.
-  std::unique_ptr<PlotApplication> plotting;
-  if (wantPlot) plotting = std::make_unique<PlotApplication>();
 
   std::ostream& messages = wantJson && jsonPath == "-" ? std::cerr : std::cout;
   const bool readResults = wantJson || wantSummary || wantPlot;
@@ -309,6 +305,8 @@ int main(int argc, char** argv) {
     status = std::max(status, 1);
   }
   if (wantPlot) {
+    // The figures are drawn on this thread after the runs, by the plug-in that alone brings Qt.
+    PlotLoader plotter;
     for (const RunRecord& record : records) {
       const std::string path = PlotPathFor(plotPath, record.dataFile, records.size());
       if (!record.results || !record.asRead) {
@@ -316,10 +314,11 @@ int main(int argc, char** argv) {
         status = std::max(status, 1);
         continue;
       }
-      try {
-        WritePlotFile(path, MakePlotData(record.dataFile, *record.results, *record.asRead, settings));
-      } catch (const FileError& error) {
-        std::cerr << "orvalen-fit: --plot: " << record.dataFile << ": " << error.what() << '\n';
+      std::string picture;
+      if (!plotter.Render(MakePlotData(record.dataFile, *record.results, *record.asRead, settings),
+                          EndsWith(path, ".svg"), picture, why) ||
+          !WriteTextFile(path, picture, why)) {
+        std::cerr << "orvalen-fit: --plot: " << record.dataFile << ": " << why << '\n';
         status = std::max(status, 1);
       }
     }
