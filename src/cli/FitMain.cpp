@@ -105,7 +105,7 @@ const char* OutcomeWord(const RunRecord& record) {
 int main(int argc, char** argv) {
   CLI::App app{"Fits the McGhee-von Hippel model to titrations, as \"Execute\" does, writing the report "
                "and result files beside each data file."};
-  app.set_version_flag("--version", "orvalen-fit 1.0");
+  app.set_version_flag("--version", std::string("orvalen-fit ") + ORVALEN_VERSION);
   std::vector<std::string> dataFiles;
   std::string upperText = "9";
   std::string methodsText = "12345";
