@@ -2,11 +2,12 @@
 // found as JSON, as a summary table and as figures.
 #include <CLI/CLI.hpp>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -22,6 +23,8 @@
 #include "export/PlotData.h"
 #include "platform/FileError.h"
 #include "platform/NumberText.h"
+#include "platform/OutputFile.h"
+#include "platform/RunStaging.h"
 #include "plot/PlotApplication.h"
 #include "plot/ResultPlots.h"
 
@@ -71,20 +74,54 @@ std::string PlotPathFor(const std::string& plotPath, const std::string& dataFile
   return plotPath.substr(0, stemEnd) + "-" + SplitDataFileName(dataFile).BaseName + plotPath.substr(stemEnd);
 }
 
-// Writes a whole text file; false with the reason when it cannot.
+// Writes a whole output file (see WriteOutputFile); false with the reason when it cannot.
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& why) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    why = DescribeErrno(errno);
-    return false;
-  }
-  out << text;
-  out.close();
-  if (!out) {
-    why = "the file cannot be written";
+  try {
+    WriteOutputFile(path, text);
+  } catch (const FileError& error) {
+    why = error.what();
     return false;
   }
   return true;
+}
+
+// Draws the figures to a temporary file beside the plot file and puts it in place only when it is whole:
+// an SVG ends with its closing tag, a PNG with its end chunk.
+void WritePlotSafely(const std::string& path, const RunPlotData& data) {
+  OutputFileWriter writer(path, OutputFileWriter::Filling::ByName);
+  WritePlotFile(writer.WorkingPath(), data);
+  const bool svg = EndsWith(path, ".svg");
+  writer.FinishWritten(svg ? std::string("</svg>\n") : std::string("IEND\xAE\x42\x60\x82", 8));
+}
+
+// Ctrl-C and a request to terminate stop the runs at their next file operation: each abandons with
+// nothing committed. A flag rather than work in the handler, so that the run unwinds on its own thread
+// and a commit under way is never cut.
+extern "C" void NoteSignal(int signalNumber) { NoteInterrupt(signalNumber); }
+
+void CatchInterrupts() {
+  struct sigaction action{};
+  action.sa_handler = NoteSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a wait for the lock ends at once
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+}
+
+// The files each run reads or writes, which no output may be written over.
+std::vector<NamedPath> RunFilesOf(const std::vector<std::string>& dataFiles) {
+  static const char* const kResultExtensions[] = {".OUT", ".DXY", ".M1", ".M1I", ".M2", ".M2I",
+                                                  ".M3",  ".M3I", ".M4", ".M4I", ".M5", ".M5b"};
+  std::vector<NamedPath> files;
+  for (const std::string& dataFile : dataFiles) {
+    const RunFiles run = SplitDataFileName(dataFile);
+    files.emplace_back("the data file", dataFile);
+    const std::string found = FindDataFile(run);
+    if (!found.empty() && found != dataFile) files.emplace_back("the data file", found);
+    for (const char* extension : kResultExtensions) files.emplace_back("the result file", run.Path(extension));
+    files.emplace_back("the lock file", LockFileOf(run));
+  }
+  return files;
 }
 
 const char* OutcomeWord(const RunRecord& record) {
@@ -104,6 +141,7 @@ const char* OutcomeWord(const RunRecord& record) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  CatchInterrupts();
   CLI::App app{"Fits the McGhee-von Hippel model to titrations, as \"Execute\" does, writing the report "
                "and result files beside each data file."};
   app.set_version_flag("--version", "orvalen-fit 1.0");
@@ -206,7 +244,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (!seedText.empty()) {
+  if (!app.get_option("--seed")->empty()) {
+    if (seedText.empty()) return usage("--seed: give a whole number from 0 to 4294967295");
     int64_t seed = 0;
     if (!ParseWholeNumber(seedText, seed) || seed < 0 || seed > 4294967295LL)
       return usage("--seed: '" + seedText + "' is not a whole number from 0 to 4294967295");
@@ -234,14 +273,14 @@ int main(int argc, char** argv) {
     }
   }
   {
-    std::vector<std::string> outputs;
-    if (wantJson && jsonPath != "-") outputs.push_back(jsonPath);
-    if (wantSummary) outputs.push_back(summaryPath);
+    std::vector<NamedPath> outputs;
+    if (wantJson && jsonPath != "-") outputs.emplace_back("--json", jsonPath);
+    if (wantSummary) outputs.emplace_back("--summary", summaryPath);
     if (wantPlot)
-      for (const std::string& dataFile : dataFiles) outputs.push_back(PlotPathFor(plotPath, dataFile, dataFiles.size()));
-    std::set<std::string> seen;
-    for (const std::string& output : outputs)
-      if (!seen.insert(output).second) return usage("two outputs would be written to " + output);
+      for (const std::string& dataFile : dataFiles)
+        outputs.emplace_back("--plot", PlotPathFor(plotPath, dataFile, dataFiles.size()));
+    const std::string clash = FindOutputClash(outputs, RunFilesOf(dataFiles));
+    if (!clash.empty()) return usage(clash);
   }
 
   // Qt comes up on this thread before any run, and all drawing happens here after the runs.
@@ -277,12 +316,19 @@ int main(int argc, char** argv) {
     records = RunBatch(batch, settings, static_cast<unsigned>(std::min<int64_t>(jobs, 1024)), readResults,
                        [&](size_t i, const RunRecord& record) {
                          ++finished;
+                         if (InterruptSignal() != 0) return;
                          std::cerr << "orvalen-fit: " << record.dataFile << ": " << OutcomeWord(record) << " ("
                                    << finished << " of " << batch.size() << ")\n";
                          ended[i] = record.messages;
                          for (; nextToPrint < batch.size() && ended[nextToPrint]; ++nextToPrint)
                            print(batch[nextToPrint].dataFile, *ended[nextToPrint]);
                        });
+  }
+
+  if (const int signal = InterruptSignal(); signal != 0) {
+    std::cerr << "orvalen-fit: interrupted; nothing of the unfinished run was saved, the earlier results were "
+                 "kept\n";
+    return 128 + signal;
   }
 
   int status = 0;
@@ -317,7 +363,7 @@ int main(int argc, char** argv) {
         continue;
       }
       try {
-        WritePlotFile(path, MakePlotData(record.dataFile, *record.results, *record.asRead, settings));
+        WritePlotSafely(path, MakePlotData(record.dataFile, *record.results, *record.asRead, settings));
       } catch (const FileError& error) {
         std::cerr << "orvalen-fit: --plot: " << record.dataFile << ": " << error.what() << '\n';
         status = std::max(status, 1);
