@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::string extension = UpperExtension(path);
-  if (extension == ".DAT") {
+  if (extension == "DAT") {
     std::cerr << "orvalen-dump: " << path << ": a data file is text, not a file of records\n";
     return 1;
   }
