@@ -2,7 +2,9 @@
 #include <CLI/CLI.hpp>
 
 #include <cctype>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "export/CsvTables.h"
@@ -12,7 +14,7 @@
 
 using namespace orvalen;
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   CLI::App app{"Prints the records of a binary file of an Orvalen run: record number and value (21 "
                "significant digits) for the files of reals, the words for the ranking files."};
   std::string path;
@@ -86,4 +88,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+// Whatever runs out (memory above all) ends the program with a message, never an abort.
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "orvalen-dump: Out of memory\n";
+  } catch (const std::exception& error) {
+    std::cerr << "orvalen-dump: " << error.what() << '\n';
+  }
+  return 1;
 }

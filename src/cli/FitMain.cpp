@@ -8,7 +8,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <memory>
 #include <optional>
 #include <set>
@@ -140,7 +142,7 @@ const char* OutcomeWord(const RunRecord& record) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   CatchInterrupts();
   CLI::App app{"Fits the McGhee-von Hippel model to titrations, as \"Execute\" does, writing the report "
                "and result files beside each data file."};
@@ -371,4 +373,16 @@ int main(int argc, char** argv) {
     }
   }
   return status;
+}
+
+// Whatever runs out (memory above all) ends the program with a message, never an abort.
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "orvalen-fit: Out of memory\n";
+  } catch (const std::exception& error) {
+    std::cerr << "orvalen-fit: " << error.what() << '\n';
+  }
+  return 1;
 }

@@ -200,6 +200,15 @@ void CheckReplaceable(const std::string& target) {
     if (errno == ENOENT) return;
     ThrowErrno(errno);
   }
+  // In a folder with the sticky bit (one anyone may write), only the owner of a file, of the folder, or
+  // root may replace it: refused now rather than part-way through the commit.
+  std::string folder, name;
+  SplitPath(target, folder, name);
+  struct stat dir{};
+  const uid_t me = ::geteuid();
+  if (::stat(FolderOrDot(folder).c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) != 0 && me != 0 &&
+      st.st_uid != me && dir.st_uid != me)
+    ThrowErrno(EACCES);
   if (S_ISLNK(st.st_mode)) return;
   if (!S_ISREG(st.st_mode)) ThrowErrno(EACCES);
   if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) ThrowErrno(errno == EROFS ? EROFS : EACCES);
@@ -269,8 +278,8 @@ void RecoverStaging(const RunFiles& files) {
     if (errno == ENOENT) return;
     ThrowErrno(errno);
   }
-  // Only a folder of this user's can be a staging folder this program made.
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) ThrowErrno(EACCES);
+  // Only a folder of this user's (or any, for root) can be a staging folder this program made for them.
+  if (!S_ISDIR(st.st_mode) || (st.st_uid != ::geteuid() && ::geteuid() != 0)) ThrowErrno(EACCES);
   std::vector<JournalEntry> entries;
   if (ReadJournal(staging, files.BaseName, entries)) Replay(staging, files.DataDirectory, entries);
   RemoveStaging(staging);
@@ -384,10 +393,13 @@ int CreateRunFile(const std::string& path) {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) ThrowErrno(errno);
-  {
+  try {
     const std::lock_guard<std::mutex> lock(registryMutex);
     const auto found = Registry().find(folder);
     if (found != Registry().end()) NoteName(found->second, name);
+  } catch (...) {
+    ::close(fd);
+    throw;
   }
   return fd;
 }

@@ -445,6 +445,35 @@ TEST(ResultSafety, ALinkPlantedByAnotherUserIsReplaced) {
   EXPECT_EQ(folder.Files(), clean);
 }
 
+// In a folder that anyone may write, a user's run meets result files of root's that anyone may write: it
+// could not rename over them, so it is refused where it would create the first, not part-way through its
+// commit, and nothing changes.
+TEST(ResultSafety, FilesOfAnotherUserInASharedFolderAreRefusedBeforeTheCommit) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user";
+  ResultFolder folder;
+  ::chmod(folder.dir.path().c_str(), 01777);
+  for (const char* extension : kResultExtensions) ::chmod((folder / std::string("ref1") + extension).c_str(), 0666);
+  ::chmod((folder / ".ref1.lock").c_str(), 0666);
+  const auto before = folder.Files();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) std::_Exit(3);
+    RunRequest request;
+    request.files = folder.files;
+    request.seed = 2;
+    RecordingSink sink;
+    const RunOutcome outcome = RunSequence(request, DefaultSettings(), sink).outcome;
+    std::_Exit(outcome == RunOutcome::Abandoned && sink.messages == std::vector<std::string>{"File access denied"}
+                   ? 0
+                   : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(folder.Files(), before);
+}
+
 // A disk that fills up mid-run: the run says "Disk full" and commits nothing, a plot that cannot be
 // written whole leaves the earlier one, and no temporary file stays behind.
 TEST(ResultSafety, AFullDiskKeepsTheEarlierFiles) {
