@@ -14,7 +14,7 @@
 
 using namespace orvalen;
 
-int Main(int argc, char** argv) {
+static int Main(int argc, char** argv) {
   CLI::App app{"Prints the records of a binary file of an Orvalen run: record number and value (21 "
                "significant digits) for the files of reals, the words for the ranking files."};
   std::string path;

@@ -110,6 +110,12 @@ void CatchInterrupts() {
   ::sigaction(SIGTERM, &action, nullptr);
 }
 
+// The one line of an interrupted command, and its exit status: 128 + the signal.
+int ExitInterrupted() {
+  std::cerr << "orvalen-fit: interrupted; nothing of an unfinished run was saved, the earlier results were kept\n";
+  return 128 + InterruptSignal();
+}
+
 // The files each run reads or writes, which no output may be written over.
 std::vector<NamedPath> RunFilesOf(const std::vector<std::string>& dataFiles) {
   static const char* const kResultExtensions[] = {".OUT", ".DXY", ".M1", ".M1I", ".M2", ".M2I",
@@ -142,7 +148,7 @@ const char* OutcomeWord(const RunRecord& record) {
 
 }  // namespace
 
-int Main(int argc, char** argv) {
+static int Main(int argc, char** argv) {
   CatchInterrupts();
   CLI::App app{"Fits the McGhee-von Hippel model to titrations, as \"Execute\" does, writing the report "
                "and result files beside each data file."};
@@ -327,11 +333,7 @@ int Main(int argc, char** argv) {
                        });
   }
 
-  if (const int signal = InterruptSignal(); signal != 0) {
-    std::cerr << "orvalen-fit: interrupted; nothing of the unfinished run was saved, the earlier results were "
-                 "kept\n";
-    return 128 + signal;
-  }
+  if (InterruptSignal() != 0) return ExitInterrupted();
 
   int status = 0;
   for (const RunRecord& record : records) {
@@ -372,6 +374,8 @@ int Main(int argc, char** argv) {
       }
     }
   }
+  // Outputs are written whole or not at all, so an interrupt while they are written only changes the exit.
+  if (InterruptSignal() != 0) return ExitInterrupted();
   return status;
 }
 

@@ -11,15 +11,22 @@
 #include <vector>
 
 #include "platform/FileError.h"
+#include "platform/RecordFile.h"
 
 namespace orvalen {
 namespace {
 
-// The permission bits a new file gets from the process's creation mask, as a plain create would give.
+// The permission bits a new file gets from the process's creation mask, as a plain create would give. The
+// mask is read from the process's status, which leaves it untouched for other threads.
 mode_t NewFileMode() {
   static const mode_t mode = [] {
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
+    std::string status;
+    int ignored = 0;
+    mode_t mask = 022;
+    if (ReadWholeFile("/proc/self/status", status, 1 << 20, ignored) == WholeFile::Read) {
+      const size_t at = status.find("\nUmask:");
+      if (at != std::string::npos) mask = static_cast<mode_t>(std::strtoul(status.c_str() + at + 7, nullptr, 8));
+    }
     return static_cast<mode_t>(0666 & ~mask);
   }();
   return mode;
