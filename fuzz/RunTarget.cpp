@@ -35,7 +35,10 @@ class Folder {
   const std::string& path() const { return path_; }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(path_)) {
+      const std::string name = entry.path().filename().string();
+      if (name.front() != '.' || !name.ends_with(".lock")) names.push_back(name);  // the lock stays
+    }
     return names;
   }
   void Empty() const {

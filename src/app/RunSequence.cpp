@@ -1,10 +1,12 @@
 #include "app/RunSequence.h"
 
+#include <chrono>
 #include <new>
 
 #include "data/DataSetup.h"
 #include "methods/Methods.h"
 #include "platform/FileError.h"
+#include "platform/RunStaging.h"
 
 namespace orvalen {
 
@@ -16,6 +18,11 @@ const char* const kMethodFailureMessages[5] = {
     "Error: There are no values for n in method 3", "Error: There are no values for n in method 4",
     "Error in method 5",
 };
+const char* const kBusyMessage = "Another run is writing the results of this data file";
+const char* const kEarlierResultsKeptDetail = "nothing of this run was saved; the earlier results were kept";
+// A commit that failed after its list was complete is finished by the next run on the same data file.
+const char* const kCommitLeftDetail =
+    "the results of this run could not all be put in place; the next run on this data file finishes that";
 
 std::string CheckGrid(int32_t upperExtreme, const RunSettings& settings) {
   if (upperExtreme < 1 || upperExtreme > 32767)
@@ -63,9 +70,25 @@ void WriteSection(int k, const RunFiles& files, const RunSettings& settings) {
   }
 }
 
+// The methods selected, in the order 1 to 5, each writing its section when it produced results.
+void RunMethods(const RunRequest& request, const RunFiles& files, int16_t upperExtreme,
+                const RunSettings& settings, MessageSink& sink, RunReport& report) {
+  for (int k = 0; k < 5; ++k) {
+    if (!request.methods[static_cast<size_t>(k)]) continue;
+    const bool producedResults = RunMethod(k, files, upperExtreme, settings, request, report);
+    report.succeeded[static_cast<size_t>(k)] = producedResults;
+    if (producedResults) {
+      WriteSection(k, files, settings);
+    } else {
+      sink.Show(kMethodFailureMessages[k], "");
+    }
+  }
+}
+
 }  // namespace
 
-RunReport RunSequence(const RunRequest& request, const RunSettings& settings, MessageSink& sink) {
+RunReport RunSequence(const RunRequest& request, const RunSettings& settings, MessageSink& sink,
+                      const BeforeCommit& beforeCommit) {
   RunReport report;
   const std::string refusal = CheckGrid(request.upperExtreme, settings);
   if (!refusal.empty()) {
@@ -75,30 +98,53 @@ RunReport RunSequence(const RunRequest& request, const RunSettings& settings, Me
   }
   const int16_t upperExtreme = static_cast<int16_t>(request.upperExtreme);
   try {
+    StopIfInterrupted();
+    // The lock of the result set, and what an earlier run left unfinished.
+    RunLock lock(request.files, std::chrono::milliseconds(kLockWaitMilliseconds));
+    if (lock.state() == RunLock::State::Busy) {
+      sink.Show(kBusyMessage, "");
+      report.outcome = RunOutcome::Abandoned;
+      return report;
+    }
+    const bool locked = lock.state() == RunLock::State::Held;
+    if (locked) RecoverStaging(request.files);
+    RunStaging staging(request.files, locked ? 0 : lock.error());
+    const RunFiles& files = staging.Files();
+
+    // Set-up, which hands back the data as it read them.
     SetupFailure failure;
-    const bool setupFailed = PrepareRun(request.files, upperExtreme, settings, failure);
+    DataSet asRead;
+    const bool setupFailed = PrepareRun(files, upperExtreme, settings, failure, &asRead);
     if (setupFailed) {
       if (failure.countOverflow) sink.Show(kOverflowMessage, failure.detail);
       sink.Show(kDataFileErrorMessage, failure.detail);
       report.outcome = RunOutcome::SetupFailed;
       return report;
     }
-    for (int k = 0; k < 5; ++k) {
-      if (!request.methods[static_cast<size_t>(k)]) continue;
-      const bool producedResults = RunMethod(k, request.files, upperExtreme, settings, request, report);
-      report.succeeded[static_cast<size_t>(k)] = producedResults;
-      if (producedResults) {
-        WriteSection(k, request.files, settings);
-      } else {
-        sink.Show(kMethodFailureMessages[k], "");
-      }
+    report.asRead = std::move(asRead);
+
+    RunMethods(request, files, upperExtreme, settings, sink, report);
+
+    // The commit, once the run has reached its end.
+    if (beforeCommit) beforeCommit(files, report);
+    StopIfInterrupted();
+    try {
+      staging.Commit();
+    } catch (const FileError& error) {
+      sink.Show(error.what(), staging.journalWritten() ? kCommitLeftDetail : kEarlierResultsKeptDetail);
+      report.outcome = RunOutcome::Abandoned;
+      return report;
     }
+  } catch (const RunInterrupted& interrupt) {
+    report.interruptedBy = interrupt.signal;
+    report.outcome = RunOutcome::Abandoned;
+    return report;
   } catch (const FileError& error) {
-    sink.Show(error.what(), "");
+    sink.Show(error.what(), kEarlierResultsKeptDetail);
     report.outcome = RunOutcome::Abandoned;
     return report;
   } catch (const std::bad_alloc&) {
-    sink.Show("Out of memory", "");
+    sink.Show("Out of memory", kEarlierResultsKeptDetail);
     report.outcome = RunOutcome::Abandoned;
     return report;
   }

@@ -2,7 +2,9 @@
 #include <CLI/CLI.hpp>
 
 #include <cctype>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "export/CsvTables.h"
@@ -12,7 +14,7 @@
 
 using namespace orvalen;
 
-int main(int argc, char** argv) {
+static int Main(int argc, char** argv) {
   CLI::App app{"Prints the records of a binary file of an Orvalen run: record number and value (21 "
                "significant digits) for the files of reals, the words for the ranking files."};
   app.set_version_flag("--version", std::string("orvalen-dump ") + ORVALEN_VERSION);
@@ -37,28 +39,66 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  const bool words = IsRankingExtension(UpperExtension(path));
+  const std::string extension = UpperExtension(path);
+  if (extension == "DAT") {
+    std::cerr << "orvalen-dump: " << path << ": a data file is text, not a file of records\n";
+    return 1;
+  }
+  const bool words = IsRankingExtension(extension);
+  const size_t recordSize = words ? 2 : kExtendedRecordSize;
+  // The largest file of a run: 65535 candidates of a few reals each. Anything larger is not one.
+  constexpr size_t kLargestRunFile = 64 << 20;
+  std::string bytes;
+  int openError = 0;
   try {
-    RecordFile file(path, words ? 2 : kExtendedRecordSize);
-    file.Reset();
-    for (uint64_t record = 0;; ++record) {
-      try {
-        if (words) {
-          const uint16_t w = file.ReadWord();
-          std::cout << record << '\t' << w << '\n';
-        } else {
-          const Extended x = file.ReadExtended();
-          std::cout << record << '\t' << ExtendedToText(x, 21) << '\n';
-        }
-      } catch (const FileError& e) {
-        if (std::string(e.what()) == "Read beyond end of file") break;
-        throw;
-      }
+    switch (ReadWholeFile(path, bytes, kLargestRunFile, openError)) {
+      case WholeFile::Read:
+        break;
+      case WholeFile::CannotOpen:
+        std::cerr << "orvalen-dump: " << path << ": " << DescribeErrno(openError) << '\n';
+        return 1;
+      case WholeFile::NotRegular:
+        std::cerr << "orvalen-dump: " << path << ": not a regular file\n";
+        return 1;
+      case WholeFile::TooLarge:
+        std::cerr << "orvalen-dump: " << path << ": larger than 64 MiB, not a file of a run\n";
+        return 1;
     }
-    file.Close();
   } catch (const FileError& e) {
     std::cerr << "orvalen-dump: " << path << ": " << e.what() << '\n';
     return 1;
   }
+  const size_t whole = bytes.size() / recordSize;
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (size_t record = 0; record < whole; ++record) {
+    const unsigned char* raw = data + record * recordSize;
+    if (words) {
+      std::cout << record << '\t' << static_cast<uint16_t>(raw[0] | (raw[1] << 8)) << '\n';
+    } else {
+      std::cout << record << '\t' << ExtendedToText(DecodeExtended(raw), 21) << '\n';
+    }
+  }
+  std::cout << std::flush;
+  if (bytes.size() % recordSize != 0) {
+    std::cerr << "orvalen-dump: " << path << ": record " << whole << " is cut short: "
+              << bytes.size() % recordSize << " of " << recordSize << " bytes\n";
+    return 1;
+  }
+  if (whole == 0) {
+    std::cerr << "orvalen-dump: " << path << ": the file holds no record\n";
+    return 1;
+  }
   return 0;
+}
+
+// Whatever runs out (memory above all) ends the program with a message, never an abort.
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "orvalen-dump: Out of memory\n";
+  } catch (const std::exception& error) {
+    std::cerr << "orvalen-dump: " << error.what() << '\n';
+  }
+  return 1;
 }

@@ -2,12 +2,15 @@
 // found as JSON, as a summary table and as figures.
 #include <CLI/CLI.hpp>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <memory>
 #include <optional>
 #include <set>
@@ -23,6 +26,8 @@
 #include "platform/FileError.h"
 #include "platform/NumberText.h"
 #include "cli/PlotLoader.h"
+#include "platform/OutputFile.h"
+#include "platform/RunStaging.h"
 
 namespace {
 
@@ -70,20 +75,51 @@ std::string PlotPathFor(const std::string& plotPath, const std::string& dataFile
   return plotPath.substr(0, stemEnd) + "-" + SplitDataFileName(dataFile).BaseName + plotPath.substr(stemEnd);
 }
 
-// Writes a whole text file; false with the reason when it cannot.
+// Writes a whole output file (see WriteOutputFile); false with the reason when it cannot.
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& why) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    why = DescribeErrno(errno);
-    return false;
-  }
-  out << text;
-  out.close();
-  if (!out) {
-    why = "the file cannot be written";
+  try {
+    WriteOutputFile(path, text);
+  } catch (const FileError& error) {
+    why = error.what();
     return false;
   }
   return true;
+}
+
+// Ctrl-C and a request to terminate stop the runs at their next file operation: each abandons with
+// nothing committed. A flag rather than work in the handler, so that the run unwinds on its own thread
+// and a commit under way is never cut.
+extern "C" void NoteSignal(int signalNumber) { NoteInterrupt(signalNumber); }
+
+void CatchInterrupts() {
+  struct sigaction action{};
+  action.sa_handler = NoteSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a wait for the lock ends at once
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+}
+
+// The one line of an interrupted command, and its exit status: 128 + the signal.
+int ExitInterrupted() {
+  std::cerr << "orvalen-fit: interrupted; nothing of an unfinished run was saved, the earlier results were kept\n";
+  return 128 + InterruptSignal();
+}
+
+// The files each run reads or writes, which no output may be written over.
+std::vector<NamedPath> RunFilesOf(const std::vector<std::string>& dataFiles) {
+  static const char* const kResultExtensions[] = {".OUT", ".DXY", ".M1", ".M1I", ".M2", ".M2I",
+                                                  ".M3",  ".M3I", ".M4", ".M4I", ".M5", ".M5b"};
+  std::vector<NamedPath> files;
+  for (const std::string& dataFile : dataFiles) {
+    const RunFiles run = SplitDataFileName(dataFile);
+    files.emplace_back("the data file", dataFile);
+    const std::string found = FindDataFile(run);
+    if (!found.empty() && found != dataFile) files.emplace_back("the data file", found);
+    for (const char* extension : kResultExtensions) files.emplace_back("the result file", run.Path(extension));
+    files.emplace_back("the lock file", LockFileOf(run));
+  }
+  return files;
 }
 
 const char* OutcomeWord(const RunRecord& record) {
@@ -102,7 +138,8 @@ const char* OutcomeWord(const RunRecord& record) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Main(int argc, char** argv) {
+  CatchInterrupts();
   CLI::App app{"Fits the McGhee-von Hippel model to titrations, as \"Execute\" does, writing the report "
                "and result files beside each data file."};
   app.set_version_flag("--version", std::string("orvalen-fit ") + ORVALEN_VERSION);
@@ -205,7 +242,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (!seedText.empty()) {
+  if (!app.get_option("--seed")->empty()) {
+    if (seedText.empty()) return usage("--seed: give a whole number from 0 to 4294967295");
     int64_t seed = 0;
     if (!ParseWholeNumber(seedText, seed) || seed < 0 || seed > 4294967295LL)
       return usage("--seed: '" + seedText + "' is not a whole number from 0 to 4294967295");
@@ -233,14 +271,14 @@ int main(int argc, char** argv) {
     }
   }
   {
-    std::vector<std::string> outputs;
-    if (wantJson && jsonPath != "-") outputs.push_back(jsonPath);
-    if (wantSummary) outputs.push_back(summaryPath);
+    std::vector<NamedPath> outputs;
+    if (wantJson && jsonPath != "-") outputs.emplace_back("--json", jsonPath);
+    if (wantSummary) outputs.emplace_back("--summary", summaryPath);
     if (wantPlot)
-      for (const std::string& dataFile : dataFiles) outputs.push_back(PlotPathFor(plotPath, dataFile, dataFiles.size()));
-    std::set<std::string> seen;
-    for (const std::string& output : outputs)
-      if (!seen.insert(output).second) return usage("two outputs would be written to " + output);
+      for (const std::string& dataFile : dataFiles)
+        outputs.emplace_back("--plot", PlotPathFor(plotPath, dataFile, dataFiles.size()));
+    const std::string clash = FindOutputClash(outputs, RunFilesOf(dataFiles));
+    if (!clash.empty()) return usage(clash);
   }
 
 
@@ -273,6 +311,7 @@ int main(int argc, char** argv) {
     records = RunBatch(batch, settings, static_cast<unsigned>(std::min<int64_t>(jobs, 1024)), readResults,
                        [&](size_t i, const RunRecord& record) {
                          ++finished;
+                         if (InterruptSignal() != 0) return;
                          std::cerr << "orvalen-fit: " << record.dataFile << ": " << OutcomeWord(record) << " ("
                                    << finished << " of " << batch.size() << ")\n";
                          ended[i] = record.messages;
@@ -280,6 +319,8 @@ int main(int argc, char** argv) {
                            print(batch[nextToPrint].dataFile, *ended[nextToPrint]);
                        });
   }
+
+  if (InterruptSignal() != 0) return ExitInterrupted();
 
   int status = 0;
   for (const RunRecord& record : records) {
@@ -323,5 +364,19 @@ int main(int argc, char** argv) {
       }
     }
   }
+  // Outputs are written whole or not at all, so an interrupt while they are written only changes the exit.
+  if (InterruptSignal() != 0) return ExitInterrupted();
   return status;
+}
+
+// Whatever runs out (memory above all) ends the program with a message, never an abort.
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "orvalen-fit: Out of memory\n";
+  } catch (const std::exception& error) {
+    std::cerr << "orvalen-fit: " << error.what() << '\n';
+  }
+  return 1;
 }

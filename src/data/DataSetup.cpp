@@ -140,9 +140,10 @@ void WriteBinaryCopy(const RunFiles& files, const DataSet& data) {
 }
 
 bool PrepareRun(const RunFiles& files, int16_t upperExtreme, const RunSettings& settings,
-                SetupFailure& failure) {
+                SetupFailure& failure, DataSet* asRead) {
   DataSet data;
   if (ReadDataFile(files, data, failure)) return true;
+  if (asRead != nullptr) *asRead = data;
   TextWriter report(files.Path(".OUT"));
   WriteReportHeader(files, report, data.DnaTotal, data.X, data.Y, data.Last, settings);
   WriteIntervalLine(report, upperExtreme);

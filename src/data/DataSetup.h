@@ -46,8 +46,9 @@ bool ReadDataFile(const RunFiles& files, DataSet& data, SetupFailure& failure);
 void WriteBinaryCopy(const RunFiles& files, const DataSet& data);
 
 // The whole set-up: reads the data, writes the report head and the interval line, writes the data copy.
-// Returns true when set-up failed; nothing is written then.
+// Returns true when set-up failed; nothing is written then. With asRead, the data as read (before the
+// report head turns the pairs into ν and ν/L) is handed back there: the data file is read once.
 bool PrepareRun(const RunFiles& files, int16_t upperExtreme, const RunSettings& settings,
-                SetupFailure& failure);
+                SetupFailure& failure, DataSet* asRead = nullptr);
 
 }  // namespace orvalen

@@ -16,22 +16,18 @@
 namespace orvalen {
 namespace {
 
-void ReadBack(RunRecord& record) {
-  const RunFiles& files = record.request.files;
-  try {
-    DataSet data;
-    SetupFailure failure;
-    const bool readFailed = ReadDataFile(files, data, failure);
-    if (!readFailed) record.asRead = std::move(data);
-  } catch (const FileError&) {
-    // A data file that is not numbers has no values to show; the run itself said so.
-  }
-  if (record.report.outcome != RunOutcome::Finished) return;
-  try {
-    record.results = ReadRunResults(files, record.request.methods, record.report.succeeded);
-  } catch (const FileError& error) {
-    record.readError = error.what();
-  }
+// Reads what the run wrote from its own staged files, before they are committed and while no other run
+// can write them.
+BeforeCommit ReadBackInto(RunRecord& record) {
+  return [&record](const RunFiles& staged, const RunReport& report) {
+    try {
+      record.results = ReadRunResults(staged, record.request.methods, report.succeeded);
+    } catch (const RunInterrupted&) {
+      throw;
+    } catch (const FileError& error) {
+      record.readError = error.what();
+    }
+  };
 }
 
 std::string Lowered(std::string text) {
@@ -46,9 +42,17 @@ RunRecord RunJob(const BatchJob& job, const RunSettings& settings, MessageSink* 
   record.dataFile = job.dataFile;
   record.request = job.request;
   KeepingSink sink(show);
-  record.report = RunSequence(job.request, settings, sink);
+  record.report = RunSequence(job.request, settings, sink, readResults ? ReadBackInto(record) : nullptr);
   record.messages = std::move(sink.messages);
-  if (readResults) ReadBack(record);
+  if (readResults) {
+    record.asRead = std::move(record.report.asRead);
+    record.report.asRead.reset();
+    // Results read before a commit that then failed are not results of the data file's folder.
+    if (record.report.outcome != RunOutcome::Finished) {
+      record.results.reset();
+      record.readError.clear();
+    }
+  }
   return record;
 }
 

@@ -42,14 +42,14 @@ struct RunRecord {
   RunRequest request;
   RunReport report;
   std::vector<ShownMessage> messages;
-  std::optional<DataSet> asRead;      // the data file's values, read again after the run
-  std::optional<RunResults> results;  // read back when the run finished
+  std::optional<DataSet> asRead;      // the data file's values as the run's set-up read them
+  std::optional<RunResults> results;  // this run's files, read back before they were committed
   std::string readError;              // why the results could not be read back
 };
 
 // Runs one job, its messages kept in the record and also shown at once on `show` when it is given. With
-// readResults, the data file and (for a finished run) the run's files are read back into the record; a
-// failure there is kept in readError.
+// readResults, the data as set-up read them and (for a finished run) the run's files are kept in the
+// record; a failure reading the files back is kept in readError.
 RunRecord RunJob(const BatchJob& job, const RunSettings& settings, MessageSink* show, bool readResults);
 
 // Runs the jobs, up to `parallel` at once, each with its messages buffered in its record. The records

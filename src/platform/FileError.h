@@ -15,6 +15,14 @@ class FileError : public std::runtime_error {
 // "Disk full", or "I/O error N" for anything else.
 std::string DescribeErrno(int errorNumber);
 
+// A run stopped by an interrupt (Ctrl-C or a request to terminate): it abandons the run like an error, but
+// the user asked for it, so no message is shown for it.
+class RunInterrupted : public FileError {
+ public:
+  explicit RunInterrupted(int signalNumber) : FileError("Interrupted"), signal(signalNumber) {}
+  int signal;
+};
+
 [[noreturn]] void ThrowErrno(int errorNumber);
 [[noreturn]] void ThrowReadBeyondEnd();
 [[noreturn]] void ThrowInvalidNumericInput();

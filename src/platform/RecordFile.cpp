@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/FileError.h"
+#include "platform/RunStaging.h"
 
 namespace orvalen {
 namespace {
@@ -72,7 +73,7 @@ void RecordFile::Reset() {
 
 void RecordFile::Rewrite() {
   if (fd_ >= 0) Close();
-  fd_ = OpenChecked(path_, O_WRONLY | O_CREAT | O_TRUNC);
+  fd_ = CreateRunFile(path_);
   writing_ = true;
   position_ = 0;
   bufferStart_ = 0;
@@ -99,6 +100,7 @@ void RecordFile::Seek(uint64_t record) {
 
 void RecordFile::Read(unsigned char* record) {
   if (fd_ < 0 || writing_) ThrowErrno(EBADF);
+  StopIfInterrupted();
   const size_t size = static_cast<size_t>(recordSize_);
   if (position_ < bufferStart_ || position_ + size > bufferStart_ + bufferFill_) {
     // Refill the buffer from the current position.
@@ -123,6 +125,7 @@ void RecordFile::Read(unsigned char* record) {
 
 void RecordFile::Write(const unsigned char* record) {
   if (fd_ < 0 || !writing_) ThrowErrno(EBADF);
+  StopIfInterrupted();
   const size_t size = static_cast<size_t>(recordSize_);
   if (buffer_.size() < kBufferBytes) buffer_.resize(kBufferBytes);
   if (bufferFill_ + size > buffer_.size()) Flush();
@@ -186,11 +189,16 @@ void TextWriter::Open(int flags) {
   pending_.clear();
 }
 
-void TextWriter::Create() { Open(O_WRONLY | O_CREAT | O_TRUNC); }
+void TextWriter::Create() {
+  if (fd_ >= 0) Close();
+  fd_ = CreateRunFile(path_);
+  pending_.clear();
+}
 void TextWriter::Append() { Open(O_WRONLY | O_APPEND); }
 
 void TextWriter::Write(const std::string& text) {
   if (fd_ < 0) ThrowErrno(EBADF);
+  StopIfInterrupted();
   pending_ += text;
   if (pending_.size() >= kBufferBytes) Flush();
 }
@@ -256,10 +264,6 @@ WholeFile ReadWholeFile(const std::string& path, std::string& bytes, size_t limi
   }
   ::close(fd);
   return WholeFile::Read;
-}
-
-void EraseFile(const std::string& path) {
-  if (::unlink(path.c_str()) != 0) ThrowErrno(errno);
 }
 
 bool PathExists(const std::string& path) {

@@ -19,7 +19,7 @@ class RecordFile {
 
   // Opens the file for reading, positioned at record 0; an open file is reopened (rewound).
   void Reset();
-  // Creates the file anew (an existing one is truncated) for writing, positioned at record 0.
+  // Creates the file anew for writing, positioned at record 0 (see CreateRunFile).
   void Rewrite();
   // Moves to the given record.
   void Seek(uint64_t record);
@@ -81,7 +81,8 @@ enum class WholeFile { Read, CannotOpen, NotRegular, TooLarge };
 // that is larger than the limit is reported, not read; a read error after opening throws FileError.
 WholeFile ReadWholeFile(const std::string& path, std::string& bytes, size_t limit, int& openError);
 
-// Deletes a file; a failure throws FileError.
+// Deletes a file; a failure throws FileError. A file of a run in its staging folder is then erased from
+// the results when the run commits.
 void EraseFile(const std::string& path);
 // True when a file (or anything else) exists at the path.
 bool PathExists(const std::string& path);

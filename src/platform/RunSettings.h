@@ -43,12 +43,25 @@ inline RunSettings DefaultSettings() {
   return s;
 }
 
-// Where a run's files lie: every file is DataDirectory + BaseName + an extension.
+// Where a run's files lie: every file is DataDirectory + BaseName + an extension. While a run is being
+// written, StagingDirectory names the folder that holds its new files until the run commits them; every
+// file but the data file is then found there.
 struct RunFiles {
-  std::string DataDirectory;  // the data file's folder with its trailing "/", or empty
-  std::string BaseName;       // the data file's name without its last four characters
+  std::string DataDirectory;     // the data file's folder with its trailing "/", or empty
+  std::string BaseName;          // the data file's name without its last four characters
+  std::string StagingDirectory = {};  // the run's staging folder with its trailing "/", or empty
 
-  std::string Path(const std::string& extension) const { return DataDirectory + BaseName + extension; }
+  std::string Path(const std::string& extension) const {
+    const bool staged = !StagingDirectory.empty() && !IsDataExtension(extension);
+    return (staged ? StagingDirectory : DataDirectory) + BaseName + extension;
+  }
+  // The file's place once the run is committed, wherever the run writes it meanwhile.
+  std::string FinalPath(const std::string& extension) const { return DataDirectory + BaseName + extension; }
+  // True for ".dat" in any letter case: the data file is read where it is, never staged.
+  static bool IsDataExtension(const std::string& extension) {
+    if (extension.size() != 4 || extension[0] != '.') return false;
+    return (extension[1] | 0x20) == 'd' && (extension[2] | 0x20) == 'a' && (extension[3] | 0x20) == 't';
+  }
 };
 
 }  // namespace orvalen

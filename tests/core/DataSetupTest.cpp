@@ -173,16 +173,16 @@ TEST_F(DataSetup, FileErrorsAbandonTheRun) {
   std::filesystem::create_directory(dir_ / "a.OUT");
   EXPECT_EQ(SetUpOnly(data, "a").outcome, RunOutcome::Abandoned);
   EXPECT_EQ(sink_.messages.back(), "File access denied");
-  // A folder where the data copy goes: the report head stays as written.
+  // A folder where the data copy goes: the abandoned run commits nothing, not even the report head.
   std::filesystem::create_directory(dir_ / "b.DXY");
   EXPECT_EQ(SetUpOnly(data, "b").outcome, RunOutcome::Abandoned);
   EXPECT_EQ(sink_.messages.back(), "File access denied");
-  EXPECT_NE(ReadFile(dir_ / "b.OUT").find("Interval for n = 1 .. 9\r\n\r\n\r\n"), std::string::npos);
-  // A report that is a link to a full disk.
-  ASSERT_EQ(::symlink("/dev/full", (dir_ / "c.OUT").c_str()), 0);
-  EXPECT_EQ(SetUpOnly(data, "c").outcome, RunOutcome::Abandoned);
-  EXPECT_EQ(sink_.messages.back(), "Disk full");
+  EXPECT_FALSE(testing::FileExists(dir_ / "b.OUT"));
   for (const auto& m : sink_.messages) EXPECT_NE(m, kFinishedMessage);
+  // A report that is a link to a full disk: the link is replaced, never written through.
+  ASSERT_EQ(::symlink("/dev/full", (dir_ / "c.OUT").c_str()), 0);
+  EXPECT_EQ(SetUpOnly(data, "c").outcome, RunOutcome::Finished);
+  EXPECT_FALSE(std::filesystem::is_symlink(dir_ / "c.OUT"));
 }
 
 TEST(WorkArrays, RefuseMoreThan201Values) {

@@ -12,7 +12,8 @@ namespace {
 
 std::vector<std::string> Names(const TempDir& dir) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    if (!entry.path().filename().string().ends_with(".lock")) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -1,5 +1,5 @@
 // Faults a user can meet whoever runs the program, root included: a report or result file that cannot be
-// written (a folder in its place, or a link to a full device), a bad data file, and a data copy or result
+// written (a folder in its place) or is a link to a full device, a bad data file, and a data copy or result
 // file that disagrees with its record 0. Every case runs the real code on real files in a fresh folder.
 #include <sys/wait.h>
 
@@ -67,60 +67,38 @@ struct RunFolder {
   }
 };
 
-// The report must end exactly where the section of the method `firstMissing` would have begun.
-void ExpectReportEndsBefore(const std::string& report, const std::string& cleanReport, int firstMissing) {
-  ASSERT_LE(report.size(), cleanReport.size());
-  ASSERT_EQ(report, cleanReport.substr(0, report.size())) << "the report was not left as it was written";
-  std::string rest = cleanReport.substr(report.size());
-  while (rest.rfind("\r\n", 0) == 0) rest.erase(0, 2);
-  EXPECT_EQ(rest.rfind(" * Method " + std::to_string(firstMissing), 0), 0u)
-      << "the report does not stop right before the section of method " << firstMissing;
-}
+const char* const kResultExtensions[] = {".OUT", ".DXY", ".M1", ".M1I", ".M2", ".M2I",
+                                         ".M3",  ".M3I", ".M4", ".M4I", ".M5", ".M5b"};
 
-struct RunFault {
-  const char* extension;  // the file that cannot be written
-  Fault fault;
-  const char* message;
-  int firstMissing;  // the first method without a section; 0 when the report itself is the faulty file
-};
-
-const RunFault kRunFaults[] = {
-    {".OUT", Fault::Folder, "File access denied", 0}, {".OUT", Fault::FullDevice, "Disk full", 0},
-    {".DXY", Fault::Folder, "File access denied", 1}, {".DXY", Fault::FullDevice, "Disk full", 1},
-    {".M1", Fault::Folder, "File access denied", 1},  {".M1I", Fault::FullDevice, "Disk full", 1},
-    {".M2", Fault::FullDevice, "Disk full", 2},       {".M2I", Fault::Folder, "File access denied", 2},
-    {".M3", Fault::Folder, "File access denied", 3},  {".M3I", Fault::FullDevice, "Disk full", 3},
-    {".M4", Fault::FullDevice, "Disk full", 4},       {".M4I", Fault::Folder, "File access denied", 4},
-    {".M5b", Fault::Folder, "File access denied", 5}, {".M5b", Fault::FullDevice, "Disk full", 5},
-    {".M5", Fault::Folder, "File access denied", 5},  {".M5", Fault::FullDevice, "Disk full", 5},
-};
-
-// An earlier run left every file; the second run meets the fault. It must show only the error, leave every
-// file it had not reached as the earlier run left it, and leave what it wrote before the fault complete.
-TEST(UnwritableFile, AbandonsTheRunAndKeepsEarlierFiles) {
+// An earlier run left every file; the second run meets a folder where one of them was. It is refused with
+// "File access denied" where the run would create that file and commits nothing: every earlier file stays
+// as it was. A link to a full device at a result name is replaced, not written through: that run finishes
+// and leaves the files of the earlier run (the same settings) with a plain file where the link was.
+TEST(UnwritableFile, AFolderAbandonsTheRunAndALinkIsReplaced) {
   if (!fs::exists(kFullDevice)) GTEST_SKIP() << "no full device on this system";
-  for (const RunFault& c : kRunFaults) {
-    SCOPED_TRACE(std::string(c.extension) + (c.fault == Fault::Folder ? " is a folder" : " is full"));
-    RunFolder folder;
-    RecordingSink cleanSink;
-    ASSERT_EQ(folder.Run(cleanSink).outcome, RunOutcome::Finished);
-    const auto before = Snapshot(folder.dir);
-    const std::string faulty = "ref1" + std::string(c.extension);
-    ASSERT_EQ(before.count(faulty), 1u);
-    PlantFault(folder.files.Path(c.extension), c.fault);
+  for (const char* extension : kResultExtensions) {
+    for (const Fault fault : {Fault::Folder, Fault::FullDevice}) {
+      SCOPED_TRACE(std::string(extension) + (fault == Fault::Folder ? " is a folder" : " is a link to a full device"));
+      RunFolder folder;
+      RecordingSink cleanSink;
+      ASSERT_EQ(folder.Run(cleanSink).outcome, RunOutcome::Finished);
+      const auto clean = Snapshot(folder.dir);
+      const std::string faulty = "ref1" + std::string(extension);
+      ASSERT_EQ(clean.count(faulty), 1u);
+      PlantFault(folder.files.Path(extension), fault);
+      const auto before = Snapshot(folder.dir);
 
-    RecordingSink sink;
-    EXPECT_EQ(folder.Run(sink).outcome, RunOutcome::Abandoned);
-    EXPECT_EQ(sink.messages, std::vector<std::string>{c.message});
-
-    const auto after = Snapshot(folder.dir);
-    EXPECT_EQ(after.size(), before.size());
-    for (const auto& [name, content] : before) {
-      if (name == faulty || name == "ref1.OUT") continue;
-      EXPECT_EQ(after.at(name), content) << name << " changed";
+      RecordingSink sink;
+      const RunOutcome outcome = folder.Run(sink).outcome;
+      if (fault == Fault::Folder) {
+        EXPECT_EQ(outcome, RunOutcome::Abandoned);
+        EXPECT_EQ(sink.messages, std::vector<std::string>{"File access denied"});
+        EXPECT_EQ(Snapshot(folder.dir), before);
+      } else {
+        EXPECT_EQ(outcome, RunOutcome::Finished);
+        EXPECT_EQ(Snapshot(folder.dir), clean);
+      }
     }
-    if (c.firstMissing > 0)
-      ExpectReportEndsBefore(after.at("ref1.OUT"), before.at("ref1.OUT"), c.firstMissing);
   }
 }
 
@@ -194,7 +172,8 @@ TEST(BadDataFile, LeavesEveryEarlierResult) {
   }
 }
 
-// The command-line front end passes the error on and fails; set-up stops before the data copy.
+// The command-line front end passes the error on and fails, saying that the earlier results were kept; a
+// link to a full device at the report's name is replaced and the run finishes.
 TEST(UnwritableFile, CommandLineRunShowsTheErrorAndFails) {
   if (!fs::exists(kFullDevice)) GTEST_SKIP() << "no full device on this system";
   const std::pair<Fault, const char*> cases[] = {{Fault::Folder, "File access denied"},
@@ -212,9 +191,15 @@ TEST(UnwritableFile, CommandLineRunShowsTheErrorAndFails) {
     while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
     const int status = ::pclose(pipe);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(output, std::string(message) + "\n");
-    EXPECT_FALSE(FileExists(folder.files.Path(".DXY")));
+    if (fault == Fault::Folder) {
+      EXPECT_EQ(WEXITSTATUS(status), 1);
+      EXPECT_EQ(output, std::string(message) + "\norvalen-fit: " + kEarlierResultsKeptDetail + "\n");
+      EXPECT_FALSE(FileExists(folder.files.Path(".DXY")));
+    } else {
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_EQ(output, std::string(kFinishedMessage) + "\n");
+      EXPECT_FALSE(fs::is_symlink(folder.files.Path(".OUT")));
+    }
   }
 }
 

@@ -105,7 +105,8 @@ TEST_F(WindowsTest, FailingMethodsReportInOrderAndTheRunGoesOn) {
 std::map<std::string, std::string> FilesOf(const std::string& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
-    files[entry.path().filename().string()] = ReadFile(entry.path().string());
+    if (!entry.path().filename().string().ends_with(".lock"))  // the hidden lock of the result set stays
+      files[entry.path().filename().string()] = ReadFile(entry.path().string());
   return files;
 }
 

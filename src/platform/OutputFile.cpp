@@ -1,0 +1,241 @@
+#include "platform/OutputFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "platform/FileError.h"
+#include "platform/RecordFile.h"
+
+namespace orvalen {
+namespace {
+
+// The permission bits a new file gets from the process's creation mask, as a plain create would give. The
+// mask is read from the process's status, which leaves it untouched for other threads.
+mode_t NewFileMode() {
+  static const mode_t mode = [] {
+    std::string status;
+    int ignored = 0;
+    mode_t mask = 022;
+    if (ReadWholeFile("/proc/self/status", status, 1 << 20, ignored) == WholeFile::Read) {
+      const size_t at = status.find("\nUmask:");
+      if (at != std::string::npos) mask = static_cast<mode_t>(std::strtoul(status.c_str() + at + 7, nullptr, 8));
+    }
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+void WriteWhole(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno);
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The extension of a file name with its dot ("" without one), kept on the temporary file so that a
+// writer choosing the format by the name still sees the target's.
+std::string ExtensionOf(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? "" : name.substr(dot);
+}
+
+// What identifies a file: its device and inode where it exists, else its absolute path with the links of
+// its folders resolved.
+std::string FileKey(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0)
+    return "i:" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  std::error_code ignored;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, ignored);
+  if (resolved.empty()) resolved = absolute.lexically_normal();
+  return "p:" + resolved.string();
+}
+
+}  // namespace
+
+OutputFileWriter::OutputFileWriter(std::string path, Filling filling) : target_(std::move(path)) {
+  const std::string named = target_;
+  struct stat st{};
+  if (::lstat(target_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // The file a link leads to is replaced; a link that leads nowhere is itself replaced.
+    char resolved[PATH_MAX];
+    if (::realpath(target_.c_str(), resolved) != nullptr) target_ = resolved;
+  }
+  mode_t mode = NewFileMode();
+  if (::stat(target_.c_str(), &st) == 0) {
+    if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
+      do {
+        fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+      } while (fd_ < 0 && errno == EINTR);
+      if (fd_ < 0) ThrowErrno(errno);
+      direct_ = true;
+      working_ = target_;
+      if (filling == Filling::ByWrites) return;
+      // Another writer fills a temporary file beside the name given; its bytes go to the pipe or the
+      // device once it is whole, through checked writes.
+      deviceFd_ = fd_;
+      fd_ = -1;
+      direct_ = false;
+      target_ = named;
+    } else {
+      if (!S_ISREG(st.st_mode)) ThrowErrno(EACCES);
+      if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) ThrowErrno(EACCES);
+      mode = st.st_mode & 07777;
+    }
+  }
+  const std::string name = NameOf(target_);
+  const std::string extension = ExtensionOf(name);
+  std::string pattern = FolderOf(target_) + "." + name + ".XXXXXX" + extension;
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  fd_ = ::mkostemps(buffer.data(), static_cast<int>(extension.size()), O_CLOEXEC);
+  if (fd_ < 0) ThrowErrno(errno);
+  working_ = buffer.data();
+  if (::fchmod(fd_, mode) != 0) {
+    const int error = errno;
+    Discard();
+    ThrowErrno(error);
+  }
+}
+
+OutputFileWriter::~OutputFileWriter() {
+  if (!finished_) Discard();
+}
+
+void OutputFileWriter::Discard() noexcept {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (deviceFd_ >= 0) ::close(deviceFd_);
+  deviceFd_ = -1;
+  if (!direct_ && !working_.empty()) ::unlink(working_.c_str());
+  working_.clear();
+}
+
+void OutputFileWriter::Write(const std::string& bytes) {
+  if (fd_ < 0) ThrowErrno(EBADF);
+  try {
+    WriteWhole(fd_, bytes.data(), bytes.size());
+  } catch (...) {
+    Discard();
+    throw;
+  }
+}
+
+void OutputFileWriter::Finish() {
+  if (fd_ < 0) ThrowErrno(EBADF);
+  const int fd = fd_;
+  fd_ = -1;
+  if (direct_) {
+    finished_ = true;
+    if (::close(fd) != 0 && errno != EINTR) ThrowErrno(errno);
+    return;
+  }
+  int error = 0;
+  if (::fsync(fd) != 0 && errno != EINVAL) error = errno;
+  if (::close(fd) != 0 && errno != EINTR && error == 0) error = errno;
+  if (error == 0 && ::rename(working_.c_str(), target_.c_str()) != 0) error = errno;
+  if (error != 0) {
+    Discard();
+    ThrowErrno(error);
+  }
+  finished_ = true;
+}
+
+void OutputFileWriter::FinishWritten(const std::string& endMarker) {
+  if (fd_ < 0) ThrowErrno(EBADF);
+  if (!direct_) {
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0) {
+      const int error = errno;
+      Discard();
+      ThrowErrno(error);
+    }
+    std::string tail(endMarker.size(), '\0');
+    const bool whole = static_cast<size_t>(st.st_size) >= endMarker.size() &&
+                       ::pread(fd_, tail.data(), tail.size(), st.st_size - static_cast<off_t>(tail.size())) ==
+                           static_cast<ssize_t>(tail.size()) &&
+                       tail == endMarker;
+    if (!whole) {
+      Discard();
+      throw FileError("the file was not written whole");
+    }
+  }
+  if (deviceFd_ >= 0) {
+    // The whole file, read back from the temporary one, goes to the pipe or the device.
+    try {
+      char buffer[65536];
+      for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd_, buffer, sizeof buffer, at);
+        if (n < 0) {
+          if (errno == EINTR) continue;
+          ThrowErrno(errno);
+        }
+        if (n == 0) break;
+        WriteWhole(deviceFd_, buffer, static_cast<size_t>(n));
+        at += n;
+      }
+      if (::close(deviceFd_) != 0 && errno != EINTR) {
+        deviceFd_ = -1;
+        ThrowErrno(errno);
+      }
+      deviceFd_ = -1;
+    } catch (...) {
+      Discard();
+      throw;
+    }
+    Discard();
+    finished_ = true;
+    return;
+  }
+  Finish();
+}
+
+void WriteOutputFile(const std::string& path, const std::string& bytes) {
+  OutputFileWriter writer(path);
+  writer.Write(bytes);
+  writer.Finish();
+}
+
+std::string FindOutputClash(const std::vector<NamedPath>& outputs, const std::vector<NamedPath>& runFiles) {
+  std::vector<std::string> runKeys;
+  runKeys.reserve(runFiles.size());
+  for (const NamedPath& file : runFiles) runKeys.push_back(FileKey(file.second));
+  std::vector<std::string> outputKeys;
+  for (const NamedPath& output : outputs) {
+    const std::string key = FileKey(output.second);
+    for (size_t j = 0; j < runFiles.size(); ++j)
+      if (runKeys[j] == key)
+        return output.first + " " + output.second + " is " + runFiles[j].first + " " + runFiles[j].second;
+    for (size_t k = 0; k < outputKeys.size(); ++k)
+      if (outputKeys[k] == key)
+        return outputs[k].first + " " + outputs[k].second + " and " + output.first + " " + output.second +
+               " are the same file";
+    outputKeys.push_back(key);
+  }
+  return "";
+}
+
+}  // namespace orvalen

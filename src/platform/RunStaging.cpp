@@ -1,0 +1,427 @@
+#include "platform/RunStaging.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+#include <map>
+#include <mutex>
+
+#include "platform/FileError.h"
+#include "platform/RecordFile.h"
+
+namespace orvalen {
+namespace {
+
+// The journal of a commit, in the staging folder: one line per file, "R name" for a file to rename into
+// place and "E name" for one to erase, then "end" once the list is complete. No file of a run has this
+// name: every one ends in its extension.
+constexpr const char* kJournalName = "commit";
+constexpr const char* kJournalEnd = "end";
+constexpr size_t kLargestJournal = 1 << 16;
+
+std::atomic<int> interruptSignal{0};
+std::atomic<CommitObserver> commitObserver{nullptr};
+std::atomic<bool> commitSyncs{true};
+
+void Observe(CommitStep step, size_t renamesDone) {
+  if (const CommitObserver observer = commitObserver.load()) observer(step, renamesDone);
+}
+
+// What the registry knows of one staging folder: where its files go, and the names the run created or
+// erased there, in order.
+struct StagingEntry {
+  std::string targetFolder;  // the folder of the results, with its trailing "/", or empty
+  int unavailableError = 0;
+  std::vector<std::string> names;
+};
+
+// The staging folders of the runs of this process. Methods may run side by side, and so may runs, so
+// every use is under the mutex.
+std::mutex registryMutex;
+std::map<std::string, StagingEntry>& Registry() {
+  static std::map<std::string, StagingEntry> registry;
+  return registry;
+}
+
+void SplitPath(const std::string& path, std::string& folder, std::string& name) {
+  const size_t slash = path.rfind('/');
+  folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOrDot(const std::string& folder) { return folder.empty() ? "." : folder; }
+
+void NoteName(StagingEntry& entry, const std::string& name) {
+  if (std::find(entry.names.begin(), entry.names.end(), name) == entry.names.end()) entry.names.push_back(name);
+}
+
+void SyncDescriptor(int fd) {
+  if (!commitSyncs.load(std::memory_order_relaxed)) return;
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(errno);
+}
+
+void SyncPath(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) ThrowErrno(errno);
+  try {
+    SyncDescriptor(fd);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+}
+
+void SyncFolder(const std::string& folder) { SyncPath(FolderOrDot(folder), O_RDONLY | O_DIRECTORY); }
+
+void WriteWhole(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno);
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+// A name in a journal must be a file of this result set in the staging folder: no folder part, no
+// hidden name.
+bool IsRunFileName(const std::string& name, const std::string& base) {
+  return name.size() > base.size() && name.compare(0, base.size(), base) == 0 &&
+         name.find('/') == std::string::npos && name[0] != '.' && name != kJournalName;
+}
+
+struct JournalEntry {
+  bool rename;
+  std::string name;
+};
+
+// Reads a complete journal; false when it is missing, incomplete or not one this program wrote.
+bool ReadJournal(const std::string& folder, const std::string& base, std::vector<JournalEntry>& entries) {
+  std::string text;
+  int openError = 0;
+  if (ReadWholeFile(folder + kJournalName, text, kLargestJournal, openError) != WholeFile::Read) return false;
+  entries.clear();
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    if (end == std::string::npos) return false;
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (line == kJournalEnd) return start == text.size();
+    if (line.size() < 3 || (line[0] != 'R' && line[0] != 'E') || line[1] != ' ') return false;
+    const std::string name = line.substr(2);
+    if (!IsRunFileName(name, base)) return false;
+    entries.push_back({line[0] == 'R', name});
+  }
+  return false;
+}
+
+// Gives a staged file the permission bits (and, where the user may, the owner) of the file it replaces;
+// a link or a missing file gives nothing, so the new file keeps the bits it was created with.
+void KeepModeOf(const std::string& target, const std::string& staged) {
+  struct stat old{};
+  if (::lstat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+  struct stat now{};
+  if (::lstat(staged.c_str(), &now) != 0) ThrowErrno(errno);
+  if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+      ::lchown(staged.c_str(), old.st_uid, old.st_gid) != 0) {
+    // Only the owner's bits matter then: a file that cannot be given back to its owner keeps ours.
+  }
+  if (::chmod(staged.c_str(), old.st_mode & 07777) != 0) ThrowErrno(errno);
+}
+
+// Carries out a complete journal: renames what is still staged, erases what the run erased, syncs the
+// folder. Safe to repeat after a crash at any point.
+void Replay(const std::string& staging, const std::string& target, const std::vector<JournalEntry>& entries) {
+  size_t renamed = 0;
+  for (const JournalEntry& e : entries) {
+    const std::string from = staging + e.name;
+    const std::string to = target + e.name;
+    if (e.rename) {
+      struct stat st{};
+      if (::lstat(from.c_str(), &st) != 0) {
+        if (errno == ENOENT) continue;  // moved before a crash
+        ThrowErrno(errno);
+      }
+      KeepModeOf(to, from);
+      if (::rename(from.c_str(), to.c_str()) != 0) ThrowErrno(errno);
+      Observe(CommitStep::Renamed, ++renamed);
+    } else if (::unlink(to.c_str()) != 0 && errno != ENOENT) {
+      ThrowErrno(errno);
+    }
+  }
+  SyncFolder(target);
+}
+
+// Removes a staging folder and everything in it.
+void RemoveStaging(const std::string& staging) {
+  DIR* dir = ::opendir(staging.c_str());
+  if (dir == nullptr) {
+    if (errno == ENOENT) return;
+    ThrowErrno(errno);
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : names)
+    if (::unlink((staging + name).c_str()) != 0 && errno != ENOENT) ThrowErrno(errno);
+  if (::rmdir(staging.c_str()) != 0 && errno != ENOENT) ThrowErrno(errno);
+}
+
+void RemoveStagingQuietly(const std::string& staging) noexcept {
+  try {
+    RemoveStaging(staging);
+  } catch (const FileError&) {
+    // Left for the next run, which discards it: its list was never complete.
+  }
+}
+
+// May the file at a result's final name be replaced? A folder, a pipe, a device or a socket there is
+// refused, as is a file the user may not write; a link is replaced, never followed.
+void CheckReplaceable(const std::string& target) {
+  struct stat st{};
+  if (::lstat(target.c_str(), &st) != 0) {
+    if (errno == ENOENT) return;
+    ThrowErrno(errno);
+  }
+  // In a folder with the sticky bit (one anyone may write), only the owner of a file, of the folder, or
+  // root may replace it: refused now rather than part-way through the commit.
+  std::string folder, name;
+  SplitPath(target, folder, name);
+  struct stat dir{};
+  const uid_t me = ::geteuid();
+  if (::stat(FolderOrDot(folder).c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) != 0 && me != 0 &&
+      st.st_uid != me && dir.st_uid != me)
+    ThrowErrno(EACCES);
+  if (S_ISLNK(st.st_mode)) return;
+  if (!S_ISREG(st.st_mode)) ThrowErrno(EACCES);
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) ThrowErrno(errno == EROFS ? EROFS : EACCES);
+}
+
+}  // namespace
+
+std::string LockFileOf(const RunFiles& files) { return files.DataDirectory + "." + files.BaseName + ".lock"; }
+std::string StagingFolderOf(const RunFiles& files) {
+  return files.DataDirectory + "." + files.BaseName + ".staging/";
+}
+
+RunLock::RunLock(const RunFiles& files, std::chrono::milliseconds wait) {
+  const std::string path = LockFileOf(files);
+  // A pipe planted at the lock's name must not hang the open, nor a link lead the lock elsewhere.
+  const int flags = O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  do {
+    fd_ = ::open(path.c_str(), O_RDWR | flags, 0666);
+  } while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0 && errno == EACCES) fd_ = ::open(path.c_str(), O_RDONLY | flags, 0666);
+  if (fd_ < 0) {
+    error_ = (errno == ENOENT || errno == ENOTDIR) ? errno : EACCES;
+    return;
+  }
+  struct stat st{};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    error_ = EACCES;
+    return;
+  }
+  // flock has no time limit of its own: it is tried every 20 ms until the wait is over.
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+      state_ = State::Held;
+      return;
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      error_ = EACCES;
+      break;
+    }
+    if (InterruptSignal() != 0) {
+      ::close(fd_);
+      fd_ = -1;
+      StopIfInterrupted();
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      state_ = State::Busy;
+      break;
+    }
+    const timespec pause{0, 20 * 1000 * 1000};
+    ::nanosleep(&pause, nullptr);
+  }
+  ::close(fd_);
+  fd_ = -1;
+}
+
+RunLock::~RunLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void RecoverStaging(const RunFiles& files) {
+  const std::string staging = StagingFolderOf(files);
+  struct stat st{};
+  if (::lstat(staging.substr(0, staging.size() - 1).c_str(), &st) != 0) {
+    if (errno == ENOENT) return;
+    ThrowErrno(errno);
+  }
+  // Only a folder of this user's (or any, for root) can be a staging folder this program made for them.
+  if (!S_ISDIR(st.st_mode) || (st.st_uid != ::geteuid() && ::geteuid() != 0)) ThrowErrno(EACCES);
+  std::vector<JournalEntry> entries;
+  if (ReadJournal(staging, files.BaseName, entries)) Replay(staging, files.DataDirectory, entries);
+  RemoveStaging(staging);
+}
+
+RunStaging::RunStaging(const RunFiles& files, int unavailableError)
+    : staged_(files), folder_(StagingFolderOf(files)) {
+  StagingEntry entry;
+  entry.targetFolder = files.DataDirectory;
+  entry.unavailableError = unavailableError;
+  if (unavailableError == 0 && ::mkdir(folder_.substr(0, folder_.size() - 1).c_str(), 0700) != 0)
+    entry.unavailableError = errno == EEXIST ? EACCES : errno;
+  {
+    const std::lock_guard<std::mutex> lock(registryMutex);
+    Registry()[folder_] = entry;
+  }
+  registered_ = true;
+  staged_.StagingDirectory = folder_;
+}
+
+RunStaging::~RunStaging() {
+  int unavailable = 0;
+  if (registered_) {
+    const std::lock_guard<std::mutex> lock(registryMutex);
+    unavailable = Registry()[folder_].unavailableError;
+    Registry().erase(folder_);
+  }
+  if (!committed_ && !journalWritten_ && unavailable == 0) RemoveStagingQuietly(folder_);
+}
+
+void RunStaging::Commit() {
+  std::vector<std::string> names;
+  {
+    const std::lock_guard<std::mutex> lock(registryMutex);
+    const StagingEntry& entry = Registry()[folder_];
+    if (entry.unavailableError != 0) {
+      // Nothing was created, so there is nothing to commit; a run that erased a file needs the folder.
+      if (entry.names.empty()) {
+        committed_ = true;
+        return;
+      }
+      ThrowErrno(entry.unavailableError);
+    }
+    names = entry.names;
+  }
+  std::string journal;
+  for (const std::string& name : names) {
+    const std::string staged = folder_ + name;
+    struct stat st{};
+    if (::lstat(staged.c_str(), &st) == 0) {
+      SyncPath(staged, O_RDONLY);
+      journal += "R " + name + "\n";
+    } else if (errno == ENOENT) {
+      journal += "E " + name + "\n";
+    } else {
+      ThrowErrno(errno);
+    }
+  }
+  Observe(CommitStep::FilesSynced, 0);
+  journal += std::string(kJournalEnd) + "\n";
+  {
+    const std::string path = folder_ + kJournalName;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) ThrowErrno(errno);
+    try {
+      WriteWhole(fd, journal);
+      SyncDescriptor(fd);
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+    if (::close(fd) != 0 && errno != EINTR) ThrowErrno(errno);
+    SyncFolder(folder_);
+  }
+  journalWritten_ = true;
+  std::vector<JournalEntry> entries;
+  entries.reserve(names.size());
+  for (const std::string& line : names) entries.push_back({PathExists(folder_ + line), line});
+  Replay(folder_, staged_.DataDirectory, entries);
+  RemoveStaging(folder_);
+  committed_ = true;
+}
+
+int CreateRunFile(const std::string& path) {
+  StopIfInterrupted();
+  std::string folder, name;
+  SplitPath(path, folder, name);
+  bool staged = false;
+  std::string target;
+  {
+    const std::lock_guard<std::mutex> lock(registryMutex);
+    const auto found = Registry().find(folder);
+    if (found != Registry().end()) {
+      if (found->second.unavailableError != 0) ThrowErrno(found->second.unavailableError);
+      staged = true;
+      target = found->second.targetFolder + name;
+    }
+  }
+  int fd;
+  if (!staged) {
+    do {
+      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) ThrowErrno(errno);
+    return fd;
+  }
+  CheckReplaceable(target);
+  // A file the run creates a second time starts again empty.
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) ThrowErrno(errno);
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) ThrowErrno(errno);
+  try {
+    const std::lock_guard<std::mutex> lock(registryMutex);
+    const auto found = Registry().find(folder);
+    if (found != Registry().end()) NoteName(found->second, name);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  return fd;
+}
+
+void EraseFile(const std::string& path) {
+  std::string folder, name;
+  SplitPath(path, folder, name);
+  if (::unlink(path.c_str()) != 0) ThrowErrno(errno);
+  const std::lock_guard<std::mutex> lock(registryMutex);
+  const auto found = Registry().find(folder);
+  // Erased in the staging folder, the file is erased from the results when the run commits.
+  if (found != Registry().end()) NoteName(found->second, name);
+}
+
+void SetCommitObserver(CommitObserver observer) { commitObserver.store(observer); }
+void SetCommitSyncs(bool on) { commitSyncs.store(on); }
+
+void NoteInterrupt(int signalNumber) { interruptSignal.store(signalNumber, std::memory_order_relaxed); }
+int InterruptSignal() { return interruptSignal.load(std::memory_order_relaxed); }
+void StopIfInterrupted() {
+  const int signal = InterruptSignal();
+  if (signal != 0) throw RunInterrupted(signal);
+}
+
+}  // namespace orvalen
