@@ -94,7 +94,7 @@ RunReport RunSequence(const RunRequest& request, const RunSettings& settings, Me
       }
     }
   } catch (const FileError& error) {
-    sink.Show(error.what(), "");
+    sink.Show(error.what(), error.detail());
     report.outcome = RunOutcome::Abandoned;
     return report;
   } catch (const std::bad_alloc&) {

@@ -47,6 +47,7 @@ inline RunSettings DefaultSettings() {
 struct RunFiles {
   std::string DataDirectory;  // the data file's folder with its trailing "/", or empty
   std::string BaseName;       // the data file's name without its last four characters
+  std::string DataExtension = ".dat";  // those four characters as the user spelt them
 
   std::string Path(const std::string& extension) const { return DataDirectory + BaseName + extension; }
 };
