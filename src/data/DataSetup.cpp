@@ -50,6 +50,24 @@ std::string WhereTheFileEnds(const NumberTextReader& reader) {
          ": the file ends before ";
 }
 
+// True when the token, with each comma replaced by `stand`, reads as one number (for a point) or as
+// numbers separated by blanks (for a blank).
+bool IsNumberWithCommaFor(const std::string& token, char stand) {
+  if (token.find(',') == std::string::npos) return false;
+  std::string text = token;
+  for (char& c : text)
+    if (c == ',') c = stand;
+  NumberTextReader parts(text);
+  std::string part;
+  Extended ignored = 0.0L;
+  int count = 0;
+  while (parts.NextToken(part)) {
+    if (ParseRealNumber(part, ignored) != RealParse::Number) return false;
+    ++count;
+  }
+  return stand == ' ' ? count >= 2 : count == 1;
+}
+
 // Why a token is not a number, with the likely cause when the text shows one: a byte-order mark that an
 // editor put before [DNA]_o, a decimal comma, or a line of column names.
 std::string NotANumber(const NumberTextReader& reader, const std::string& token, const std::string& what,
@@ -58,8 +76,10 @@ std::string NotANumber(const NumberTextReader& reader, const std::string& token,
   Extended ignored = 0.0L;
   if (token.rfind("\xEF\xBB\xBF", 0) == 0 && reader.TokenLine() == 1 && reader.TokenColumn() == 1) {
     detail += " (the file starts with a byte-order mark: save it as plain text)";
-  } else if (token.find(',') != std::string::npos) {
+  } else if (IsNumberWithCommaFor(token, '.')) {
     detail += " (decimal comma?)";
+  } else if (IsNumberWithCommaFor(token, ' ')) {
+    detail += " (values separated by commas? separate them by blanks or tabs)";
   } else if (!whole && ParseRealNumber(token, ignored) == RealParse::OutOfRange) {
     detail = Where(reader, token) + " is beyond the range of an extended real";
   } else if (reader.TokenColumn() == 1 && std::isalpha(static_cast<unsigned char>(token[0]))) {
@@ -73,7 +93,8 @@ std::string NotANumber(const NumberTextReader& reader, const std::string& token,
 // Reads the next real of the data file, `what` naming it for the detail; false at the end of the text.
 bool ReadReal(NumberTextReader& reader, Extended& value, const std::string& what, std::string& token) {
   if (!reader.NextToken(token)) return false;
-  if (ParseRealNumber(token, value) != RealParse::Number) ThrowInvalidNumericInput(NotANumber(reader, token, what, false));
+  if (ParseRealNumber(token, value) != RealParse::Number)
+    ThrowInvalidNumericInput(NotANumber(reader, token, what, false));
   return true;
 }
 
@@ -123,7 +144,8 @@ std::string FindDataFile(const RunFiles& files, std::string& clash) {
   if (matches.size() > 1) {
     // Which of them was meant cannot be told: reading either could fit the wrong titration.
     std::sort(matches.begin(), matches.end());
-    clash = "no file " + given + ", and " + std::to_string(matches.size()) + " files whose names differ from it only in letter case:";
+    clash = "no file " + given + ", and " + std::to_string(matches.size()) +
+            " files whose names differ from it only in letter case:";
     for (const std::string& name : matches) clash += " " + files.DataDirectory + name;
   }
   return "";

@@ -109,6 +109,9 @@ TEST_F(DataSetup, BadDataFilesFailWithoutTouchingEarlierResults) {
        "line 4, column 6: `x` is not a number; [E]_f of pair 2 of 2 should stand here"},
       {"a decimal comma", "1E-5\n2\n1E-6 4E-7\n2.0000E-6  1,5\n", invalid,
        "line 4, column 12: `1,5` is not a number (decimal comma?); [E]_f of pair 2 of 2 should stand here"},
+      {"commas between the values", "1E-5\n1\n1E-6,4E-7\n", invalid,
+       "line 3, column 1: `1E-6,4E-7` is not a number (values separated by commas? separate them by blanks or "
+       "tabs); [E]_b of pair 1 of 1 should stand here"},
       {"a byte-order mark", "\xEF\xBB\xBF" "1E-5\n1\n1E-6 4E-7\n", invalid,
        "line 1, column 1: `\\xEF\\xBB\\xBF1E-5` is not a number (the file starts with a byte-order mark: save "
        "it as plain text); [DNA]_o should stand here"},
