@@ -224,11 +224,11 @@ void AddAnalysisSummaryColumns(std::vector<Column<SummaryRow>>& c, int method) {
 std::unique_ptr<RunTable> MakeSummaryTable() {
   std::vector<Column<SummaryRow>> columns;
   AddLegacySummaryColumns(columns);
-  for (int method = 1; method <= 5; ++method) AddAnalysisSummaryColumns(columns, method);
+  for (int method = 1; method <= kTableAnalyses; ++method) AddAnalysisSummaryColumns(columns, method);
   // The direct fit's columns follow here, one line each.
   return std::make_unique<ColumnTable<SummaryRow>>(std::move(columns), [](const RunRecord& run) {
     SummaryRow row{&run, {}};
-    for (int method = 1; method <= 5; ++method) row.analyses.push_back(AnalysisOf(run, method));
+    for (int method = 1; method <= kTableAnalyses; ++method) row.analyses.push_back(AnalysisOf(run, method));
     return std::vector<SummaryRow>{std::move(row)};
   });
 }
@@ -267,7 +267,7 @@ std::unique_ptr<RunTable> MakeResultsTable() {
   };
   return std::make_unique<ColumnTable<ResultRow>>(std::move(columns), [](const RunRecord& run) {
     std::vector<ResultRow> rows;
-    for (int method = 1; method <= 5; ++method) rows.push_back({&run, AnalysisOf(run, method)});
+    for (int method = 1; method <= kTableAnalyses; ++method) rows.push_back({&run, AnalysisOf(run, method)});
     return rows;
   });
 }

@@ -33,6 +33,8 @@ struct AnalysisResult {
   std::optional<size_t> accepted;    // accepted candidates (Methods 1 to 4) or replicates (Method 5)
 };
 AnalysisResult AnalysisOf(const RunRecord& run, int method);
+// The analyses the summary and the results show, numbered from 1: Methods 1 to 5.
+constexpr int kTableAnalyses = 5;
 
 // A column of a table: its header and its cell in a row.
 template <class Row>
