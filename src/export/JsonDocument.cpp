@@ -372,16 +372,11 @@ std::string RunJsonLine(const RunRecord& record, size_t index, const RunSettings
 
 JsonLinesWriter::JsonLinesWriter(std::function<void(const std::string&)> emit, const RunSettings& settings,
                                  std::string programVersion)
-    : emit_(std::move(emit)), settings_(settings), programVersion_(std::move(programVersion)) {}
+    : lines_(std::move(emit)), settings_(settings), programVersion_(std::move(programVersion)) {}
 
 void JsonLinesWriter::Add(size_t index, const RunRecord& record) {
-  if (index < next_ || waiting_.count(index) != 0) return;  // each run is written once
-  waiting_.emplace(index, RunJsonLine(record, index, settings_, programVersion_));
-  for (auto line = waiting_.find(next_); line != waiting_.end(); line = waiting_.find(next_)) {
-    emit_(line->second);
-    waiting_.erase(line);
-    ++next_;
-  }
+  if (index < lines_.Written()) return;  // written already: not serialised again
+  lines_.Add(index, RunJsonLine(record, index, settings_, programVersion_));
 }
 
 }  // namespace orvalen

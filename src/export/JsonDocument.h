@@ -4,11 +4,11 @@
 // number of 21 significant digits, which reads back as the same 80-bit value; it never passes through a
 // double.
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "export/Batch.h"
+#include "export/InputOrder.h"
 
 namespace orvalen {
 
@@ -28,26 +28,23 @@ std::string RunsJson(const std::vector<RunRecord>& runs, const RunSettings& sett
 std::string RunJsonLine(const RunRecord& record, size_t index, const RunSettings& settings,
                         const std::string& programVersion);
 
-// JSON Lines: one line per run, written in input order as the runs end. A run that ends before an
-// earlier one waits, as its line only, until that one is written, so memory holds at most the lines of
-// the runs still out of order, never the results of the batch.
+// JSON Lines: one line per run, written in input order as the runs end (see InInputOrder), so memory
+// holds at most the lines of the runs still out of order, never the results of the batch.
 class JsonLinesWriter {
  public:
   // `emit` writes one line; it throws (FileError) when the line cannot be written.
   JsonLinesWriter(std::function<void(const std::string&)> emit, const RunSettings& settings,
                   std::string programVersion);
-  // The run at place `index` of the input (from 0) has ended: its line is written at once when every
-  // earlier run's is, else kept until they are. A second call for the same index is ignored.
+  // The run at place `index` of the input (from 0) has ended. A second call for the same index is
+  // ignored.
   void Add(size_t index, const RunRecord& record);
   // The number of lines written: every run before this index has its line.
-  size_t Written() const { return next_; }
+  size_t Written() const { return lines_.Written(); }
 
  private:
-  std::function<void(const std::string&)> emit_;
+  InInputOrder lines_;
   RunSettings settings_;
   std::string programVersion_;
-  size_t next_ = 0;
-  std::map<size_t, std::string> waiting_;
 };
 
 // An extended value as JSON number text: 21 significant digits; "null" for a NaN or an infinity, which

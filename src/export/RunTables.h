@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "export/Batch.h"
+#include "export/InputOrder.h"
 
 namespace orvalen {
 
@@ -61,6 +62,24 @@ enum class RunTableKind {
   Curves,      // the fitted isotherm of each analysis, and each point's residuals from it
 };
 std::unique_ptr<RunTable> MakeRunTable(RunTableKind kind);
+
+// A table written as the runs of a batch end: the header at once, then each run's rows in input order.
+class RunTableWriter {
+ public:
+  // `emit` writes a piece of the table; it throws (FileError) when it cannot.
+  RunTableWriter(RunTableKind kind, std::function<void(const std::string&)> emit)
+      : table_(MakeRunTable(kind)), rows_(std::move(emit)) {
+    rows_.Add(0, table_->Header());
+  }
+  // The run at place `index` of the input (from 0) has ended. A second call for an index is ignored.
+  void Add(size_t index, const RunRecord& run) {
+    if (index + 1 >= rows_.Written()) rows_.Add(index + 1, table_->Rows(run));
+  }
+
+ private:
+  std::unique_ptr<RunTable> table_;
+  InInputOrder rows_;  // place 0 is the header
+};
 
 // Each table of the runs in one call.
 std::string SummaryCsv(const std::vector<RunRecord>& runs);

@@ -300,15 +300,23 @@ TEST_F(RunTables, CurvesAreTheFiguresIsothermsAndResiduals) {
   }
 }
 
-TEST_F(RunTables, RowsComeOneRunAtATime) {
-  // Header once, then each run's rows as it comes: the same bytes as the table of the whole batch.
+TEST_F(RunTables, RowsAreWrittenInInputOrderAsRunsEnd) {
+  // The runs end last first: the header comes at once, and nothing more until the first run has ended;
+  // the table is then the same bytes as the table of the whole batch.
   for (RunTableKind kind : {RunTableKind::Summary, RunTableKind::Results, RunTableKind::Candidates,
                             RunTableKind::Replicates, RunTableKind::Curves}) {
-    const std::unique_ptr<RunTable> table = MakeRunTable(kind);
-    std::string streamed = table->Header();
-    for (const RunRecord& run : *runs_) streamed += table->Rows(run);
-    EXPECT_EQ(streamed, table->Of(*runs_));
-    EXPECT_EQ(table->Rows((*runs_)[1]).empty(), kind != RunTableKind::Summary && kind != RunTableKind::Results);
+    std::string written;
+    RunTableWriter writer(kind, [&](const std::string& piece) { written += piece; });
+    const std::string header = MakeRunTable(kind)->Header();
+    EXPECT_EQ(written, header);
+    writer.Add(2, (*runs_)[2]);
+    writer.Add(1, (*runs_)[1]);
+    EXPECT_EQ(written, header);
+    writer.Add(0, (*runs_)[0]);
+    writer.Add(0, (*runs_)[0]);
+    EXPECT_EQ(written, MakeRunTable(kind)->Of(*runs_));
+    EXPECT_EQ(MakeRunTable(kind)->Rows((*runs_)[1]).empty(),
+              kind != RunTableKind::Summary && kind != RunTableKind::Results);
   }
 }
 
