@@ -140,7 +140,8 @@ RunReport RunSequence(const RunRequest& request, const RunSettings& settings, Me
     report.outcome = RunOutcome::Abandoned;
     return report;
   } catch (const FileError& error) {
-    sink.Show(error.what(), kEarlierResultsKeptDetail);
+    sink.Show(error.what(), error.detail().empty() ? std::string(kEarlierResultsKeptDetail)
+                                                   : error.detail() + "; " + kEarlierResultsKeptDetail);
     report.outcome = RunOutcome::Abandoned;
     return report;
   } catch (const std::bad_alloc&) {

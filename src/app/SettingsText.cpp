@@ -126,6 +126,7 @@ RunFiles SplitDataFileName(const std::string& path) {
   files.DataDirectory = path.substr(0, nameStart);
   const std::string name = path.substr(nameStart);
   files.BaseName = name.size() > 4 ? name.substr(0, name.size() - 4) : "";
+  files.DataExtension = name.substr(files.BaseName.size());
   return files;
 }
 

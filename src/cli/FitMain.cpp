@@ -114,7 +114,8 @@ std::vector<NamedPath> RunFilesOf(const std::vector<std::string>& dataFiles) {
   for (const std::string& dataFile : dataFiles) {
     const RunFiles run = SplitDataFileName(dataFile);
     files.emplace_back("the data file", dataFile);
-    const std::string found = FindDataFile(run);
+    std::string clash;
+    const std::string found = FindDataFile(run, clash);
     if (!found.empty() && found != dataFile) files.emplace_back("the data file", found);
     for (const char* extension : kResultExtensions) files.emplace_back("the result file", run.Path(extension));
     files.emplace_back("the lock file", LockFileOf(run));

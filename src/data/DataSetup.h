@@ -33,13 +33,14 @@ void FreeWorkArray(std::vector<Extended>& array);
 // limit", never an array too small for the points read into it.
 void ObtainWorkArray(std::vector<Extended>& array, uint16_t last);
 
-// The data file of the run: <base>.dat, or when that spelling does not exist the one file of its folder
-// whose name matches it without regard to letter case. Empty when there is none.
-std::string FindDataFile(const RunFiles& files);
+// The data file of the run: the path as the user spelt it, or when that does not exist the one file of
+// its folder whose name matches it without regard to letter case. Empty when there is none; when several
+// match and none exactly, empty with `clash` naming them.
+std::string FindDataFile(const RunFiles& files, std::string& clash);
 
 // Reads the data file into the data set. Returns true when set-up must fail (the file cannot be opened,
 // N out of range, the file ends early, [DNA]_o of 0 or below, an [E]_f of 0); a value that is not a
-// number throws "Invalid numeric input".
+// number throws "Invalid numeric input". Either way the detail names the line, the column and the token.
 bool ReadDataFile(const RunFiles& files, DataSet& data, SetupFailure& failure);
 
 // Creates <base>.DXY: Last as a real, then ν and ν/L of every pair.

@@ -2,6 +2,7 @@
 
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <cmath>
 
@@ -20,7 +21,8 @@ std::string JsonNumberText(Extended x) {
 
 namespace {
 
-using JsonWriter = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
+// Every writer below is a template over the rapidjson writer, so that the document is pretty and each
+// line of JSON Lines compact, from one description of the fields.
 
 // True when the bytes are well-formed UTF-8.
 bool IsUtf8(const std::string& text) {
@@ -59,6 +61,7 @@ bool IsUtf8(const std::string& text) {
 
 // File names and messages are 8-bit text; a text that is not UTF-8 is taken as Latin-1, so the document
 // stays valid JSON whatever bytes a file name holds.
+template <class JsonWriter>
 void Text(JsonWriter& w, const std::string& text) {
   if (IsUtf8(text)) {
     w.String(text.c_str(), static_cast<rapidjson::SizeType>(text.size()));
@@ -77,8 +80,10 @@ void Text(JsonWriter& w, const std::string& text) {
   w.String(utf8.c_str(), static_cast<rapidjson::SizeType>(utf8.size()));
 }
 
+template <class JsonWriter>
 void Key(JsonWriter& w, const char* key) { w.Key(key); }
 
+template <class JsonWriter>
 void Number(JsonWriter& w, Extended x) {
   const std::string text = JsonNumberText(x);
   if (text == "null") {
@@ -88,6 +93,7 @@ void Number(JsonWriter& w, Extended x) {
   }
 }
 
+template <class JsonWriter>
 void Numbers(JsonWriter& w, const Values& values) {
   w.StartArray();
   for (Extended v : values) Number(w, v);
@@ -108,6 +114,7 @@ const char* OutcomeName(RunOutcome outcome) {
   return "abandoned";
 }
 
+template <class JsonWriter>
 void WriteSettings(JsonWriter& w, const RunSettings& s) {
   w.StartObject();
   Key(w, "digits");
@@ -133,6 +140,7 @@ void WriteSettings(JsonWriter& w, const RunSettings& s) {
   w.EndObject();
 }
 
+template <class JsonWriter>
 void WriteCandidateMethod(JsonWriter& w, const CandidateLayout& layout, const CandidateMethodResults& m) {
   Key(w, "errorMeasure");
   w.String(layout.fields[layout.errorField]);
@@ -167,6 +175,7 @@ void WriteCandidateMethod(JsonWriter& w, const CandidateLayout& layout, const Ca
   }
 }
 
+template <class JsonWriter>
 void WriteTriple(JsonWriter& w, const char* key, const std::array<Extended, 3>& values) {
   Key(w, key);
   w.StartObject();
@@ -177,6 +186,7 @@ void WriteTriple(JsonWriter& w, const char* key, const std::array<Extended, 3>& 
   w.EndObject();
 }
 
+template <class JsonWriter>
 void WriteBootstrap(JsonWriter& w, const BootstrapResults& b) {
   const BootstrapSummary& s = b.summary;
   Key(w, "summary");
@@ -222,6 +232,7 @@ void WriteBootstrap(JsonWriter& w, const BootstrapResults& b) {
   w.EndArray();
 }
 
+template <class JsonWriter>
 void WriteMethods(JsonWriter& w, const RunRecord& record) {
   Key(w, "methods");
   w.StartArray();
@@ -253,6 +264,7 @@ void WriteMethods(JsonWriter& w, const RunRecord& record) {
   w.EndArray();
 }
 
+template <class JsonWriter>
 void WriteRun(JsonWriter& w, const RunRecord& record) {
   w.StartObject();
   Key(w, "dataFile");
@@ -312,14 +324,8 @@ void WriteRun(JsonWriter& w, const RunRecord& record) {
   w.EndObject();
 }
 
-}  // namespace
-
-std::string RunsJson(const std::vector<RunRecord>& runs, const RunSettings& settings,
-                     const std::string& programVersion) {
-  rapidjson::StringBuffer buffer;
-  JsonWriter w(buffer);
-  w.SetIndent(' ', 2);
-  w.StartObject();
+template <class JsonWriter>
+void WriteProgram(JsonWriter& w, const RunSettings& settings, const std::string& programVersion) {
   Key(w, "schema");
   w.Int(kJsonSchemaVersion);
   Key(w, "program");
@@ -331,12 +337,46 @@ std::string RunsJson(const std::vector<RunRecord>& runs, const RunSettings& sett
   w.EndObject();
   Key(w, "settings");
   WriteSettings(w, settings);
+}
+
+}  // namespace
+
+std::string RunsJson(const std::vector<RunRecord>& runs, const RunSettings& settings,
+                     const std::string& programVersion) {
+  rapidjson::StringBuffer buffer;
+  rapidjson::PrettyWriter<rapidjson::StringBuffer> w(buffer);
+  w.SetIndent(' ', 2);
+  w.StartObject();
+  WriteProgram(w, settings, programVersion);
   Key(w, "runs");
   w.StartArray();
   for (const RunRecord& record : runs) WriteRun(w, record);
   w.EndArray();
   w.EndObject();
   return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
+}
+
+std::string RunJsonLine(const RunRecord& record, size_t index, const RunSettings& settings,
+                        const std::string& programVersion) {
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+  w.StartObject();
+  WriteProgram(w, settings, programVersion);
+  Key(w, "index");
+  w.Uint64(index);
+  Key(w, "run");
+  WriteRun(w, record);
+  w.EndObject();
+  return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
+}
+
+JsonLinesWriter::JsonLinesWriter(std::function<void(const std::string&)> emit, const RunSettings& settings,
+                                 std::string programVersion)
+    : lines_(std::move(emit)), settings_(settings), programVersion_(std::move(programVersion)) {}
+
+void JsonLinesWriter::Add(size_t index, const RunRecord& record) {
+  if (index < lines_.Written()) return;  // written already: not serialised again
+  lines_.Add(index, RunJsonLine(record, index, settings_, programVersion_));
 }
 
 }  // namespace orvalen

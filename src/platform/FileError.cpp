@@ -28,6 +28,6 @@ std::string DescribeErrno(int errorNumber) {
 
 void ThrowErrno(int errorNumber) { throw FileError(DescribeErrno(errorNumber)); }
 void ThrowReadBeyondEnd() { throw FileError("Read beyond end of file"); }
-void ThrowInvalidNumericInput() { throw FileError("Invalid numeric input"); }
+void ThrowInvalidNumericInput(const std::string& detail) { throw FileError("Invalid numeric input", detail); }
 
 }  // namespace orvalen

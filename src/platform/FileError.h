@@ -8,7 +8,13 @@ namespace orvalen {
 
 class FileError : public std::runtime_error {
  public:
-  explicit FileError(const std::string& description) : std::runtime_error(description) {}
+  explicit FileError(const std::string& description, std::string detail = "")
+      : std::runtime_error(description), detail_(std::move(detail)) {}
+  // Shown apart from the description: where in a data file the fault lies, for one.
+  const std::string& detail() const { return detail_; }
+
+ private:
+  std::string detail_;
 };
 
 // The description of a system error number: "File not found", "Path not found", "File access denied",
@@ -25,6 +31,6 @@ class RunInterrupted : public FileError {
 
 [[noreturn]] void ThrowErrno(int errorNumber);
 [[noreturn]] void ThrowReadBeyondEnd();
-[[noreturn]] void ThrowInvalidNumericInput();
+[[noreturn]] void ThrowInvalidNumericInput(const std::string& detail = "");
 
 }  // namespace orvalen

@@ -86,6 +86,7 @@ bool NumberTextReader::NextToken(std::string& token) {
     } else if (c == '\n') {
       ++pos_;
       ++line_;
+      lineStart_ = pos_;
     } else {
       break;
     }
@@ -99,6 +100,7 @@ bool NumberTextReader::NextToken(std::string& token) {
   }
   token.assign(text_, start, pos_ - start);
   tokenLine_ = line_;
+  tokenColumn_ = static_cast<int>(start - lineStart_) + 1;
   return true;
 }
 
@@ -107,6 +109,7 @@ void NumberTextReader::SkipLine() {
   if (pos_ < text_.size()) {
     ++pos_;
     ++line_;
+    lineStart_ = pos_;
   }
 }
 

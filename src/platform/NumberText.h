@@ -45,12 +45,19 @@ class NumberTextReader {
   void SkipLine();
   // The line (counted from 1) of the last token read.
   int TokenLine() const { return tokenLine_; }
+  // The column (the byte of its line, counted from 1) of the last token read.
+  int TokenColumn() const { return tokenColumn_; }
+  // The line and column where reading stands now: the end of the text once NextToken found no number.
+  int Line() const { return line_; }
+  int Column() const { return static_cast<int>(pos_ - lineStart_) + 1; }
 
  private:
   std::string text_;
   size_t pos_ = 0;
   int line_ = 1;
+  size_t lineStart_ = 0;
   int tokenLine_ = 0;
+  int tokenColumn_ = 0;
 };
 
 }  // namespace orvalen

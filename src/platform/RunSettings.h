@@ -47,9 +47,10 @@ inline RunSettings DefaultSettings() {
 // written, StagingDirectory names the folder that holds its new files until the run commits them; every
 // file but the data file is then found there.
 struct RunFiles {
-  std::string DataDirectory;     // the data file's folder with its trailing "/", or empty
-  std::string BaseName;          // the data file's name without its last four characters
-  std::string StagingDirectory = {};  // the run's staging folder with its trailing "/", or empty
+  std::string DataDirectory;           // the data file's folder with its trailing "/", or empty
+  std::string BaseName;                // the data file's name without its last four characters
+  std::string DataExtension = ".dat";  // those four characters as the user spelt them
+  std::string StagingDirectory = {};   // the run's staging folder with its trailing "/", or empty
 
   std::string Path(const std::string& extension) const {
     const bool staged = !StagingDirectory.empty() && !IsDataExtension(extension);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/RunSequence.h"
+#include "app/SettingsText.h"
 #include "data/DataSetup.h"
 #include "support/TestSupport.h"
 
@@ -86,40 +87,107 @@ TEST_F(DataSetup, ReadsLooseLayoutsAndTheFullCount) {
 }
 
 TEST_F(DataSetup, BadDataFilesFailWithoutTouchingEarlierResults) {
+  // Each bad file keeps the message it has always had; the detail says where the fault lies.
   struct Case {
     const char* name;
     std::string text;
     std::vector<std::string> messages;
+    std::string detail;
   };
   const std::vector<std::string> dataError = {kDataFileErrorMessage};
   const std::vector<std::string> overflow = {kOverflowMessage, kDataFileErrorMessage};
   const std::vector<std::string> invalid = {"Invalid numeric input"};
   const Case cases[] = {
-      {"empty file", "", dataError},
-      {"N = 0", "1E-5\n0\n", overflow},
-      {"N = 202", "1E-5\n202\n", overflow},
-      {"N = -3", "1E-5\n-3\n1 1\n", overflow},
-      {"N = 2.5", "1E-5\n2.5\n1 1\n", invalid},
-      {"a non-number", "1E-5\n2\n1E-6 4E-7\n1E-6 x\n", invalid},
-      {"a decimal comma", "1E-5\n1\n1,5E-6 4E-7\n", invalid},
-      {"ends early", "1E-5\n3\n1E-6 4E-7\n2E-6\n", dataError},
-      {"no count", "1E-5\n", dataError},
-      {"[DNA]_o = 0", "0\n1\n1E-6 4E-7\n", dataError},
-      {"[DNA]_o negative", "-1E-5\n1\n1E-6 4E-7\n", dataError},
-      {"[E]_f = 0", "1E-5\n2\n1E-6 4E-7\n2E-6 0\n", dataError},
-      {"binary junk", std::string("\x7f" "ELF\x01\x02\x00\x00\xff\xfe", 10), invalid},
-      {"beyond the extended range", "1E-5\n1\n1E5000 4E-7\n", invalid},
+      {"empty file", "", dataError, "line 1, column 1: the file ends before [DNA]_o"},
+      {"N = 0", "1E-5\n0\n", overflow, "line 2, column 1: `0`: the number of pairs must be 1 to 201"},
+      {"N = 202", "1E-5\n202\n", overflow, "line 2, column 1: `202`: the number of pairs must be 1 to 201"},
+      {"N = -3", "1E-5\n  -3\n1 1\n", overflow, "line 2, column 3: `-3`: the number of pairs must be 1 to 201"},
+      {"N = 2.5", "1E-5\n2.5\n1 1\n", invalid,
+       "line 2, column 1: `2.5` is not a whole number (a count has no point or exponent); the number of pairs "
+       "should stand here"},
+      {"a non-number", "1E-5\n2\n1E-6 4E-7\n1E-6 x\n", invalid,
+       "line 4, column 6: `x` is not a number; [E]_f of pair 2 of 2 should stand here"},
+      {"a decimal comma", "1E-5\n2\n1E-6 4E-7\n2.0000E-6  1,5\n", invalid,
+       "line 4, column 12: `1,5` is not a number (decimal comma?); [E]_f of pair 2 of 2 should stand here"},
+      {"commas between the values", "1E-5\n1\n1E-6,4E-7\n", invalid,
+       "line 3, column 1: `1E-6,4E-7` is not a number (values separated by commas? separate them by blanks or "
+       "tabs); [E]_b of pair 1 of 1 should stand here"},
+      {"a byte-order mark", "\xEF\xBB\xBF" "1E-5\n1\n1E-6 4E-7\n", invalid,
+       "line 1, column 1: `\\xEF\\xBB\\xBF1E-5` is not a number (the file starts with a byte-order mark: save "
+       "it as plain text); [DNA]_o should stand here"},
+      {"a header line", "1E-5\n2\nbound\tfree\n1E-6 4E-7\n2E-6 5E-7\n", invalid,
+       "line 3, column 1: `bound` is not a number (a header line? only numbers may stand here); [E]_b of pair "
+       "1 of 2 should stand here"},
+      {"a header line first", "DNA 1E-5\n1\n1E-6 4E-7\n", invalid,
+       "line 1, column 1: `DNA` is not a number (a header line? only numbers may stand here); [DNA]_o should "
+       "stand here"},
+      {"ends early", "1E-5\n3\n1E-6 4E-7\n2E-6\n", dataError,
+       "line 5, column 1: the file ends before [E]_f of pair 2 of 3"},
+      {"ends before a pair", "1E-5\n2\n1E-6 4E-7", dataError, "line 3, column 10: the file ends before pair 2 of 2"},
+      {"no count", "1E-5\n", dataError, "line 2, column 1: the file ends before the number of pairs"},
+      {"[DNA]_o = 0", "0\n1\n1E-6 4E-7\n", dataError, "line 1, column 1: `0`: [DNA]_o must be above 0"},
+      {"[DNA]_o negative", "-1E-5\n1\n1E-6 4E-7\n", dataError, "line 1, column 1: `-1E-5`: [DNA]_o must be above 0"},
+      {"[E]_f = 0", "1E-5\n2\n1E-6 4E-7\n2E-6 0\n", dataError,
+       "line 4, column 6: `0`: [E]_f of pair 2 of 2 is 0, so ν/L has no value"},
+      {"binary junk", std::string("\x7f" "ELF\x01\x02\x00\x00\xff\xfe", 10), invalid,
+       "line 1, column 1: `\\x7FELF\\x01\\x02\\x00\\x00\\xFF\\xFE` is not a number; [DNA]_o should stand here"},
+      {"beyond the extended range", "1E-5\n1\n1E5000 4E-7\n", invalid,
+       "line 3, column 1: `1E5000` is beyond the range of an extended real; [E]_b of pair 1 of 1 should stand "
+       "here"},
   };
   for (const auto& c : cases) {
     sink_.messages.clear();
+    sink_.details.clear();
     WriteFile(dir_ / "titra.OUT", "earlier report");
     WriteFile(dir_ / "titra.DXY", "earlier copy");
     const RunReport report = SetUpOnly(c.text);
     EXPECT_NE(report.outcome, RunOutcome::Finished) << c.name;
     EXPECT_EQ(sink_.messages, c.messages) << c.name;
+    // An invalid number abandons the run, whose detail adds that nothing of it was saved.
+    const std::string detail =
+        c.messages == invalid ? c.detail + "; nothing of this run was saved; the earlier results were kept" : c.detail;
+    EXPECT_EQ(sink_.details, std::vector<std::string>(c.messages.size(), detail)) << c.name;
     EXPECT_EQ(ReadFile(dir_ / "titra.OUT"), "earlier report") << c.name;
     EXPECT_EQ(ReadFile(dir_ / "titra.DXY"), "earlier copy") << c.name;
   }
+}
+
+TEST_F(DataSetup, TheFileNamedIsTheFileRead) {
+  // Two titrations whose names differ only in letter case: the one named is read; a spelling that
+  // matches neither exactly is refused, naming both.
+  WriteFile(dir_ / "A.DAT", "2.0E-5\n1\n1.0E-6 4.0E-7\n");
+  WriteFile(dir_ / "A.dat", "4.0E-5\n1\n1.0E-6 4.0E-7\n");
+  const Extended nuOfUpper = 1.0E-6L / 2.0E-5L, nuOfLower = 1.0E-6L / 4.0E-5L;
+  struct Case {
+    const char* given;
+    Extended nu;
+  };
+  for (const Case& c : {Case{"A.DAT", nuOfUpper}, Case{"A.dat", nuOfLower}}) {
+    RunRequest request;
+    request.files = SplitDataFileName(dir_ / c.given);
+    request.methods.fill(false);
+    ASSERT_EQ(RunSequence(request, DefaultSettings(), sink_).outcome, RunOutcome::Finished) << c.given;
+    EXPECT_EQ(ReadExtendedRecords(dir_ / "A.DXY")[1], c.nu) << c.given;
+  }
+
+  sink_.messages.clear();
+  std::filesystem::remove(dir_ / "A.DXY");
+  RunRequest request;
+  request.files = SplitDataFileName(dir_ / "a.Dat");
+  request.methods.fill(false);
+  EXPECT_EQ(RunSequence(request, DefaultSettings(), sink_).outcome, RunOutcome::SetupFailed);
+  EXPECT_EQ(sink_.messages, std::vector<std::string>{kDataFileErrorMessage});
+  const std::string folder = dir_.path() + "/";
+  EXPECT_EQ(sink_.details.back(), "no file " + folder + "a.Dat, and 2 files whose names differ from it only in "
+                                  "letter case: " + folder + "A.DAT " + folder + "A.dat");
+  EXPECT_FALSE(testing::FileExists(dir_ / "a.DXY"));
+  EXPECT_FALSE(testing::FileExists(dir_ / "A.DXY"));
+
+  // With one of them gone, the other is found whatever the spelling.
+  std::filesystem::remove(dir_ / "A.dat");
+  request.files = SplitDataFileName(dir_ / "a.dat");
+  ASSERT_EQ(RunSequence(request, DefaultSettings(), sink_).outcome, RunOutcome::Finished);
+  EXPECT_EQ(ReadExtendedRecords(dir_ / "a.DXY")[1], nuOfUpper);
 }
 
 TEST_F(DataSetup, MissingFileAndDetailApart) {
@@ -147,7 +215,7 @@ TEST_F(DataSetup, MissingFileAndDetailApart) {
   sink_.messages.clear();
   SetUpOnly("1E-5\n2\n1E-6 4E-7\n");
   EXPECT_EQ(sink_.messages, std::vector<std::string>{kDataFileErrorMessage});
-  EXPECT_EQ(sink_.details.back(), "the file ends before pair 2 of 2");
+  EXPECT_EQ(sink_.details.back(), "line 4, column 1: the file ends before pair 2 of 2");
 }
 
 TEST_F(DataSetup, RefusesAnUpperExtremeOutsideTheGrid) {

@@ -20,72 +20,73 @@ std::vector<std::string> Split(const std::string& text, const std::string& separ
 
 Extended Read(const std::string& cell) { return std::strtold(cell.c_str(), nullptr); }
 
-struct Block {
-  std::string header;
+// A table of one width: its header line and its rows, split plainly (these tables hold no quotes).
+struct Table {
+  std::vector<std::string> header;
   std::vector<std::vector<std::string>> rows;
 };
-// The blocks of a table: separated by an empty line, each a header line and its rows.
-std::vector<Block> Blocks(const std::string& csv) {
-  std::vector<Block> blocks;
+Table Lines(const std::string& csv) {
   EXPECT_EQ(csv.back(), '\n');
-  for (const std::string& part : Split(csv.substr(0, csv.size() - 1), "\n\n")) {
-    std::vector<std::string> lines = Split(part, "\n");
-    Block block{lines[0], {}};
-    for (size_t i = 1; i < lines.size(); ++i) block.rows.push_back(Split(lines[i], ","));
-    blocks.push_back(block);
+  const std::vector<std::string> lines = Split(csv.substr(0, csv.size() - 1), "\n");
+  Table table{Split(lines[0], ","), {}};
+  for (size_t i = 1; i < lines.size(); ++i) {
+    table.rows.push_back(Split(lines[i], ","));
+    EXPECT_EQ(table.rows.back().size(), table.header.size()) << lines[i];
   }
-  return blocks;
+  return table;
 }
 
-TEST(ResultFileCsv, ListsEveryRecordUnderItsFieldNames) {
+TEST(ResultFileCsv, ListsEveryRecordInOneTableUnderItsFieldNames) {
   TempDir dir;
   ASSERT_TRUE(RunExample(dir, "t").results);
   struct Case {
     const char* file;
-    std::vector<std::string> headers;  // of the count, the table and the trailer
+    const char* header;
+    size_t trailer;  // the trailing columns that repeat the file's trailer on every row
   };
   const Case kCases[] = {
-      {"t.DXY", {"last", "nu,nu/L"}},
-      {"t.M1", {"count", "n,K-inf,K,K-sup,ECM,a,R2,u", "n-low,n-high,K-low,K-high"}},
-      {"t.M2", {"count", "n,K-inf,K,K-sup,ECM,u"}},
-      {"t.M3", {"count", "n,K,EAM,u"}},
-      {"t.M4", {"count", "n,K-inf,K,K-sup,ECM,R2,u", "n-low,n-high,K-low,K-high"}},
-      {"t.M5b", {"count", "n,K,R2"}},
+      {"t.DXY", "pair,nu,nu/L", 0},
+      {"t.M1", "candidate,n,K-inf,K,K-sup,ECM,a,R2,u,n-low,n-high,K-low,K-high", 4},
+      {"t.M2", "candidate,n,K-inf,K,K-sup,ECM,u", 0},
+      {"t.M3", "candidate,n,K,EAM,u", 0},
+      {"t.M4", "candidate,n,K-inf,K,K-sup,ECM,R2,u,n-low,n-high,K-low,K-high", 4},
+      {"t.M5b", "replicate,n,K,R2", 0},
   };
   for (const Case& c : kCases) {
-    const std::vector<Block> blocks = Blocks(ResultFileCsv(dir / c.file));
-    ASSERT_EQ(blocks.size(), c.headers.size()) << c.file;
-    // Read in block order, the cells are the file's records in file order.
-    std::vector<Extended> cells;
-    for (size_t b = 0; b < blocks.size(); ++b) {
-      EXPECT_EQ(blocks[b].header, c.headers[b]) << c.file;
-      for (const auto& row : blocks[b].rows) {
-        EXPECT_EQ(row.size(), Split(c.headers[b], ",").size()) << c.file;
-        for (const std::string& cell : row) cells.push_back(Read(cell));
-      }
+    const Table t = Lines(ResultFileCsv(dir / c.file));
+    EXPECT_EQ(t.header, Split(c.header, ",")) << c.file;
+    ASSERT_FALSE(t.rows.empty()) << c.file;
+    // Record 0 is the row count (the last index for the data copy), then the rows' fields in file order,
+    // then the trailer once.
+    const bool copy = std::string(c.file) == "t.DXY";
+    std::vector<Extended> cells = {static_cast<Extended>(t.rows.size() - (copy ? 1 : 0))};
+    for (size_t r = 0; r < t.rows.size(); ++r) {
+      EXPECT_EQ(t.rows[r][0], std::to_string(r + (copy || c.file[3] == '5' ? 1 : 0))) << c.file;
+      for (size_t f = 1; f + c.trailer < t.header.size(); ++f) cells.push_back(Read(t.rows[r][f]));
+      for (size_t f = t.header.size() - c.trailer; f < t.header.size(); ++f)
+        EXPECT_EQ(t.rows[r][f], t.rows[0][f]) << c.file;
     }
+    for (size_t f = t.header.size() - c.trailer; f < t.header.size(); ++f) cells.push_back(Read(t.rows[0][f]));
     EXPECT_EQ(cells, ReadExtendedRecords(dir / c.file)) << c.file;
   }
 
-  const std::vector<Block> ranking = Blocks(ResultFileCsv(dir / "t.M2I"));
-  ASSERT_EQ(ranking.size(), 2u);
-  EXPECT_EQ(ranking[1].header, "rank,candidate");
+  const Table ranking = Lines(ResultFileCsv(dir / "t.M2I"));
+  EXPECT_EQ(ranking.header, Split("rank,candidate", ","));
   const std::vector<uint16_t> words = ReadWords(dir / "t.M2I");
-  ASSERT_EQ(ranking[1].rows.size(), words.size());
+  ASSERT_EQ(ranking.rows.size(), words.size());
   for (size_t r = 0; r < words.size(); ++r)
-    EXPECT_EQ(ranking[1].rows[r], (std::vector<std::string>{std::to_string(r + 1), std::to_string(words[r])}));
+    EXPECT_EQ(ranking.rows[r], (std::vector<std::string>{std::to_string(r + 1), std::to_string(words[r])}));
 
-  const std::vector<Block> summary = Blocks(ResultFileCsv(dir / "t.M5"));
+  const Table summary = Lines(ResultFileCsv(dir / "t.M5"));
   const std::vector<Extended> s = ReadExtendedRecords(dir / "t.M5");
-  ASSERT_EQ(summary.size(), 2u);
-  EXPECT_EQ(Read(summary[0].rows[0][0]), s[0]);
-  const char* const labels[] = {"mean", "SE", "Z-score", "lower limit", "upper limit"};
-  ASSERT_EQ(summary[1].rows.size(), 5u);
-  for (size_t row = 0; row < 5; ++row) {
-    EXPECT_EQ(summary[1].rows[row][0], labels[row]);
-    for (size_t j = 0; j < 3; ++j) {
-      const size_t record = row < 3 ? 1 + 3 * row + j : 10 + 2 * j + (row - 3);
-      EXPECT_EQ(Read(summary[1].rows[row][1 + j]), s[record]) << labels[row];
+  EXPECT_EQ(summary.header, Split("quantity,replicates,mean,SE,Z-score,lower limit,upper limit", ","));
+  ASSERT_EQ(summary.rows.size(), 3u);
+  for (size_t j = 0; j < 3; ++j) {
+    EXPECT_EQ(summary.rows[j][0], kBootstrapQuantities[j]);
+    EXPECT_EQ(Read(summary.rows[j][1]), s[0]);
+    for (size_t column = 0; column < 5; ++column) {
+      const size_t record = column < 3 ? 1 + 3 * column + j : 10 + 2 * j + (column - 3);
+      EXPECT_EQ(Read(summary.rows[j][2 + column]), s[record]) << summary.header[2 + column];
     }
   }
   EXPECT_THROW(ResultFileCsv(dir / "t.OUT"), FileError);
@@ -102,7 +103,9 @@ TEST(SummaryCsv, OneRowPerRunWithEachMethodsBestOrItsFailure) {
   const std::string quoted = "\"" + dir / "a,b.dat" + "\",";
   ASSERT_EQ(lines[1].rfind(quoted, 0), 0u);
   const std::vector<std::string> row = Split(lines[1].substr(quoted.size()), ",");
-  ASSERT_EQ(row.size(), 2u + 15u + 1u);
+  // The columns scripts have always read come first; the new ones follow the seed.
+  ASSERT_EQ(row.size() + 1, Split(lines[0], ",").size());
+  ASSERT_GT(row.size(), 2u + 15u + 1u);
   EXPECT_EQ(row[0], "finished");
   for (int method = 1; method <= 4; ++method) {
     const CandidateLayout& layout = LayoutOfMethod(method);

@@ -1,6 +1,9 @@
 #include "export/JsonDocument.h"
 
 #include <rapidjson/document.h>
+#include <rapidjson/schema.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <cfloat>
 #include <cmath>
@@ -143,6 +146,126 @@ TEST(RunsJson, MethodsThatFailedOrDidNotRunAndRunsThatDidNotFinish) {
   EXPECT_TRUE(failed["dataConverted"].IsNull());
   EXPECT_FALSE(failed.HasMember("methods"));
   EXPECT_STREQ(failed["messages"][failed["messages"].Size() - 1]["text"].GetString(), kDataFileErrorMessage);
+}
+
+// The schema in the docs, its root pointed at one of its definitions ("document" or "line").
+class Schema {
+ public:
+  explicit Schema(const char* definition) {
+    rapidjson::Document d;
+    d.Parse(ReadFile(ORVALEN_RESULTS_SCHEMA).c_str());
+    EXPECT_FALSE(d.HasParseError());
+    d.RemoveMember("anyOf");
+    const std::string ref = std::string("#/definitions/") + definition;
+    d.AddMember("$ref", rapidjson::Value(ref.c_str(), d.GetAllocator()), d.GetAllocator());
+    schema_ = std::make_unique<rapidjson::SchemaDocument>(d);
+  }
+  // Empty when the value holds to the schema, else where it breaks it.
+  std::string Check(const rapidjson::Value& value) const {
+    rapidjson::SchemaValidator validator(*schema_);
+    if (value.Accept(validator)) return "";
+    rapidjson::StringBuffer where;
+    validator.GetInvalidDocumentPointer().StringifyUriFragment(where);
+    return std::string(validator.GetInvalidSchemaKeyword()) + " at " + where.GetString();
+  }
+  std::string Check(const std::string& text) const {
+    rapidjson::Document d;
+    d.Parse(text.c_str());
+    if (d.HasParseError()) return "not JSON";
+    return Check(d);
+  }
+
+ private:
+  std::unique_ptr<rapidjson::SchemaDocument> schema_;
+};
+
+class JsonLines : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(dir_ / "a.dat", ExampleText());
+    WriteFile(dir_ / "bad.dat", "1E-5\n2\nbound free\n");
+    WriteFile(dir_ / "b.dat", ExampleText());
+    jobs_ = {ExampleJob(dir_, "a", 1), ExampleJob(dir_, "bad"), ExampleJob(dir_, "b", 2)};
+    jobs_[2].request.methods = {true, false, true, false, false};
+  }
+  TempDir dir_;
+  std::vector<BatchJob> jobs_;
+};
+
+TEST_F(JsonLines, ABatchWithABadFileGivesOneCompactLinePerFileInInputOrder) {
+  std::vector<std::string> lines;
+  JsonLinesWriter writer([&](const std::string& line) { lines.push_back(line); }, DefaultSettings(), "1.2.3");
+  const std::vector<RunRecord> records = RunBatch(
+      jobs_, DefaultSettings(), 3, true, [&](size_t index, const RunRecord& record) { writer.Add(index, record); });
+  ASSERT_EQ(lines.size(), 3u);
+
+  const Schema lineSchema("line"), documentSchema("document");
+  const std::string whole = RunsJson(records, DefaultSettings(), "1.2.3");
+  EXPECT_EQ(documentSchema.Check(whole), "");
+  rapidjson::Document document;
+  document.Parse(whole.c_str());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i].find('\n'), lines[i].size() - 1) << "one line each";
+    EXPECT_EQ(lines[i].find("\n "), std::string::npos);
+    EXPECT_EQ(lineSchema.Check(lines[i]), "") << i;
+    rapidjson::Document line;
+    line.Parse(lines[i].c_str());
+    EXPECT_EQ(line["index"].GetUint64(), i);
+    EXPECT_EQ(line["settings"], document["settings"]);
+    EXPECT_EQ(line["program"], document["program"]);
+    // Each line's run is the document's run, value for value.
+    EXPECT_TRUE(line["run"] == document["runs"][static_cast<rapidjson::SizeType>(i)]) << i;
+  }
+  rapidjson::Document bad;
+  bad.Parse(lines[1].c_str());
+  EXPECT_STREQ(bad["run"]["outcome"].GetString(), "abandoned");
+  EXPECT_STREQ(bad["run"]["messages"][0]["text"].GetString(), "Invalid numeric input");
+  EXPECT_NE(std::string(bad["run"]["messages"][0]["detail"].GetString()).find("line 3, column 1: `bound`"),
+            std::string::npos);
+}
+
+TEST_F(JsonLines, ARunThatEndsEarlyWaitsForTheRunsBeforeIt) {
+  std::vector<std::string> lines;
+  JsonLinesWriter writer([&](const std::string& line) { lines.push_back(line); }, DefaultSettings(), "1");
+  std::vector<RunRecord> records;
+  for (const BatchJob& job : jobs_) records.push_back(RunJob(job, DefaultSettings(), nullptr, true));
+  writer.Add(2, records[2]);
+  EXPECT_TRUE(lines.empty());
+  writer.Add(0, records[0]);
+  EXPECT_EQ(lines.size(), 1u);
+  writer.Add(1, records[1]);
+  ASSERT_EQ(lines.size(), 3u);
+  writer.Add(1, records[1]);
+  EXPECT_EQ(writer.Written(), 3u);
+  EXPECT_EQ(lines.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(lines[i], RunJsonLine(records[i], i, DefaultSettings(), "1"));
+}
+
+TEST(JsonSchema, RefusesWhatTheProgramDoesNotWrite) {
+  TempDir dir;
+  const RunRecord run = RunExample(dir, "t");
+  const Schema schema("document");
+  rapidjson::Document d;
+  d.Parse(RunsJson({run}, DefaultSettings(), "1").c_str());
+  ASSERT_EQ(schema.Check(d), "");
+  struct Case {
+    const char* name;
+    std::function<void(rapidjson::Value&, rapidjson::Document::AllocatorType&)> change;
+  };
+  const Case kCases[] = {
+      {"a required field missing", [](rapidjson::Value& v, auto&) { v.RemoveMember("outcome"); }},
+      {"a text that is a number", [](rapidjson::Value& v, auto&) { v["dataFile"].SetInt(3); }},
+      {"a word outside the list", [](rapidjson::Value& v, auto&) { v["outcome"].SetString("done"); }},
+      {"a field the schema does not know", [](rapidjson::Value& v, auto& a) { v.AddMember("extra", 1, a); }},
+      {"a candidate's value that is a text",
+       [](rapidjson::Value& v, auto&) { v["methods"][0]["candidates"][0]["K"].SetString("1"); }},
+  };
+  for (const Case& c : kCases) {
+    rapidjson::Document changed;
+    changed.CopyFrom(d, changed.GetAllocator());
+    c.change(changed["runs"][0], changed.GetAllocator());
+    EXPECT_NE(schema.Check(changed), "") << c.name;
+  }
 }
 
 TEST(JsonNumberText, ExtremesReadBackAndNonNumbersAreNull) {
