@@ -1,0 +1,400 @@
+#include "fit/DirectFit.h"
+
+#include <gsl/gsl_cdf.h>
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_multifit_nlinear.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "fit/Isotherm.h"
+
+namespace orvalen::fit {
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// The residuals r_i = ln ν_i − ln ν(L_i; K, n) and their derivatives by ln K and n. Each point keeps the
+// last root it was solved for, the start of its next solve: successive evaluations are close together,
+// so the solver usually needs one or two steps.
+class Residuals {
+ public:
+  explicit Residuals(const FitInput& input) {
+    const std::size_t m = input.nu.size();
+    lnNu_.resize(m);
+    lnL_.resize(m);
+    guess_.assign(m, NAN);
+    r_.resize(m);
+    dK_.resize(m);
+    dN_.resize(m);
+    for (std::size_t i = 0; i < m; ++i) {
+      lnNu_[i] = std::log(input.nu[i]);
+      lnL_[i] = std::log(input.freeLigand[i]);
+    }
+  }
+
+  std::size_t size() const { return lnNu_.size(); }
+
+  // Fills the residuals and the Jacobian at (ln K, n); returns the sum of squares.
+  double Evaluate(double lnK, double n) {
+    double S = 0.0;
+    for (std::size_t i = 0; i < lnNu_.size(); ++i) {
+      const BoundDensity root = SolveBoundDensity(lnL_[i], lnK, n, guess_[i]);
+      guess_[i] = root.lnNu;
+      r_[i] = lnNu_[i] - root.lnNu;
+      dK_[i] = -root.dLnNuDLnK;
+      dN_[i] = -root.dLnNuDn;
+      S += r_[i] * r_[i];
+    }
+    return S;
+  }
+
+  const std::vector<double>& r() const { return r_; }
+  const std::vector<double>& dK() const { return dK_; }
+  const std::vector<double>& dN() const { return dN_; }
+  const std::vector<double>& lnNu() const { return lnNu_; }
+  const std::vector<double>& lnL() const { return lnL_; }
+
+ private:
+  std::vector<double> lnNu_, lnL_, guess_, r_, dK_, dN_;
+};
+
+double Dot(const std::vector<double>& a, const std::vector<double>& b) {
+  double s = 0.0;
+  for (std::size_t i = 0; i < a.size(); ++i) s += a[i] * b[i];
+  return s;
+}
+
+struct Point {
+  double lnK, n, S;
+};
+
+// Minimises S over one parameter with the other held: Gauss–Newton along that parameter, each step
+// halved until S does not rise. `overN` chooses n as the free parameter (kept within 1 to 100), ln K
+// otherwise.
+Point MinimiseAlong(Residuals& res, Point p, bool overN) {
+  p.S = res.Evaluate(p.lnK, p.n);
+  for (int iteration = 0; iteration < 60; ++iteration) {
+    const std::vector<double>& d = overN ? res.dN() : res.dK();
+    const double den = Dot(d, d);
+    if (!(den > 0.0)) break;
+    double step = -Dot(res.r(), d) / den;
+    bool moved = false;
+    for (int halving = 0; halving < 40; ++halving) {
+      Point q = p;
+      if (overN) q.n = std::clamp(p.n + step, kLowestN, kHighestN);
+      else q.lnK = p.lnK + step;
+      if (q.n == p.n && q.lnK == p.lnK) break;
+      q.S = res.Evaluate(q.lnK, q.n);
+      if (q.S <= p.S) {
+        const double change = overN ? std::abs(q.n - p.n) : std::abs(q.lnK - p.lnK);
+        p = q;
+        moved = change > 1e-13 * std::max(1.0, overN ? std::abs(p.n) : std::abs(p.lnK));
+        break;
+      }
+      step *= 0.5;
+    }
+    if (!moved) break;
+  }
+  res.Evaluate(p.lnK, p.n);  // leaves the residuals and derivatives at the point returned
+  return p;
+}
+
+// ln K of one point at site size n from its measured ν, or NaN outside the model's domain.
+double PointLnK(double lnNu, double lnL, double n) {
+  const double nu = std::exp(lnNu);
+  if (!(n * nu < 1.0)) return NAN;
+  return lnNu - lnL - n * std::log1p(-n * nu) + (n - 1.0) * std::log1p(-(n - 1.0) * nu);
+}
+
+// The start: a coarse scan of n, ln K minimised at each, the best kept.
+Point ScanStart(Residuals& res) {
+  static const double kScan[] = {1.0, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0, 10.0,
+                                 13.0, 17.0, 22.0, 30.0, 40.0, 55.0, 75.0, 100.0};
+  Point best{0.0, 1.0, kInfinity};
+  double lnK = NAN;
+  for (double n : kScan) {
+    std::vector<double> estimates;
+    for (std::size_t i = 0; i < res.size(); ++i) {
+      const double e = PointLnK(res.lnNu()[i], res.lnL()[i], n);
+      if (std::isfinite(e)) estimates.push_back(e);
+    }
+    if (!estimates.empty()) {
+      std::nth_element(estimates.begin(), estimates.begin() + estimates.size() / 2, estimates.end());
+      lnK = estimates[estimates.size() / 2];
+    } else if (!std::isfinite(lnK)) {
+      lnK = Dot(res.lnNu(), std::vector<double>(res.size(), 1.0)) / res.size() -
+            Dot(res.lnL(), std::vector<double>(res.size(), 1.0)) / res.size();
+    }
+    const Point p = MinimiseAlong(res, Point{lnK, n, 0.0}, false);
+    lnK = p.lnK;
+    if (p.S < best.S) best = p;
+  }
+  return best;
+}
+
+// n = 1 + 99 σ(u): the solver works in u, which has no bounds.
+double NOfU(double u) { return kLowestN + (kHighestN - kLowestN) / (1.0 + std::exp(-u)); }
+double DnDu(double u) {
+  const double s = 1.0 / (1.0 + std::exp(-u));
+  return (kHighestN - kLowestN) * s * (1.0 - s);
+}
+double UOfN(double n) {
+  const double s = std::clamp((n - kLowestN) / (kHighestN - kLowestN), 1e-6, 1.0 - 1e-6);
+  return std::log(s / (1.0 - s));
+}
+
+int GslResiduals(const gsl_vector* x, void* data, gsl_vector* f) {
+  auto* res = static_cast<Residuals*>(data);
+  res->Evaluate(gsl_vector_get(x, 0), NOfU(gsl_vector_get(x, 1)));
+  for (std::size_t i = 0; i < res->size(); ++i) gsl_vector_set(f, i, res->r()[i]);
+  return GSL_SUCCESS;
+}
+
+int GslJacobian(const gsl_vector* x, void* data, gsl_matrix* J) {
+  auto* res = static_cast<Residuals*>(data);
+  const double u = gsl_vector_get(x, 1);
+  res->Evaluate(gsl_vector_get(x, 0), NOfU(u));
+  const double chain = DnDu(u);
+  for (std::size_t i = 0; i < res->size(); ++i) {
+    gsl_matrix_set(J, i, 0, res->dK()[i]);
+    gsl_matrix_set(J, i, 1, res->dN()[i] * chain);
+  }
+  return GSL_SUCCESS;
+}
+
+struct SolverOutcome {
+  Point point;
+  int iterations = 0;
+  bool success = false;
+};
+
+// Trust-region least squares (Levenberg–Marquardt with geodesic acceleration off) from the start.
+SolverOutcome SolveFromStart(Residuals& res, const Point& start, int maxIterations) {
+  gsl_multifit_nlinear_parameters params = gsl_multifit_nlinear_default_parameters();
+  params.trs = gsl_multifit_nlinear_trs_lm;
+  params.scale = gsl_multifit_nlinear_scale_more;
+  gsl_multifit_nlinear_fdf fdf;
+  fdf.f = GslResiduals;
+  fdf.df = GslJacobian;
+  fdf.fvv = nullptr;
+  fdf.n = res.size();
+  fdf.p = 2;
+  fdf.params = &res;
+  gsl_multifit_nlinear_workspace* w =
+      gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &params, res.size(), 2);
+  SolverOutcome outcome;
+  outcome.point = start;
+  if (w == nullptr) return outcome;
+  double x0[2] = {start.lnK, UOfN(start.n)};
+  gsl_vector_view x = gsl_vector_view_array(x0, 2);
+  gsl_multifit_nlinear_init(&x.vector, &fdf, w);
+  int info = 0;
+  const int status = gsl_multifit_nlinear_driver(maxIterations, 1e-12, 1e-12, 0.0, nullptr, nullptr, &info, w);
+  const gsl_vector* xs = gsl_multifit_nlinear_position(w);
+  outcome.point.lnK = gsl_vector_get(xs, 0);
+  outcome.point.n = NOfU(gsl_vector_get(xs, 1));
+  outcome.iterations = static_cast<int>(gsl_multifit_nlinear_niter(w));
+  outcome.success = status == GSL_SUCCESS;
+  gsl_multifit_nlinear_free(w);
+  outcome.point.S = res.Evaluate(outcome.point.lnK, outcome.point.n);
+  return outcome;
+}
+
+// Gauss–Newton steps in (ln K, n) itself, each accepted only when S does not rise: they take an estimate
+// inside the bounds to full precision, which the transformed parameter may not near the bounds.
+Point Polish(Residuals& res, Point p, int maxSteps, int& steps) {
+  for (int iteration = 0; iteration < std::min(8, maxSteps); ++iteration) {
+    ++steps;
+    p.S = res.Evaluate(p.lnK, p.n);
+    const double A = Dot(res.dK(), res.dK()), B = Dot(res.dK(), res.dN()), C = Dot(res.dN(), res.dN());
+    const double gK = Dot(res.dK(), res.r()), gN = Dot(res.dN(), res.r());
+    const double det = A * C - B * B;
+    if (!(det > 1e-14 * A * C)) break;
+    const double stepK = -(C * gK - B * gN) / det;
+    const double stepN = -(A * gN - B * gK) / det;
+    const Point q{p.lnK + stepK, p.n + stepN, 0.0};
+    if (!(q.n > kLowestN && q.n < kHighestN)) break;
+    const double Sq = res.Evaluate(q.lnK, q.n);
+    if (!(Sq <= p.S)) break;
+    const bool small = std::abs(stepK) < 1e-14 * std::max(1.0, std::abs(p.lnK)) && std::abs(stepN) < 1e-14 * p.n;
+    p = Point{q.lnK, q.n, Sq};
+    if (small) break;
+  }
+  p.S = res.Evaluate(p.lnK, p.n);
+  return p;
+}
+
+// The profile of one parameter: S minimised over the other with this one held.
+class Profile {
+ public:
+  Profile(Residuals& res, const Point& best, bool ofN) : res_(res), best_(best), ofN_(ofN), last_(best) {}
+
+  // sqrt(P(θ) − S_min): near the estimate it grows like |θ − θ̂|, which makes the ends easy to find.
+  double Rise(double theta) {
+    Point start = last_;
+    if (ofN_) start.n = theta;
+    else start.lnK = theta;
+    last_ = MinimiseAlong(res_, start, !ofN_);
+    return std::sqrt(std::max(last_.S - best_.S, 0.0));
+  }
+
+  // The end on one side (direction ±1) where the rise reaches `target`, searched out to `limit`.
+  IntervalEnd End(double direction, double firstStep, double target, double limit) {
+    const double estimate = ofN_ ? best_.n : best_.lnK;
+    last_ = best_;
+    if (estimate == limit) return IntervalEnd{limit, true};
+    if (!(target > 0.0)) return IntervalEnd{estimate, false};
+    double a = estimate, fa = -target;
+    double b = estimate, fb = -target;
+    double step = firstStep;
+    for (;;) {
+      b = estimate + direction * step;
+      if ((b - limit) * direction >= 0.0) b = limit;
+      fb = Rise(b) - target;
+      if (fb >= 0.0) break;
+      if (b == limit) return IntervalEnd{limit, true};
+      a = b;
+      fa = fb;
+      step *= 2.0;
+    }
+    // Regula falsi with the Illinois modification, on a bracket [a, b] with fa < 0 ≤ fb.
+    int side = 0;
+    for (int iteration = 0; iteration < 60; ++iteration) {
+      const double x = (fb - fa) != 0.0 ? b - fb * (b - a) / (fb - fa) : 0.5 * (a + b);
+      const double fx = Rise(x) - target;
+      if (std::abs(fx) <= 1e-10 * target || std::abs(b - a) <= 1e-12 * std::max(1.0, std::abs(x))) {
+        a = b = x;
+        break;
+      }
+      if (fx < 0.0) {
+        a = x;
+        fa = fx;
+        if (side == -1) fb *= 0.5;
+        side = -1;
+      } else {
+        b = x;
+        fb = fx;
+        if (side == 1) fa *= 0.5;
+        side = 1;
+      }
+    }
+    return IntervalEnd{0.5 * (a + b), false};
+  }
+
+ private:
+  Residuals& res_;
+  Point best_;
+  bool ofN_;
+  Point last_;
+};
+
+}  // namespace
+
+FitInput MakeFitInput(Extended dnaTotal, std::span<const Extended> bound, std::span<const Extended> freeLigand) {
+  FitInput input;
+  input.pairs = std::min(bound.size(), freeLigand.size());
+  for (std::size_t i = 0; i < input.pairs; ++i) {
+    if (!(bound[i] > 0.0L) || !(freeLigand[i] > 0.0L)) continue;
+    const double nu = static_cast<double>(bound[i] / dnaTotal);
+    const double L = static_cast<double>(freeLigand[i]);
+    if (!std::isfinite(nu) || !(nu > 0.0) || !std::isfinite(L) || !(L > 0.0)) continue;
+    input.nu.push_back(nu);
+    input.freeLigand.push_back(L);
+  }
+  return input;
+}
+
+DirectFitResult FitIsotherm(const FitInput& input, const FitOptions& options) {
+  // GSL's default error handler aborts the process; the fit checks every status itself.
+  gsl_set_error_handler_off();
+  DirectFitResult result;
+  result.level = options.level;
+  result.pairs = input.pairs;
+  result.pointsUsed = input.nu.size();
+  const std::size_t m = result.pointsUsed;
+  if (m < 3) {
+    result.warnings.push_back(FitTooFewPointsWarning(m, input.pairs));
+    return result;
+  }
+
+  Residuals res(input);
+  const Point start = ScanStart(res);
+  SolverOutcome solved = SolveFromStart(res, start, options.maxIterations);
+  Point best = solved.point.S <= start.S ? solved.point : start;
+  result.iterations = solved.iterations;
+
+  // n at a bound: the estimate is the best ln K at that bound when that is no worse.
+  for (double bound : {kLowestN, kHighestN}) {
+    if (std::abs(best.n - bound) > 0.01 * (kHighestN - kLowestN)) continue;
+    const Point atBound = MinimiseAlong(res, Point{best.lnK, bound, 0.0}, false);
+    if (atBound.S <= best.S) best = atBound;
+  }
+  result.nAtBound = best.n == kLowestN || best.n == kHighestN;
+  if (!result.nAtBound) best = Polish(res, best, options.maxIterations - result.iterations, result.iterations);
+  best.S = res.Evaluate(best.lnK, best.n);
+
+  result.fitted = true;
+  result.n = best.n;
+  result.lnK = best.lnK;
+  result.K = std::exp(best.lnK);
+  result.sumOfSquares = best.S;
+  const double dof = static_cast<double>(m - 2);
+  result.residualSd = std::sqrt(best.S / dof);
+
+  // Convergence: the solver's own tests, or residuals orthogonal to the Jacobian's columns, or residuals
+  // at the level of rounding.
+  const double A = Dot(res.dK(), res.dK()), B = Dot(res.dK(), res.dN()), C = Dot(res.dN(), res.dN());
+  const double normR = std::sqrt(best.S);
+  const double cosK = std::abs(Dot(res.dK(), res.r())) / (normR * std::sqrt(A));
+  const double cosN = std::abs(Dot(res.dN(), res.r())) / (normR * std::sqrt(C));
+  result.converged = solved.success || result.nAtBound || normR <= 1e-12 * std::sqrt(static_cast<double>(m)) ||
+                     (cosK <= 1e-6 && cosN <= 1e-6);
+
+  // Identifiability: the two columns of the Jacobian must not be (nearly) parallel.
+  result.identifiable = A > 0.0 && C > 0.0 && (A * C - B * B) > 1e-12 * A * C;
+
+  result.t = gsl_cdf_tdist_Pinv(1.0 - 0.5 * (1.0 - options.level), dof);
+  const double t = result.t;
+  if (result.identifiable) {
+    const double det = A * C - B * B;
+    const double s2 = best.S / dof;
+    result.seLnK = std::sqrt(s2 * C / det);
+    result.seN = std::sqrt(s2 * A / det);
+    result.correlation = -B / std::sqrt(A * C);
+    result.asymptotic = true;
+    const double nLow = result.n - t * result.seN, nHigh = result.n + t * result.seN;
+    result.asymptoticN.low = nLow <= kLowestN ? IntervalEnd{kLowestN, true} : IntervalEnd{nLow, false};
+    result.asymptoticN.high = nHigh >= kHighestN ? IntervalEnd{kHighestN, true} : IntervalEnd{nHigh, false};
+    result.asymptoticK.low = IntervalEnd{std::exp(result.lnK - t * result.seLnK), false};
+    result.asymptoticK.high = IntervalEnd{std::exp(result.lnK + t * result.seLnK), false};
+  }
+
+  // Profile intervals: P(θ) ≤ S_min (1 + t² / (m − 2)), that is sqrt(P − S_min) ≤ t s.
+  const double target = t * result.residualSd;
+  {
+    Profile profile(res, best, true);
+    const double step = result.identifiable && result.seN > 0.0 ? t * result.seN : 0.1 * best.n;
+    const double firstStep = std::min(step, 0.5 * (kHighestN - kLowestN));
+    result.profileN.low = profile.End(-1.0, firstStep, target, kLowestN);
+    result.profileN.high = profile.End(+1.0, firstStep, target, kHighestN);
+  }
+  {
+    Profile profile(res, best, false);
+    const double step = result.identifiable && result.seLnK > 0.0 ? t * result.seLnK : 0.1;
+    const double firstStep = std::min(step, 5.0);
+    constexpr double kSpan = 40.0;  // e^40 ≈ 2E17: beyond it ln K is taken as unbounded
+    const IntervalEnd low = profile.End(-1.0, firstStep, target, best.lnK - kSpan);
+    const IntervalEnd high = profile.End(+1.0, firstStep, target, best.lnK + kSpan);
+    result.profileK.low = low.open ? IntervalEnd{0.0, true} : IntervalEnd{std::exp(low.value), false};
+    result.profileK.high = high.open ? IntervalEnd{kInfinity, true} : IntervalEnd{std::exp(high.value), false};
+  }
+
+  if (result.nAtBound) result.warnings.push_back(FitNAtBoundWarning(result.n));
+  if (!result.identifiable) result.warnings.push_back(FitNotIdentifiableWarning());
+  if (!result.converged) result.warnings.push_back(FitNotConvergedWarning(result.iterations));
+  return result;
+}
+
+}  // namespace orvalen::fit
