@@ -36,6 +36,13 @@ class Residuals {
 
   std::size_t size() const { return lnNu_.size(); }
 
+  // Starts every point's next solve from its measured ν, or just below saturation at site size n: after
+  // a jump in n the last roots are no better a start than the data.
+  void StartFromData(double n) {
+    const double top = -std::log(n) - 1e-3;
+    for (std::size_t i = 0; i < lnNu_.size(); ++i) guess_[i] = std::min(lnNu_[i], top);
+  }
+
   // Fills the residuals and the Jacobian at (ln K, n); returns the sum of squares.
   double Evaluate(double lnK, double n) {
     double S = 0.0;
@@ -71,15 +78,18 @@ struct Point {
 };
 
 // Minimises S over one parameter with the other held: Gauss–Newton along that parameter, each step
-// halved until S does not rise. `overN` chooses n as the free parameter (kept within 1 to 100), ln K
-// otherwise.
-Point MinimiseAlong(Residuals& res, Point p, bool overN) {
+// halved until S does not rise, until the decrease it promises is below `relative` of S. `overN` chooses
+// n as the free parameter (kept within 1 to 100), ln K otherwise. On return the residuals and their
+// derivatives are those of the point returned.
+Point MinimiseAlong(Residuals& res, Point p, bool overN, double relative = 1e-12, int maxSteps = 50) {
   p.S = res.Evaluate(p.lnK, p.n);
-  for (int iteration = 0; iteration < 60; ++iteration) {
+  for (int iteration = 0; iteration < maxSteps; ++iteration) {
     const std::vector<double>& d = overN ? res.dN() : res.dK();
     const double den = Dot(d, d);
     if (!(den > 0.0)) break;
-    double step = -Dot(res.r(), d) / den;
+    const double g = Dot(res.r(), d);
+    if (g * g / den <= relative * p.S) break;
+    double step = -g / den;
     bool moved = false;
     for (int halving = 0; halving < 40; ++halving) {
       Point q = p;
@@ -88,49 +98,75 @@ Point MinimiseAlong(Residuals& res, Point p, bool overN) {
       if (q.n == p.n && q.lnK == p.lnK) break;
       q.S = res.Evaluate(q.lnK, q.n);
       if (q.S <= p.S) {
-        const double change = overN ? std::abs(q.n - p.n) : std::abs(q.lnK - p.lnK);
         p = q;
-        moved = change > 1e-13 * std::max(1.0, overN ? std::abs(p.n) : std::abs(p.lnK));
+        moved = true;
         break;
       }
       step *= 0.5;
     }
-    if (!moved) break;
+    if (!moved) {
+      res.Evaluate(p.lnK, p.n);
+      break;
+    }
   }
-  res.Evaluate(p.lnK, p.n);  // leaves the residuals and derivatives at the point returned
   return p;
 }
 
-// ln K of one point at site size n from its measured ν, or NaN outside the model's domain.
-double PointLnK(double lnNu, double lnL, double n) {
-  const double nu = std::exp(lnNu);
-  if (!(n * nu < 1.0)) return NAN;
-  return lnNu - lnL - n * std::log1p(-n * nu) + (n - 1.0) * std::log1p(-(n - 1.0) * nu);
-}
-
-// The start: a coarse scan of n, ln K minimised at each, the best kept.
+// The start: a coarse scan of n. At each n the measured points give their own ln K; to first order the
+// residual of point i is (ln K_i − ln K) / F'_i, F'_i the slope of the isotherm in ln ν at the point, so
+// the best ln K is their weighted mean and the scan needs no root. A point beyond saturation at that n
+// (nν ≥ 1) scores at least its distance ln(nν) from it. The two best n of the scan are then minimised
+// over ln K on the isotherm itself, and the better one kept.
 Point ScanStart(Residuals& res) {
-  static const double kScan[] = {1.0, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0, 10.0,
-                                 13.0, 17.0, 22.0, 30.0, 40.0, 55.0, 75.0, 100.0};
-  Point best{0.0, 1.0, kInfinity};
-  double lnK = NAN;
+  static const double kScan[] = {1.0, 1.25, 1.5, 1.75, 2.0, 2.4, 2.8, 3.3, 3.9, 4.6, 5.4, 6.4, 7.5, 8.8,
+                                 10.4, 12.3, 14.5, 17.0, 20.0, 25.0, 32.0, 42.0, 55.0, 75.0, 100.0};
+  struct Scored {
+    double n, lnK, score;
+  };
+  std::vector<Scored> scored;
+  const std::size_t m = res.size();
+  std::vector<double> lnKi(m), weight(m);
   for (double n : kScan) {
-    std::vector<double> estimates;
-    for (std::size_t i = 0; i < res.size(); ++i) {
-      const double e = PointLnK(res.lnNu()[i], res.lnL()[i], n);
-      if (std::isfinite(e)) estimates.push_back(e);
+    const double k = n - 1.0;
+    double sumW = 0.0, sumWK = 0.0, outside = 0.0;
+    for (std::size_t i = 0; i < m; ++i) {
+      const double nu = std::exp(res.lnNu()[i]);
+      const double s = 1.0 - n * nu;
+      if (!(s > 0.0)) {
+        weight[i] = 0.0;
+        const double beyond = std::log(n * nu) + 0.1;
+        outside += beyond * beyond;
+        continue;
+      }
+      const double q = 1.0 - k * nu;
+      lnKi[i] = res.lnNu()[i] - res.lnL()[i] - n * std::log1p(-n * nu) + k * std::log1p(-k * nu);
+      const double slope = 1.0 + n * n * nu / s - k * k * nu / q;
+      weight[i] = 1.0 / (slope * slope);
+      sumW += weight[i];
+      sumWK += weight[i] * lnKi[i];
     }
-    if (!estimates.empty()) {
-      std::nth_element(estimates.begin(), estimates.begin() + estimates.size() / 2, estimates.end());
-      lnK = estimates[estimates.size() / 2];
-    } else if (!std::isfinite(lnK)) {
-      lnK = Dot(res.lnNu(), std::vector<double>(res.size(), 1.0)) / res.size() -
-            Dot(res.lnL(), std::vector<double>(res.size(), 1.0)) / res.size();
-    }
-    const Point p = MinimiseAlong(res, Point{lnK, n, 0.0}, false);
-    lnK = p.lnK;
+    if (!(sumW > 0.0)) continue;
+    const double lnK = sumWK / sumW;
+    double score = outside;
+    for (std::size_t i = 0; i < m; ++i)
+      if (weight[i] > 0.0) score += weight[i] * (lnKi[i] - lnK) * (lnKi[i] - lnK);
+    scored.push_back(Scored{n, lnK, score});
+  }
+  std::sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) { return a.score < b.score; });
+  Point best{0.0, 1.0, kInfinity};
+  for (std::size_t j = 0; j < std::min<std::size_t>(2, scored.size()); ++j) {
+    res.StartFromData(scored[j].n);
+    const Point p = MinimiseAlong(res, Point{scored[j].lnK, scored[j].n, 0.0}, false, 1e-6, 3);
     if (p.S < best.S) best = p;
   }
+  if (!std::isfinite(best.S)) {
+    // Every point lies beyond saturation at every n of the scan: start from n = 1 and the mean ln(ν/L).
+    double lnK = 0.0;
+    for (std::size_t i = 0; i < m; ++i) lnK += (res.lnNu()[i] - res.lnL()[i]) / m;
+    res.StartFromData(1.0);
+    best = MinimiseAlong(res, Point{lnK, 1.0, 0.0}, false, 1e-6, 3);
+  }
+  res.Evaluate(best.lnK, best.n);
   return best;
 }
 
@@ -248,7 +284,9 @@ class Profile {
     if (!(target > 0.0)) return IntervalEnd{estimate, false};
     double a = estimate, fa = -target;
     double b = estimate, fb = -target;
-    double step = firstStep;
+    // Out from the estimate: the rise grows about linearly, so each try aims a little past the end that
+    // the last one predicts.
+    double step = 1.05 * firstStep;
     for (;;) {
       b = estimate + direction * step;
       if ((b - limit) * direction >= 0.0) b = limit;
@@ -257,14 +295,15 @@ class Profile {
       if (b == limit) return IntervalEnd{limit, true};
       a = b;
       fa = fb;
-      step *= 2.0;
+      const double rise = fb + target;
+      step *= rise > 0.0 ? std::clamp(1.1 * target / rise, 1.2, 4.0) : 4.0;
     }
     // Regula falsi with the Illinois modification, on a bracket [a, b] with fa < 0 ≤ fb.
     int side = 0;
     for (int iteration = 0; iteration < 60; ++iteration) {
       const double x = (fb - fa) != 0.0 ? b - fb * (b - a) / (fb - fa) : 0.5 * (a + b);
       const double fx = Rise(x) - target;
-      if (std::abs(fx) <= 1e-10 * target || std::abs(b - a) <= 1e-12 * std::max(1.0, std::abs(x))) {
+      if (std::abs(fx) <= 1e-7 * target || std::abs(b - a) <= 1e-10 * std::max(1.0, std::abs(x))) {
         a = b = x;
         break;
       }
@@ -308,7 +347,6 @@ FitInput MakeFitInput(Extended dnaTotal, std::span<const Extended> bound, std::s
 
 DirectFitResult FitIsotherm(const FitInput& input, const FitOptions& options) {
   // GSL's default error handler aborts the process; the fit checks every status itself.
-  gsl_set_error_handler_off();
   DirectFitResult result;
   result.level = options.level;
   result.pairs = input.pairs;
