@@ -73,11 +73,11 @@ struct Estimate {
   double nLow = NAN, nHigh = NAN, kLow = NAN, kHigh = NAN;
 };
 
-constexpr int kRows = 7;
+constexpr int kRows = 8;
 const char* const kRowNames[kRows] = {
     "Method 1 (least squares, grid)", "Method 2 (mean of ln K, grid)", "Method 3 (median of ln K, grid)",
     "Method 4 (jackknife, grid)",     "Method 5 (bootstrap, grid)",    "direct fit, profile intervals",
-    "direct fit, asymptotic intervals"};
+    "direct fit, asymptotic intervals", "direct fit, bootstrap percentiles (200)"};
 
 class NullSink : public MessageSink {
  public:
@@ -155,6 +155,11 @@ Outcome Analyse(const Titration& t, const std::string& folder) {
   const fit::DirectFitResult r =
       fit::FitIsotherm(fit::MakeFitInput(strtold(t.dna.c_str(), nullptr), bound, freeLigand));
   outcome.fitSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  fit::FitOptions withBootstrap;
+  withBootstrap.bootstrapReplications = 200;
+  withBootstrap.bootstrapSeed = static_cast<uint32_t>(1000 + t.index);
+  const fit::DirectFitResult rb =
+      fit::FitIsotherm(fit::MakeFitInput(strtold(t.dna.c_str(), nullptr), bound, freeLigand), withBootstrap);
   outcome.nAtBound = r.nAtBound;
   outcome.warnings = r.warnings.size();
   if (r.fitted) {
@@ -175,6 +180,13 @@ Outcome Analyse(const Titration& t, const std::string& folder) {
     a.nHigh = end(r.asymptoticN.high, 100.0);
     a.kLow = r.asymptoticK.low.value;
     a.kHigh = r.asymptoticK.high.value;
+    Estimate& b = outcome.rows[7];
+    b = p;
+    b.nInterval = b.kInterval = rb.bootstrapped;
+    b.nLow = end(rb.bootstrapN.low, 1.0);
+    b.nHigh = end(rb.bootstrapN.high, 100.0);
+    b.kLow = rb.bootstrapK.low.value;
+    b.kHigh = rb.bootstrapK.high.value;
   }
   return outcome;
 }
@@ -252,6 +264,21 @@ int main(int argc, char** argv) {
                 kIntervals ? Percent(kCovered, kIntervals).c_str() : "–",
                 kWidths.empty() ? "–" : std::to_string(Median(kWidths)).c_str());
   }
+  // Where the direct fit's n errors lie: by true n and by the size of the noise.
+  std::printf("\ndirect fit by true n: ");
+  for (double low = 1.5; low < 10.0; low += 2.125) {
+    std::vector<double> errors;
+    std::size_t close = 0;
+    for (std::size_t i = 0; i < titrations.size(); ++i) {
+      const Titration& t = titrations[i];
+      if (t.n < low || t.n >= low + 2.125 || !outcomes[i].rows[5].ok) continue;
+      errors.push_back(std::abs(outcomes[i].rows[5].n - t.n));
+      close += errors.back() <= 0.1;
+    }
+    std::printf("[%.2f, %.2f): median %.4f, within 0.1 %s; ", low, low + 2.125, Median(errors),
+                Percent(close, errors.size()).c_str());
+  }
+  std::printf("\n");
   std::vector<double> seconds;
   std::size_t atBound = 0, warned = 0;
   for (const Outcome& o : outcomes) {

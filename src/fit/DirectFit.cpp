@@ -329,6 +329,83 @@ class Profile {
   Point last_;
 };
 
+struct Estimation {
+  Point best;
+  int iterations = 0;
+  bool solverSucceeded = false;
+  bool atBound = false;
+};
+
+// The estimates: the scan's start, the solver from it, the better of the two kept; at a bound of n the
+// best ln K there; inside the bounds refined in (ln K, n). Leaves the residuals at the estimate.
+Estimation EstimateParameters(Residuals& res, int maxIterations) {
+  const Point start = ScanStart(res);
+  const SolverOutcome solved = SolveFromStart(res, start, maxIterations);
+  Estimation e;
+  e.best = solved.point.S <= start.S ? solved.point : start;
+  e.iterations = solved.iterations;
+  e.solverSucceeded = solved.success;
+  // n near a bound: the best ln K at the bound itself is taken when it is no worse.
+  for (double bound : {kLowestN, kHighestN}) {
+    if (std::abs(e.best.n - bound) > 0.01 * (kHighestN - kLowestN)) continue;
+    const Point atBound = MinimiseAlong(res, Point{e.best.lnK, bound, 0.0}, false);
+    if (atBound.S <= e.best.S) e.best = atBound;
+  }
+  e.atBound = e.best.n == kLowestN || e.best.n == kHighestN;
+  if (!e.atBound) e.best = Polish(res, e.best, maxIterations - e.iterations, e.iterations);
+  e.best.S = res.Evaluate(e.best.lnK, e.best.n);
+  return e;
+}
+
+// Percentile intervals of n and K over fits to resampled pairs. The generator is the fit's own (a 32-bit
+// xorshift from the seed given), so no other stream of the run is touched.
+void Bootstrap(const FitInput& input, const FitOptions& options, DirectFitResult& result) {
+  uint32_t state = options.bootstrapSeed ^ 0x9E3779B9u;
+  if (state == 0) state = 1;
+  auto draw = [&state](std::size_t count) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return static_cast<std::size_t>((static_cast<uint64_t>(state) * count) >> 32);
+  };
+  const std::size_t m = input.nu.size();
+  std::vector<double> ns, lnKs;
+  FitInput resample;
+  resample.nu.resize(m);
+  resample.freeLigand.resize(m);
+  resample.pairs = m;
+  for (int b = 0; b < options.bootstrapReplications; ++b) {
+    for (std::size_t i = 0; i < m; ++i) {
+      const std::size_t j = draw(m);
+      resample.nu[i] = input.nu[j];
+      resample.freeLigand[i] = input.freeLigand[j];
+    }
+    Residuals res(resample);
+    const Estimation e = EstimateParameters(res, options.maxIterations);
+    if (!std::isfinite(e.best.S)) continue;
+    ns.push_back(e.best.n);
+    lnKs.push_back(e.best.lnK);
+  }
+  result.bootstrapReplicates = static_cast<int>(ns.size());
+  if (ns.size() < 2) return;
+  auto quantile = [](std::vector<double>& v, double p) {
+    std::sort(v.begin(), v.end());
+    const double x = p * static_cast<double>(v.size() - 1);
+    const std::size_t i = static_cast<std::size_t>(x);
+    const double f = x - static_cast<double>(i);
+    return i + 1 < v.size() ? v[i] + f * (v[i + 1] - v[i]) : v[i];
+  };
+  const double tail = 0.5 * (1.0 - options.level);
+  result.bootstrapN.low = IntervalEnd{quantile(ns, tail), false};
+  result.bootstrapN.high = IntervalEnd{quantile(ns, 1.0 - tail), false};
+  result.bootstrapK.low = IntervalEnd{std::exp(quantile(lnKs, tail)), false};
+  result.bootstrapK.high = IntervalEnd{std::exp(quantile(lnKs, 1.0 - tail)), false};
+  // A percentile that is a bound of n is no measured end.
+  for (IntervalEnd* end : {&result.bootstrapN.low, &result.bootstrapN.high})
+    end->open = end->value == kLowestN || end->value == kHighestN;
+  result.bootstrapped = true;
+}
+
 }  // namespace
 
 FitInput MakeFitInput(Extended dnaTotal, std::span<const Extended> bound, std::span<const Extended> freeLigand) {
@@ -347,6 +424,7 @@ FitInput MakeFitInput(Extended dnaTotal, std::span<const Extended> bound, std::s
 
 DirectFitResult FitIsotherm(const FitInput& input, const FitOptions& options) {
   // GSL's default error handler aborts the process; the fit checks every status itself.
+  gsl_set_error_handler_off();
   DirectFitResult result;
   result.level = options.level;
   result.pairs = input.pairs;
@@ -358,20 +436,10 @@ DirectFitResult FitIsotherm(const FitInput& input, const FitOptions& options) {
   }
 
   Residuals res(input);
-  const Point start = ScanStart(res);
-  SolverOutcome solved = SolveFromStart(res, start, options.maxIterations);
-  Point best = solved.point.S <= start.S ? solved.point : start;
-  result.iterations = solved.iterations;
-
-  // n at a bound: the estimate is the best ln K at that bound when that is no worse.
-  for (double bound : {kLowestN, kHighestN}) {
-    if (std::abs(best.n - bound) > 0.01 * (kHighestN - kLowestN)) continue;
-    const Point atBound = MinimiseAlong(res, Point{best.lnK, bound, 0.0}, false);
-    if (atBound.S <= best.S) best = atBound;
-  }
-  result.nAtBound = best.n == kLowestN || best.n == kHighestN;
-  if (!result.nAtBound) best = Polish(res, best, options.maxIterations - result.iterations, result.iterations);
-  best.S = res.Evaluate(best.lnK, best.n);
+  const Estimation estimation = EstimateParameters(res, options.maxIterations);
+  const Point best = estimation.best;
+  result.iterations = estimation.iterations;
+  result.nAtBound = estimation.atBound;
 
   result.fitted = true;
   result.n = best.n;
@@ -387,7 +455,7 @@ DirectFitResult FitIsotherm(const FitInput& input, const FitOptions& options) {
   const double normR = std::sqrt(best.S);
   const double cosK = std::abs(Dot(res.dK(), res.r())) / (normR * std::sqrt(A));
   const double cosN = std::abs(Dot(res.dN(), res.r())) / (normR * std::sqrt(C));
-  result.converged = solved.success || result.nAtBound || normR <= 1e-12 * std::sqrt(static_cast<double>(m)) ||
+  result.converged = estimation.solverSucceeded || result.nAtBound || normR <= 1e-12 * std::sqrt(static_cast<double>(m)) ||
                      (cosK <= 1e-6 && cosN <= 1e-6);
 
   // Identifiability: the two columns of the Jacobian must not be (nearly) parallel.
@@ -432,6 +500,7 @@ DirectFitResult FitIsotherm(const FitInput& input, const FitOptions& options) {
   if (result.nAtBound) result.warnings.push_back(FitNAtBoundWarning(result.n));
   if (!result.identifiable) result.warnings.push_back(FitNotIdentifiableWarning());
   if (!result.converged) result.warnings.push_back(FitNotConvergedWarning(result.iterations));
+  if (options.bootstrapReplications > 0) Bootstrap(input, options, result);
   return result;
 }
 

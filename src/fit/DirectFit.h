@@ -5,6 +5,7 @@
 // measured free ligand. n is kept within 1 to 100. Double precision throughout; it reads nothing of the
 // legacy methods and writes no file.
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ struct Interval {
 struct FitOptions {
   double level = 0.95;      // the confidence level of both intervals
   int maxIterations = 200;  // iterations of the least-squares solver, its refinement included
+  int bootstrapReplications = 0;  // resamples for the percentile intervals (0: none)
+  uint32_t bootstrapSeed = 0;     // the bootstrap's own starting state, from the run's seed
 };
 
 struct DirectFitResult {
@@ -67,6 +70,9 @@ struct DirectFitResult {
   bool nAtBound = false;        // n ended at 1 or 100
   bool identifiable = true;     // false: the Jacobian is singular at the estimate
   std::vector<Warning> warnings;  // the fit's own warnings
+  bool bootstrapped = false;      // the percentile intervals below were computed
+  int bootstrapReplicates = 0;    // resamples whose fit gave estimates
+  Interval bootstrapN, bootstrapK;  // percentile intervals at `level` (an end at a bound of n is open)
 };
 
 // Fits n and K, with both intervals at options.level, and the fit's warnings.

@@ -54,6 +54,11 @@ std::string FitFileText(const DirectFitResult& result, std::span<const Warning> 
     } else {
       line("Asymptotic intervals: none (singular Jacobian)");
     }
+    if (result.bootstrapped) {
+      const std::string resamples = level + ", " + std::to_string(result.bootstrapReplicates) + " resamples";
+      line("Bootstrap interval of n (" + resamples + "): " + IntervalText(result.bootstrapN, true));
+      line("Bootstrap interval of K (" + resamples + "): " + IntervalText(result.bootstrapK, false));
+    }
     line("Residual standard deviation of ln [E]_b: " + FormatNumber(result.residualSd));
     line("Iterations: " + std::to_string(result.iterations) + (result.converged ? "" : " (not converged)"));
   } else {

@@ -91,6 +91,28 @@ TEST(FitIsotherm, IntervalsHoldTheEstimateAndWidenWithTheScatter) {
             wide.profileK.high.value - wide.profileK.low.value);
 }
 
+TEST(FitIsotherm, BootstrapIsRepeatedBySeedAndHoldsTheEstimate) {
+  const FitInput input = InputOf(WithScatter(ModelTitration(4e-5L, 3e5L, 3.6L, kSaturations), 0.03));
+  FitOptions options;
+  options.bootstrapReplications = 50;
+  options.bootstrapSeed = 12345;
+  const DirectFitResult a = FitIsotherm(input, options);
+  const DirectFitResult again = FitIsotherm(input, options);
+  options.bootstrapSeed = 54321;
+  const DirectFitResult other = FitIsotherm(input, options);
+  ASSERT_TRUE(a.bootstrapped);
+  EXPECT_EQ(a.bootstrapReplicates, 50);
+  EXPECT_EQ(a.bootstrapN.low.value, again.bootstrapN.low.value);
+  EXPECT_EQ(a.bootstrapK.high.value, again.bootstrapK.high.value);
+  EXPECT_NE(a.bootstrapN.low.value, other.bootstrapN.low.value);
+  EXPECT_LT(a.bootstrapN.low.value, a.n);
+  EXPECT_GT(a.bootstrapN.high.value, a.n);
+  EXPECT_LT(a.bootstrapK.low.value, a.K);
+  EXPECT_GT(a.bootstrapK.high.value, a.K);
+  // The estimates themselves do not depend on the bootstrap.
+  EXPECT_EQ(a.n, FitIsotherm(input).n);
+}
+
 TEST(FitIsotherm, TooFewPointsGiveNoFit) {
   // Four pairs, two of them without bound or free ligand: two usable points are not enough.
   const Titration t{5e-5L, {1e-6L, 0.0L, 2e-6L, 3e-6L}, {1e-6L, 1e-6L, 2e-6L, 0.0L}};
@@ -162,6 +184,10 @@ TEST(FitFileText, SmallCaseWhole) {
   r.asymptotic = true;
   r.asymptoticN = {{1.0, true}, {4.7, false}};
   r.asymptoticK = {{1.1e5, false}, {1.4e7, false}};
+  r.bootstrapped = true;
+  r.bootstrapReplicates = 200;
+  r.bootstrapN = {{4.3, false}, {100.0, true}};
+  r.bootstrapK = {{9.5e4, false}, {1.5e5, false}};
   r.residualSd = 0.0123456789;
   r.pointsUsed = 11;
   r.pairs = 12;
@@ -177,6 +203,8 @@ TEST(FitFileText, SmallCaseWhole) {
             "Profile interval of K (95 %): 98765.4 to open (no upper end)\r\n"
             "Asymptotic interval of n (95 %): 1 (open: the bound of n) to 4.7\r\n"
             "Asymptotic interval of K (95 %): 110000 to 1.4E+07\r\n"
+            "Bootstrap interval of n (95 %, 200 resamples): 4.3 to 100 (open: the bound of n)\r\n"
+            "Bootstrap interval of K (95 %, 200 resamples): 95000 to 150000\r\n"
             "Residual standard deviation of ln [E]_b: 0.0123457\r\n"
             "Iterations: 7\r\n"
             "Warning fit-n-at-bound: Direct fit: n lies at its bound 100 (n is kept within 1 to 100); the "
