@@ -88,6 +88,7 @@ struct Outcome {
   Estimate rows[kRows];
   double fitSeconds = 0.0;
   bool nAtBound = false;
+  bool worseThanTruth = false;
   std::size_t warnings = 0;
 };
 
@@ -152,15 +153,21 @@ Outcome Analyse(const Titration& t, const std::string& folder) {
     freeLigand.push_back(strtold(f.c_str(), nullptr));
   }
   const auto started = std::chrono::steady_clock::now();
-  const fit::DirectFitResult r =
-      fit::FitIsotherm(fit::MakeFitInput(strtold(t.dna.c_str(), nullptr), bound, freeLigand));
+  const fit::FitInput input = fit::MakeFitInput(strtold(t.dna.c_str(), nullptr), bound, freeLigand);
+  const fit::DirectFitResult r = fit::FitIsotherm(input);
   outcome.fitSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   fit::FitOptions withBootstrap;
   withBootstrap.bootstrapReplications = 200;
   withBootstrap.bootstrapSeed = static_cast<uint32_t>(1000 + t.index);
   const fit::DirectFitResult rb =
-      fit::FitIsotherm(fit::MakeFitInput(strtold(t.dna.c_str(), nullptr), bound, freeLigand), withBootstrap);
+      fit::FitIsotherm(input, withBootstrap);
   outcome.nAtBound = r.nAtBound;
+  // The least-squares minimum can be no worse than the true parameters.
+  if (r.fitted) {
+    double trueS = 0.0;
+    for (double residual : fit::FitResiduals(input, t.K, t.n)) trueS += residual * residual;
+    outcome.worseThanTruth = r.sumOfSquares > trueS * (1.0 + 1e-9);
+  }
   outcome.warnings = r.warnings.size();
   if (r.fitted) {
     auto end = [](const fit::IntervalEnd& e, double openValue) { return e.open ? openValue : e.value; };
@@ -280,14 +287,16 @@ int main(int argc, char** argv) {
   }
   std::printf("\n");
   std::vector<double> seconds;
-  std::size_t atBound = 0, warned = 0;
+  std::size_t atBound = 0, warned = 0, worse = 0;
   for (const Outcome& o : outcomes) {
+    worse += o.worseThanTruth;
     seconds.push_back(o.fitSeconds);
     atBound += o.nAtBound;
     warned += o.warnings > 0;
   }
-  std::printf("\ndirect fit: median %.3f ms, largest %.3f ms per titration (threads share the cores); "
-              "n at its bound %zu, titrations with a warning %zu\n",
-              1e3 * Median(seconds), 1e3 * *std::max_element(seconds.begin(), seconds.end()), atBound, warned);
+  std::printf("\ndirect fit with its intervals, no bootstrap: median %.3f ms, largest %.3f ms per titration "
+              "(threads share the cores); n at its bound %zu, titrations with a warning %zu, fits with a sum of squares above that of the "
+              "true n and K %zu\n",
+              1e3 * Median(seconds), 1e3 * *std::max_element(seconds.begin(), seconds.end()), atBound, warned, worse);
   return 0;
 }

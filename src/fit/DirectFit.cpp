@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "fit/Isotherm.h"
 
@@ -422,9 +423,21 @@ FitInput MakeFitInput(Extended dnaTotal, std::span<const Extended> bound, std::s
   return input;
 }
 
+double ModelBindingDensity(double freeLigand, double K, double n) {
+  return std::exp(SolveBoundDensity(std::log(freeLigand), std::log(K), n).lnNu);
+}
+
+std::vector<double> FitResiduals(const FitInput& input, double K, double n) {
+  Residuals res(input);
+  res.Evaluate(std::log(K), n);
+  return res.r();
+}
+
 DirectFitResult FitIsotherm(const FitInput& input, const FitOptions& options) {
   // GSL's default error handler aborts the process; the fit checks every status itself.
   gsl_set_error_handler_off();
+  if (!(options.level > 0.0 && options.level < 1.0))
+    throw std::invalid_argument("the confidence level of the direct fit must lie between 0 and 1");
   DirectFitResult result;
   result.level = options.level;
   result.pairs = input.pairs;

@@ -41,7 +41,7 @@ struct Interval {
 };
 
 struct FitOptions {
-  double level = 0.95;      // the confidence level of both intervals
+  double level = 0.95;      // the confidence level of the intervals, strictly between 0 and 1
   int maxIterations = 200;  // iterations of the least-squares solver, its refinement included
   int bootstrapReplications = 0;  // resamples for the percentile intervals (0: none)
   uint32_t bootstrapSeed = 0;     // the bootstrap's own starting state, from the run's seed
@@ -75,8 +75,14 @@ struct DirectFitResult {
   Interval bootstrapN, bootstrapK;  // percentile intervals at `level` (an end at a bound of n is open)
 };
 
-// Fits n and K, with both intervals at options.level, and the fit's warnings.
+// Fits n and K, with the intervals at options.level, and the fit's warnings. Throws
+// std::invalid_argument for a level outside (0, 1).
 DirectFitResult FitIsotherm(const FitInput& input, const FitOptions& options = {});
+
+// The model's binding density ν(L; K, n) at free ligand L, for the fit's curve (n within 1 to 100).
+double ModelBindingDensity(double freeLigand, double K, double n);
+// The residuals ln ν_i − ln ν(L_i; K, n) of the input's pairs, in its order, for the residual figure.
+std::vector<double> FitResiduals(const FitInput& input, double K, double n);
 
 // The text of <base>.FIT: the estimates, the two intervals, the diagnostics, then `warnings` (every
 // warning of the run, the fit's own among them), in CR LF lines.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 namespace orvalen::fit {
@@ -59,6 +61,10 @@ TEST(FitIsotherm, RecoversNAndKFromExactModelData) {
     EXPECT_LT(r.residualSd, 1e-9) << c.n;
     EXPECT_EQ(r.pointsUsed, kSaturations.size());
     EXPECT_TRUE(r.converged) << c.n;
+    // The curve and the residuals the figures draw agree with the data.
+    const FitInput input = InputOf(ModelTitration(c.dnaTotal, c.K, c.n, kSaturations));
+    for (double residual : FitResiduals(input, r.K, r.n)) EXPECT_NEAR(residual, 0.0, 1e-8) << c.n;
+    EXPECT_NEAR(ModelBindingDensity(input.freeLigand[3], r.K, r.n), input.nu[3], 1e-8 * input.nu[3]) << c.n;
     // n = 1 is the lower bound itself, reached and reported.
     EXPECT_EQ(r.nAtBound, c.n == 1.0L) << c.n;
   }
@@ -89,6 +95,8 @@ TEST(FitIsotherm, IntervalsHoldTheEstimateAndWidenWithTheScatter) {
   const DirectFitResult lower = FitIsotherm(InputOf(WithScatter(exact, 0.04)), options);
   EXPECT_LT(lower.profileK.high.value - lower.profileK.low.value,
             wide.profileK.high.value - wide.profileK.low.value);
+  options.level = 1.0;
+  EXPECT_THROW(FitIsotherm(InputOf(exact), options), std::invalid_argument);
 }
 
 TEST(FitIsotherm, BootstrapIsRepeatedBySeedAndHoldsTheEstimate) {
