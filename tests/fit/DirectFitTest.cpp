@@ -132,15 +132,23 @@ TEST(FitIsotherm, TooFewPointsGiveNoFit) {
   EXPECT_EQ(Codes(r.warnings), std::vector<std::string>{kFitTooFewPoints});
 }
 
-TEST(FitIsotherm, NBelowOneStopsAtTheBound) {
-  // Data from the isotherm with n = 0.6: the best n within 1 to 100 is 1, and the low ends are open.
-  const DirectFitResult r = FitIsotherm(InputOf(ModelTitration(5e-5L, 1e5L, 0.6L, kSaturations)));
-  ASSERT_TRUE(r.fitted);
-  EXPECT_EQ(r.n, 1.0);
-  EXPECT_TRUE(r.nAtBound);
-  EXPECT_TRUE(r.profileN.low.open);
-  EXPECT_EQ(r.profileN.low.value, 1.0);
-  EXPECT_EQ(Codes(r.warnings), std::vector<std::string>{kFitNAtBound});
+TEST(FitIsotherm, NBeyondItsRangeStopsAtTheBound) {
+  // Data from the isotherm with n = 0.6 or 150: the best n within 1 to 100 is the bound, and the
+  // interval's end on that side is open there.
+  struct Case {
+    Extended trueN;
+    double bound;
+  };
+  for (const Case c : {Case{0.6L, 1.0}, Case{150.0L, 100.0}}) {
+    const DirectFitResult r = FitIsotherm(InputOf(ModelTitration(5e-5L, 1e5L, c.trueN, kSaturations)));
+    ASSERT_TRUE(r.fitted);
+    EXPECT_EQ(r.n, c.bound);
+    EXPECT_TRUE(r.nAtBound);
+    const IntervalEnd& end = c.bound == 1.0 ? r.profileN.low : r.profileN.high;
+    EXPECT_TRUE(end.open);
+    EXPECT_EQ(end.value, c.bound);
+    EXPECT_EQ(Codes(r.warnings), std::vector<std::string>{kFitNAtBound});
+  }
 }
 
 TEST(FitIsotherm, OneRepeatedPointIsNotIdentifiable) {
