@@ -65,7 +65,7 @@ struct DirectFitResult {
   double residualSd = 0.0;      // sqrt(S_min / (m − 2))
   std::size_t pointsUsed = 0;   // m
   std::size_t pairs = 0;        // the pairs of the data file
-  int iterations = 0;           // iterations of the least-squares solver
+  int iterations = 0;           // iterations of the least-squares solver and of its refinement
   bool converged = false;
   bool nAtBound = false;        // n ended at 1 or 100
   bool identifiable = true;     // false: the Jacobian is singular at the estimate
