@@ -26,6 +26,9 @@ struct RunRequest {
   std::array<bool, 5> methods{true, true, true, true, true};
   std::optional<uint32_t> seed;                      // the bootstrap's starting state; the clock otherwise
   unsigned threads = 0;                              // threads for the bootstrap's replicates (0: one per core)
+  bool directFit = false;      // the sixth analysis, the direct fit of the isotherm (made by the front ends'
+                               // runs, see export/RunAnalysis.h), written to <base>.FIT
+  double directLevel = 0.95;   // the confidence level of the direct fit's intervals
 };
 
 enum class RunOutcome {

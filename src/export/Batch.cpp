@@ -18,8 +18,8 @@ namespace {
 
 // Reads what the run wrote from its own staged files, before they are committed and while no other run
 // can write them.
-BeforeCommit ReadBackInto(RunRecord& record) {
-  return [&record](const RunFiles& staged, const RunReport& report) {
+BeforeCommit ReadBackInto(RunRecord& record, const RunSettings& settings) {
+  return [&record, &settings](const RunFiles& staged, const RunReport& report) {
     try {
       record.results = ReadRunResults(staged, record.request.methods, report.succeeded);
     } catch (const RunInterrupted&) {
@@ -27,6 +27,12 @@ BeforeCommit ReadBackInto(RunRecord& record) {
     } catch (const FileError& error) {
       record.readError = error.what();
     }
+    if (!report.asRead) return;
+    fit::FitOptions options;
+    options.level = record.request.directLevel;
+    record.analysis = AnalyseRun(staged, record.request.directFit, options, record.request.upperExtreme, settings,
+                                 record.request.methods, report.succeeded, *report.asRead,
+                                 record.results ? &*record.results : nullptr);
   };
 }
 
@@ -42,17 +48,25 @@ RunRecord RunJob(const BatchJob& job, const RunSettings& settings, MessageSink* 
   record.dataFile = job.dataFile;
   record.request = job.request;
   KeepingSink sink(show);
-  record.report = RunSequence(job.request, settings, sink, readResults ? ReadBackInto(record) : nullptr);
+  // The results are always read back from the run's own files, for the warnings; only a caller that asked
+  // for them keeps them and counts a failure to read them.
+  record.report = RunSequence(job.request, settings, sink, ReadBackInto(record, settings));
   record.messages = std::move(sink.messages);
+  // Results read before a commit that then failed are not results of the data file's folder.
+  if (record.report.outcome != RunOutcome::Finished) {
+    record.results.reset();
+    record.readError.clear();
+    record.analysis = {};
+  }
   if (readResults) {
     record.asRead = std::move(record.report.asRead);
-    record.report.asRead.reset();
-    // Results read before a commit that then failed are not results of the data file's folder.
-    if (record.report.outcome != RunOutcome::Finished) {
-      record.results.reset();
-      record.readError.clear();
-    }
+  } else if (!record.readError.empty()) {
+    record.analysis.warnings.push_back(
+        {"results-unreadable", "The run's results cannot be read back: " + record.readError + "."});
+    record.readError.clear();
+    record.results.reset();
   }
+  record.report.asRead.reset();
   return record;
 }
 
@@ -123,12 +137,13 @@ int ExitStatusOf(const RunRecord& record) {
   return record.readError.empty() ? 0 : 1;
 }
 
-std::string FindSharedRunFiles(const std::vector<std::string>& dataFiles) {
+std::string FindSharedRunFiles(const std::vector<std::string>& dataFiles, const std::string& resultFolder) {
   std::vector<std::pair<std::string, size_t>> keys;
   for (size_t i = 0; i < dataFiles.size(); ++i) {
-    const RunFiles files = SplitDataFileName(dataFiles[i]);
+    RunFiles files = SplitDataFileName(dataFiles[i]);
+    files.ResultDirectory = resultFolder;
     std::error_code ignored;
-    const std::filesystem::path folder = files.DataDirectory.empty() ? "." : files.DataDirectory;
+    const std::filesystem::path folder = files.ResultFolder().empty() ? "." : files.ResultFolder();
     std::filesystem::path canonical = std::filesystem::weakly_canonical(folder, ignored);
     if (canonical.empty()) canonical = std::filesystem::absolute(folder, ignored).lexically_normal();
     std::string key = canonical.string();

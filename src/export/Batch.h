@@ -9,6 +9,7 @@
 #include "app/RunSequence.h"
 #include "data/DataSetup.h"
 #include "export/ResultFiles.h"
+#include "export/RunAnalysis.h"
 
 namespace orvalen {
 
@@ -45,11 +46,14 @@ struct RunRecord {
   std::optional<DataSet> asRead;      // the data file's values as the run's set-up read them
   std::optional<RunResults> results;  // this run's files, read back before they were committed
   std::string readError;              // why the results could not be read back
+  RunAnalysis analysis;               // the direct fit (when asked for) and the run's warnings
 };
 
-// Runs one job, its messages kept in the record and also shown at once on `show` when it is given. With
-// readResults, the data as set-up read them and (for a finished run) the run's files are kept in the
-// record; a failure reading the files back is kept in readError.
+// Runs one job, its messages kept in the record and also shown at once on `show` when it is given. The
+// direct fit (when the job asks for it) and the warnings are made from the run's own files before the
+// commit, so that <base>.FIT is committed with the run. With readResults, the data as set-up read them and
+// (for a finished run) the run's files are kept in the record, a failure reading the files back in
+// readError; without, such a failure is only a warning.
 RunRecord RunJob(const BatchJob& job, const RunSettings& settings, MessageSink* show, bool readResults);
 
 // Runs the jobs, up to `parallel` at once, each with its messages buffered in its record. The records
@@ -62,8 +66,9 @@ std::vector<RunRecord> RunBatch(const std::vector<BatchJob>& jobs, const RunSett
 // 0 for a finished run whose results (when asked for) were read back, 1 otherwise.
 int ExitStatusOf(const RunRecord& record);
 
-// When two data files would write the same run files (the same folder, however spelt, and base names
-// equal without regard to letter case), the text that refuses them; empty otherwise.
-std::string FindSharedRunFiles(const std::vector<std::string>& dataFiles);
+// When two data files would write the same run files (the same folder of results, however spelt, and base
+// names equal without regard to letter case), the text that refuses them; empty otherwise. The results go
+// beside each data file, or all to `resultFolder` when it is given.
+std::string FindSharedRunFiles(const std::vector<std::string>& dataFiles, const std::string& resultFolder = "");
 
 }  // namespace orvalen

@@ -43,21 +43,27 @@ inline RunSettings DefaultSettings() {
   return s;
 }
 
-// Where a run's files lie: every file is DataDirectory + BaseName + an extension. While a run is being
-// written, StagingDirectory names the folder that holds its new files until the run commits them; every
-// file but the data file is then found there.
+// Where a run's files lie: the data file is DataDirectory + BaseName + its extension, every result file
+// ResultFolder() + BaseName + an extension (the data file's folder, unless the results go to a folder of
+// their own). While a run is being written, StagingDirectory names the folder that holds its new files
+// until the run commits them; every file but the data file is then found there.
 struct RunFiles {
   std::string DataDirectory;           // the data file's folder with its trailing "/", or empty
   std::string BaseName;                // the data file's name without its last four characters
   std::string DataExtension = ".dat";  // those four characters as the user spelt them
   std::string StagingDirectory = {};   // the run's staging folder with its trailing "/", or empty
+  std::string ResultDirectory = {};    // the folder of the result files with its trailing "/", or empty:
+                                       // the data file's folder
 
+  const std::string& ResultFolder() const { return ResultDirectory.empty() ? DataDirectory : ResultDirectory; }
   std::string Path(const std::string& extension) const {
-    const bool staged = !StagingDirectory.empty() && !IsDataExtension(extension);
-    return (staged ? StagingDirectory : DataDirectory) + BaseName + extension;
+    if (IsDataExtension(extension)) return DataDirectory + BaseName + extension;
+    return (StagingDirectory.empty() ? ResultFolder() : StagingDirectory) + BaseName + extension;
   }
   // The file's place once the run is committed, wherever the run writes it meanwhile.
-  std::string FinalPath(const std::string& extension) const { return DataDirectory + BaseName + extension; }
+  std::string FinalPath(const std::string& extension) const {
+    return (IsDataExtension(extension) ? DataDirectory : ResultFolder()) + BaseName + extension;
+  }
   // True for ".dat" in any letter case: the data file is read where it is, never staged.
   static bool IsDataExtension(const std::string& extension) {
     if (extension.size() != 4 || extension[0] != '.') return false;

@@ -216,9 +216,9 @@ void CheckReplaceable(const std::string& target) {
 
 }  // namespace
 
-std::string LockFileOf(const RunFiles& files) { return files.DataDirectory + "." + files.BaseName + ".lock"; }
+std::string LockFileOf(const RunFiles& files) { return files.ResultFolder() + "." + files.BaseName + ".lock"; }
 std::string StagingFolderOf(const RunFiles& files) {
-  return files.DataDirectory + "." + files.BaseName + ".staging/";
+  return files.ResultFolder() + "." + files.BaseName + ".staging/";
 }
 
 RunLock::RunLock(const RunFiles& files, std::chrono::milliseconds wait) {
@@ -281,14 +281,14 @@ void RecoverStaging(const RunFiles& files) {
   // Only a folder of this user's (or any, for root) can be a staging folder this program made for them.
   if (!S_ISDIR(st.st_mode) || (st.st_uid != ::geteuid() && ::geteuid() != 0)) ThrowErrno(EACCES);
   std::vector<JournalEntry> entries;
-  if (ReadJournal(staging, files.BaseName, entries)) Replay(staging, files.DataDirectory, entries);
+  if (ReadJournal(staging, files.BaseName, entries)) Replay(staging, files.ResultFolder(), entries);
   RemoveStaging(staging);
 }
 
 RunStaging::RunStaging(const RunFiles& files, int unavailableError)
     : staged_(files), folder_(StagingFolderOf(files)) {
   StagingEntry entry;
-  entry.targetFolder = files.DataDirectory;
+  entry.targetFolder = files.ResultFolder();
   entry.unavailableError = unavailableError;
   if (unavailableError == 0 && ::mkdir(folder_.substr(0, folder_.size() - 1).c_str(), 0700) != 0)
     entry.unavailableError = errno == EEXIST ? EACCES : errno;
@@ -358,7 +358,7 @@ void RunStaging::Commit() {
   std::vector<JournalEntry> entries;
   entries.reserve(names.size());
   for (const std::string& line : names) entries.push_back({PathExists(folder_ + line), line});
-  Replay(folder_, staged_.DataDirectory, entries);
+  Replay(folder_, staged_.ResultFolder(), entries);
   RemoveStaging(folder_);
   committed_ = true;
 }

@@ -69,7 +69,8 @@ TEST(EndToEnd, ExitStatus) {
   const std::pair<const char*, int> cases[] = {
       {"-m none ok.dat", 0},
       {"-m none OK.DAT", 0},  // the data file is found without regard to letter case
-      {"-m 6 ok.dat", 2},
+      {"-m 6 ok.dat", 0},  // the direct fit alone
+      {"-m 7 ok.dat", 2},
       {"-u x ok.dat", 2},
       {"-u 0 -m none ok.dat", 1},
       {"--digits 300 ok.dat", 2},

@@ -1,0 +1,138 @@
+#include "cli/FitOutputs.h"
+
+#include <iostream>
+#include <optional>
+
+#include "export/JsonDocument.h"
+#include "export/PlotData.h"
+#include "export/RunTables.h"
+#include "platform/FileError.h"
+#include "platform/OutputFile.h"
+
+namespace orvalen {
+
+// One streamed output: a table or the JSON Lines, into its file (or standard output) as the runs end.
+struct FitOutputs::Stream {
+  std::string option;
+  std::string path;
+  std::unique_ptr<OutputFileWriter> file;  // empty for standard output
+  std::optional<RunTableWriter> table;
+  std::optional<JsonLinesWriter> lines;
+  bool failed = false;
+
+  void Emit(const std::string& text) {
+    if (file) {
+      file->Write(text);
+    } else {
+      std::cout << text << std::flush;
+      if (!std::cout) throw FileError("standard output cannot be written");
+    }
+  }
+};
+
+FitOutputs::FitOutputs(const FitCommand& command) : command_(command) {
+  const std::pair<const char*, RunTableKind> tables[] = {{"--summary", RunTableKind::Summary},
+                                                         {"--results", RunTableKind::Results},
+                                                         {"--candidates", RunTableKind::Candidates},
+                                                         {"--replicates", RunTableKind::Replicates},
+                                                         {"--curves", RunTableKind::Curves}};
+  const std::string* paths[] = {&command.summary, &command.results, &command.candidates, &command.replicates,
+                                &command.curves};
+  auto open = [&](const char* option, const std::string& path) -> Stream* {
+    auto stream = std::make_unique<Stream>();
+    stream->option = option;
+    stream->path = path;
+    try {
+      if (path != "-") stream->file = std::make_unique<OutputFileWriter>(path);
+    } catch (const FileError& error) {
+      Fail(option, path, error.what());
+      return nullptr;
+    }
+    streams_.push_back(std::move(stream));
+    return streams_.back().get();
+  };
+  for (size_t t = 0; t < std::size(tables); ++t) {
+    if (paths[t]->empty()) continue;
+    Stream* stream = open(tables[t].first, *paths[t]);
+    if (stream == nullptr) continue;
+    try {
+      stream->table.emplace(tables[t].second, [stream](const std::string& text) { stream->Emit(text); });
+    } catch (const FileError& error) {
+      stream->failed = true;
+      Fail(stream->option, stream->path, error.what());
+    }
+  }
+  if (!command.jsonLines.empty()) {
+    Stream* stream = open("--json-lines", command.jsonLines);
+    if (stream != nullptr)
+      stream->lines.emplace([stream](const std::string& text) { stream->Emit(text); }, command.settings,
+                            ORVALEN_VERSION);
+  }
+}
+
+FitOutputs::~FitOutputs() = default;
+
+void FitOutputs::Fail(const std::string& option, const std::string& path, const std::string& why) {
+  std::cerr << "orvalen-fit: " << option << ": " << path << ": " << why << '\n';
+  status_ = 1;
+}
+
+void FitOutputs::RunEnded(size_t index, const RunRecord& record) {
+  for (const auto& stream : streams_) {
+    if (stream->failed) continue;
+    try {
+      if (stream->table) stream->table->Add(index, record);
+      if (stream->lines) stream->lines->Add(index, record);
+    } catch (const FileError& error) {
+      // The file stays as it was: its writer is never finished.
+      stream->failed = true;
+      Fail(stream->option, stream->path, error.what());
+    }
+  }
+  if (command_.plot.empty()) return;
+  const std::string path = PlotPathFor(command_.plot, record.dataFile, command_.dataFiles.size());
+  if (!record.results || !record.asRead) {
+    std::cerr << "orvalen-fit: --plot: " << record.dataFile << ": no figures, the run has no results\n";
+    status_ = 1;
+    return;
+  }
+  // The figures are drawn by the plug-in that alone brings Qt, on this thread.
+  std::string picture, why;
+  if (!plotter_.Render(MakePlotData(record.dataFile, *record.results, *record.asRead, command_.settings),
+                       EndsWithInAnyCase(path, ".svg"), picture, why)) {
+    Fail("--plot", record.dataFile, why);
+    return;
+  }
+  try {
+    WriteOutputFile(path, picture);
+  } catch (const FileError& error) {
+    Fail("--plot", record.dataFile, error.what());
+  }
+}
+
+int FitOutputs::Finish(const std::vector<RunRecord>& records) {
+  for (const auto& stream : streams_) {
+    if (stream->failed || !stream->file) continue;
+    try {
+      stream->file->Finish();
+    } catch (const FileError& error) {
+      Fail(stream->option, stream->path, error.what());
+    }
+  }
+  if (!command_.json.empty()) {
+    const std::string document = RunsJson(records, command_.settings, ORVALEN_VERSION);
+    if (command_.json == "-") {
+      std::cout << document << std::flush;
+      if (!std::cout) status_ = 1;
+    } else {
+      try {
+        WriteOutputFile(command_.json, document);
+      } catch (const FileError& error) {
+        Fail("--json", command_.json, error.what());
+      }
+    }
+  }
+  return status_;
+}
+
+}  // namespace orvalen

@@ -1,0 +1,42 @@
+#pragma once
+// What orvalen-fit writes besides each run's own files: the CSV tables and the JSON Lines, streamed as
+// the runs end, in input order; the figures of each run as it ends; the JSON document of every run at the
+// end. Every output is written whole or not at all (see platform/OutputFile.h); one that fails is said
+// on standard error and makes the exit status 1.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/FitOptions.h"
+#include "cli/PlotLoader.h"
+#include "export/Batch.h"
+
+namespace orvalen {
+
+class FitOutputs {
+ public:
+  explicit FitOutputs(const FitCommand& command);
+  ~FitOutputs();
+  FitOutputs(const FitOutputs&) = delete;
+  FitOutputs& operator=(const FitOutputs&) = delete;
+
+  // The run at place `index` of the command line has ended: its rows, its line and its figures. On the
+  // thread that draws (the main thread).
+  void RunEnded(size_t index, const RunRecord& record);
+  // Writes the JSON document of every run and finishes the streamed files; the exit status of the outputs
+  // (0, or 1 when one could not be written).
+  int Finish(const std::vector<RunRecord>& records);
+  // Whether the JSON document needs every run's results kept until the end.
+  bool KeepsRecords() const { return !command_.json.empty(); }
+
+ private:
+  struct Stream;
+  void Fail(const std::string& option, const std::string& path, const std::string& why);
+
+  const FitCommand& command_;
+  std::vector<std::unique_ptr<Stream>> streams_;
+  PlotLoader plotter_;
+  int status_ = 0;
+};
+
+}  // namespace orvalen
