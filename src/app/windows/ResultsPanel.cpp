@@ -1,25 +1,46 @@
 #include "app/windows/ResultsPanel.h"
 
 #include <QLayout>
+#include <QSplitter>
 #include <algorithm>
 
+#include "app/windows/ResultsPane.h"
+#include "app/windows/RunSummary.h"
 #include "plot/ResultPlots.h"
 
 namespace orvalen {
 
-ResultPlots* AttachResultPlots(TForm1& form) {
+ResultsViews AttachResults(TForm1& form) {
   QWidget* area = form.ResultsArea();
-  auto* plots = new ResultPlots(area);
+  auto* splitter = new QSplitter(Qt::Horizontal, area);
+  splitter->setObjectName(QStringLiteral("ResultsSplitter"));
+  splitter->setChildrenCollapsible(false);
+  auto* plots = new ResultPlots(splitter);
   plots->setObjectName(QStringLiteral("ResultPlots"));
-  plots->ShowNothing(QStringLiteral("The figures of a run appear here after \"Execute\"."));
-  area->layout()->addWidget(plots);
-  QObject::connect(&form, &TForm1::runFinished, plots, &ResultPlots::ShowRun);
+  plots->ShowNothing(QStringLiteral("After \"Execute\", the figures of the run appear here: the Scatchard plot "
+                                    "with each method's isotherm, the error profiles over n, the bootstrap's "
+                                    "histogram of n and the residuals."));
+  auto* pane = new ResultsPane(splitter);
+  pane->setObjectName(QStringLiteral("ResultsPane"));
+  splitter->addWidget(plots);
+  splitter->addWidget(pane);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 2);
+  area->layout()->addWidget(splitter);
+  QObject::connect(&form, &TForm1::runRecorded, plots, &ResultPlots::ShowRecord);
+  QObject::connect(&form, &TForm1::runRecorded, pane, [pane](const RunRecord& record) {
+    pane->ShowSummary(SummariseRun(record), record.request.files.Path(".OUT"));
+  });
+  QObject::connect(&form, &TForm1::previousRunShown, plots, &ResultPlots::MarkPrevious);
+  QObject::connect(&form, &TForm1::previousRunShown, pane, &ResultsPane::MarkPrevious);
   // The figures need more room than the fields: after a run the window grows to hold them, never shrinks.
-  QObject::connect(&form, &TForm1::runFinished, &form, [&form] {
-    const QSize wanted(std::max(form.width(), 960), std::max(form.height(), 720));
+  QObject::connect(&form, &TForm1::runRecorded, &form, [&form] {
+    const QSize wanted(std::max(form.width(), 1280), std::max(form.height(), 760));
     if (wanted != form.size()) form.resize(wanted);
   });
-  return plots;
+  return {plots, pane};
 }
+
+ResultPlots* AttachResultPlots(TForm1& form) { return AttachResults(form).plots; }
 
 }  // namespace orvalen
