@@ -45,7 +45,7 @@ QColor MethodColor(int method) {
 }
 
 QString FitLabel(const BestFit& fit) {
-  return QStringLiteral("Method %1: n = %2, K = %3").arg(fit.method).arg(NumberOfN(fit.n), NumberOfK(fit.K));
+  return QStringLiteral("M%1: n = %2, K = %3").arg(fit.method).arg(NumberOfN(fit.n), NumberOfK(fit.K));
 }
 
 // Many points would hide one another behind large markers.
@@ -211,7 +211,8 @@ void PlaceLegend(QChart* chart) {
     width = std::max(width, metrics.horizontalAdvance(marker->label()) + 40.0);
     height += metrics.height() + 12.0;
   }
-  const QSizeF size = QSizeF(width, height).boundedTo(area.size());
+  const QSizeF room(std::max(0.0, area.width() - 12.0), std::max(0.0, area.height() - 12.0));
+  const QSizeF size = QSizeF(width, height).boundedTo(room);
   legend->setGeometry(QRectF(area.right() - size.width() - 6.0, area.top() + 6.0, size.width(), size.height()));
   legend->update();
 }

@@ -39,9 +39,9 @@ TEST(ResultPlots, ShowsTheFiguresOfARun) {
     EXPECT_EQ(measured->at(i), QPointF(static_cast<double>(data.measured[i].x), static_cast<double>(data.measured[i].y)));
   for (const MethodFigure& f : data.fits) {
     // The legend names the method with its n and K.
-    QXYSeries* isotherm = SeriesNamed(scatchard, QStringLiteral("Method %1: n = ").arg(f.fit.method));
+    QXYSeries* isotherm = SeriesNamed(scatchard, QStringLiteral("M%1: n = ").arg(f.fit.method));
     ASSERT_NE(isotherm, nullptr) << f.fit.method;
-    EXPECT_TRUE(isotherm->name().contains(", K = ")) << isotherm->name().toStdString();
+    EXPECT_TRUE(isotherm->name().endsWith(", K = " + NumberOfK(f.fit.K))) << isotherm->name().toStdString();
     EXPECT_EQ(isotherm->count(), 201);
     EXPECT_EQ(isotherm->at(0).y(), static_cast<double>(f.fit.K));
   }
