@@ -83,8 +83,8 @@ void SmallText(QAbstractAxis* axis) {
   axis->setTitleFont(title);
 }
 
-// The range rounded out to a whole number of steps of 1, 2, 2.5 or 5 times a power of ten, about six
-// steps in all, so that the ticks read well.
+// The range rounded out to a whole number of steps of 1, 2, 2.5 or 5 times a power of ten, about four
+// steps in all, so that the ticks read well and their labels fit a small panel.
 struct NiceRange {
   double low, high;
   int ticks;
@@ -92,7 +92,7 @@ struct NiceRange {
 NiceRange RoundedOut(std::pair<double, double> range) {
   const double width = range.second - range.first;
   if (!(width > 0.0) || !std::isfinite(width)) return {range.first, range.second, 5};
-  const double rough = width / 6.0;
+  const double rough = width / 4.0;
   const double power = std::pow(10.0, std::floor(std::log10(rough)));
   double step = power * 10.0;
   for (double m : {1.0, 2.0, 2.5, 5.0})

@@ -76,7 +76,7 @@ TEST_F(WindowsTest, FiguresFollowEachRun) {
     EXPECT_FALSE(plots->Note()->isVisibleTo(plots));
   }
   ASSERT_EQ(sink.messages, (std::vector<std::string>{kFinishedMessage, kFinishedMessage}));
-  EXPECT_GE(form1.width(), 1280);
+  EXPECT_GT(form1.width(), 435) << "the window grows to hold the results, within the screen";
   ASSERT_TRUE(QDir().mkpath(ORVALEN_PICTURE_DIR));
   EXPECT_TRUE(form1.grab().toImage().save(QStringLiteral(ORVALEN_PICTURE_DIR "/Form1-with-figures.png")));
 
@@ -116,7 +116,7 @@ TEST_F(WindowsTest, ResultsPaneShowsEachMethodFromItsFiles) {
     const CandidateFile file = ReadCandidateFile(files.Path(".M" + tag), layout);
     const std::vector<uint16_t> ranking = ReadRankingFile(files.Path(".M" + tag + "I"));
     const Values& best = file.candidates.at(ranking.at(0));
-    EXPECT_EQ(cell(method - 1, ResultsPane::kAnalysis).substr(0, 2), tag + " ");
+    EXPECT_EQ(cell(method - 1, ResultsPane::kAnalysis), "Method " + tag);
     EXPECT_EQ(cell(method - 1, ResultsPane::kN), NumberOfN(best[0]).toStdString());
     EXPECT_EQ(cell(method - 1, ResultsPane::kK), NumberOfK(best[layout.kField]).toStdString());
     EXPECT_EQ(cell(method - 1, ResultsPane::kError),

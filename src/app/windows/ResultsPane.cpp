@@ -96,6 +96,7 @@ void ResultsPane::ShowSummary(const RunSummary& summary, const std::string& repo
       table_->setItem(r, column, item);
     };
     put(kAnalysis, QString::fromStdString(row.label));
+    table_->item(r, kAnalysis)->setToolTip(QString::fromStdString(row.name));
     if (!row.succeeded) {
       // A failed analysis says so across the number columns.
       auto* item = new QTableWidgetItem(QString::fromStdString(row.status));

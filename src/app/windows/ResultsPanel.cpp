@@ -1,6 +1,7 @@
 #include "app/windows/ResultsPanel.h"
 
 #include <QLayout>
+#include <QScreen>
 #include <QSplitter>
 #include <algorithm>
 
@@ -26,18 +27,28 @@ ResultsViews AttachResults(TForm1& form) {
   splitter->addWidget(pane);
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 2);
+  // Before the first run the window is small, and the pane has nothing to show.
+  pane->hide();
   area->layout()->addWidget(splitter);
+  // The figures need more room than the fields: after a run the window grows to hold them, never shrinks.
+  QObject::connect(&form, &TForm1::runRecorded, &form, [&form] {
+    QSize wanted(std::max(form.width(), 1400), std::max(form.height(), 820));
+    if (const QScreen* screen = form.screen()) wanted = wanted.boundedTo(screen->availableGeometry().size());
+    wanted = wanted.expandedTo(form.size());
+    if (wanted != form.size()) form.resize(wanted);
+  });
   QObject::connect(&form, &TForm1::runRecorded, plots, &ResultPlots::ShowRecord);
-  QObject::connect(&form, &TForm1::runRecorded, pane, [pane](const RunRecord& record) {
+  QObject::connect(&form, &TForm1::runRecorded, pane, [pane, splitter](const RunRecord& record) {
     pane->ShowSummary(SummariseRun(record), record.request.files.Path(".OUT"));
+    if (pane->isHidden()) {
+      pane->show();
+      // The figures take the larger part; the pane's table scrolls sideways when it must.
+      const int width = std::max(splitter->width(), 900);
+      splitter->setSizes({width * 7 / 10, width - width * 7 / 10});
+    }
   });
   QObject::connect(&form, &TForm1::previousRunShown, plots, &ResultPlots::MarkPrevious);
   QObject::connect(&form, &TForm1::previousRunShown, pane, &ResultsPane::MarkPrevious);
-  // The figures need more room than the fields: after a run the window grows to hold them, never shrinks.
-  QObject::connect(&form, &TForm1::runRecorded, &form, [&form] {
-    const QSize wanted(std::max(form.width(), 1280), std::max(form.height(), 760));
-    if (wanted != form.size()) form.resize(wanted);
-  });
   return {plots, pane};
 }
 

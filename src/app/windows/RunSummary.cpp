@@ -68,7 +68,8 @@ RunSummary SummariseRun(const RunRecord& record) {
     } else {
       row.status = kMethodFailureMessages[k];
     }
-    row.label = std::to_string(k + 1) + " " + kMethodNames[k];
+    row.label = "Method " + std::to_string(k + 1);
+    row.name = kMethodNames[k];
     summary.rows.push_back(std::move(row));
   }
   return summary;

@@ -11,7 +11,8 @@
 namespace orvalen {
 
 struct AnalysisRow {
-  std::string label;                                    // "1 Minimum mean square error"
+  std::string label;                                    // "Method 1"
+  std::string name;                                     // "Minimum mean square error"
   bool succeeded = false;                               // false: `status` says why there is no result
   std::string status;                                   // the failure's message, or a short note
   Extended n = 0.0L, K = 0.0L;                          // the best candidate (Method 5: the means)
