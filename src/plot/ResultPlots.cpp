@@ -293,8 +293,7 @@ QChart* ProfileChart(const RunPlotData& data) {
   QValueAxis* y = ValueAxis(chart, QStringLiteral("error ÷ smallest error"), Qt::AlignLeft, FromZero(ys, 2.0));
   for (size_t k = 0; k < data.profiles.size(); ++k) {
     const ErrorProfile& p = data.profiles[k];
-    QLineSeries* series = Line(QStringLiteral("M%1 %2").arg(p.method).arg(QString::fromLatin1(p.measure)),
-                               relative[k], MethodColor(p.method), 1.5);
+    QLineSeries* series = Line(QStringLiteral("M%1").arg(p.method), relative[k], MethodColor(p.method), 1.5);
     series->setPointsVisible(p.points.size() <= kManyPoints);
     series->setMarkerSize(5.0);
     Attach(chart, series, x, y);

@@ -51,6 +51,7 @@ void ShowInFront(QWidget* window) {
   window->activateWindow();
 }
 
+constexpr int kFieldsHeight = 144;  // the fixed part of the window, below the menu: the two fields
 // A window that opens from the menu stands beside the main window, on its right where the screen has
 // room and otherwise on its left, so that it never covers the menu.
 void PlaceBeside(QWidget* window, const QWidget* main) {
@@ -60,12 +61,19 @@ void PlaceBeside(QWidget* window, const QWidget* main) {
   const QRect room = screen != nullptr ? screen->availableGeometry() : QRect();
   const int width = window->frameGeometry().width();
   int x = frame.right() + 8;
-  if (room.isValid() && x + width > room.right() && frame.left() - 8 - width >= room.left())
-    x = frame.left() - 8 - width;
-  window->move(x, frame.top());
+  int y = frame.top();
+  if (room.isValid() && x + width > room.right()) {
+    if (frame.left() - 8 - width >= room.left()) {
+      x = frame.left() - 8 - width;
+    } else {
+      // No room on either side: over the main window's right part, below its menu and fields.
+      x = std::max(room.left(), room.right() - width);
+      y = main->mapToGlobal(QPoint(0, 0)).y() + kFieldsHeight / 2;
+    }
+  }
+  window->move(x, y);
 }
 
-constexpr int kFieldsHeight = 144;  // the fixed part of the window, below the menu: the two fields
 constexpr int kRecentFolders = 8;   // folders the file dialog offers in its history
 
 }  // namespace

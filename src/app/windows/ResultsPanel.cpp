@@ -44,7 +44,7 @@ ResultsViews AttachResults(TForm1& form) {
       pane->show();
       // The figures take the larger part; the pane's table scrolls sideways when it must.
       const int width = std::max(splitter->width(), 900);
-      splitter->setSizes({width * 7 / 10, width - width * 7 / 10});
+      splitter->setSizes({width * 16 / 25, width - width * 16 / 25});
     }
   });
   QObject::connect(&form, &TForm1::previousRunShown, plots, &ResultPlots::MarkPrevious);
