@@ -266,31 +266,29 @@ QChart* ScatchardChart(const RunPlotData& data) {
 }
 
 // Methods 1 and 4 measure the error in units of ν/L, Methods 2 and 3 in units of ln K: on one scale,
-// each profile is shown relative to its smallest error, so that every method's minimum stands at 1.
+// each profile is shown relative to its largest error, so that every curve runs from 0 to 1 and its
+// minimum shows where the method's best n lies.
 std::vector<PlotPoint> RelativeProfile(const ErrorProfile& profile) {
-  Extended smallest = std::numeric_limits<Extended>::infinity();
+  Extended largest = 0.0L;
   for (const PlotPoint& p : profile.points)
-    if (p.y > 0.0L && p.y < smallest) smallest = p.y;
-  if (!std::isfinite(Screen(smallest))) smallest = 1.0L;
+    if (std::isfinite(Screen(p.y)) && p.y > largest) largest = p.y;
+  if (!(largest > 0.0L)) largest = 1.0L;
   std::vector<PlotPoint> relative;
   relative.reserve(profile.points.size());
-  for (const PlotPoint& p : profile.points) relative.push_back({p.x, p.y / smallest});
+  for (const PlotPoint& p : profile.points) relative.push_back({p.x, p.y / largest});
   return relative;
 }
 
 QChart* ProfileChart(const RunPlotData& data) {
   QChart* chart = NewChart(QStringLiteral("Error profile over n"));
-  Span xs, ys;
+  Span xs;
   std::vector<std::vector<PlotPoint>> relative;
   for (const ErrorProfile& p : data.profiles) {
     relative.push_back(RelativeProfile(p));
-    for (const PlotPoint& q : relative.back()) {
-      xs.Add(Screen(q.x));
-      ys.Add(Screen(q.y));
-    }
+    for (const PlotPoint& q : relative.back()) xs.Add(Screen(q.x));
   }
   QValueAxis* x = ValueAxis(chart, QStringLiteral("n"), Qt::AlignBottom, xs.Padded(1.0, 2.0));
-  QValueAxis* y = ValueAxis(chart, QStringLiteral("error ÷ smallest error"), Qt::AlignLeft, FromZero(ys, 2.0));
+  QValueAxis* y = ValueAxis(chart, QStringLiteral("error ÷ largest error"), Qt::AlignLeft, {0.0, 1.0});
   for (size_t k = 0; k < data.profiles.size(); ++k) {
     const ErrorProfile& p = data.profiles[k];
     QLineSeries* series = Line(QStringLiteral("M%1").arg(p.method), relative[k], MethodColor(p.method), 1.5);
