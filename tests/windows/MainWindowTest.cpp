@@ -252,6 +252,19 @@ TEST_F(WindowsTest, DataCommandTakesTheConfirmedFileAndKeepsItOnCancel) {
   EXPECT_EQ(form1.Edit1->text().toStdString(), path);
   EXPECT_EQ(form1.Files().BaseName, "Titration");
 
+  // A popup of the dialog still open when it is confirmed (its name completion, after Return) is closed
+  // with it: left open, it would take the next click on the window, and Execute would do nothing.
+  answer([&](QFileDialog* dialog) {
+    auto* completion = new QWidget(dialog, Qt::Popup);
+    completion->show();
+    ASSERT_EQ(QApplication::activePopupWidget(), completion);
+    dialog->selectFile(QStringLiteral("Titration.DAT"));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  form1.Datos1->trigger();
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_EQ(form1.Edit1->text().toStdString(), path);
+
   answer([&](QFileDialog* dialog) {
     dialog->selectFile(QStringLiteral("Titration.DAT"));
     dialog->reject();
@@ -260,6 +273,30 @@ TEST_F(WindowsTest, DataCommandTakesTheConfirmedFileAndKeepsItOnCancel) {
   form1.Datos1->trigger();
   EXPECT_EQ(form1.Edit1->text(), "elsewhere/kept.dat");
   EXPECT_EQ(form1.Files().BaseName, "kept");
+}
+
+// Ctrl+R and F5 run; Escape hides the method and settings windows, which open beside the main window.
+TEST_F(WindowsTest, KeyboardRunsAndClosesAndWindowsOpenBeside) {
+  EXPECT_EQ(form1.Ejecutar1->shortcuts(),
+            (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)}));
+  ChooseExample("titr.dat");
+  SelectMethods("");
+  form1.show();
+  form1.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form1));
+  QTest::keyClick(&form1, Qt::Key_F5);
+  QTest::keyClick(&form1, Qt::Key_R, Qt::ControlModifier);
+  EXPECT_EQ(sink.messages, (std::vector<std::string>{kFinishedMessage, kFinishedMessage}));
+
+  for (QWidget* window : {static_cast<QWidget*>(&form2), static_cast<QWidget*>(&form3)}) {
+    (window == &form2 ? form1.Estimacion1 : form1.Settings1)->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // Beside the main window, or at least below its menu: never over the menu.
+    const QRect menu(form1.MainMenu1->mapToGlobal(QPoint(0, 0)), form1.MainMenu1->size());
+    EXPECT_FALSE(window->frameGeometry().intersects(menu)) << window->objectName().toStdString();
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+  }
 }
 
 TEST(DataFileDialog, FilterMatchesDatInAnyLetterCase) {
