@@ -266,17 +266,21 @@ QChart* ScatchardChart(const RunPlotData& data) {
 }
 
 // Methods 1 and 4 measure the error in units of ν/L, Methods 2 and 3 in units of ln K: on one scale,
-// each profile is shown relative to its largest error, so that every curve runs from 0 to 1 and its
-// minimum shows where the method's best n lies.
-std::vector<PlotPoint> RelativeProfile(const ErrorProfile& profile) {
-  Extended largest = 0.0L;
-  for (const PlotPoint& p : profile.points)
-    if (std::isfinite(Screen(p.y)) && p.y > largest) largest = p.y;
-  if (!(largest > 0.0L)) largest = 1.0L;
-  std::vector<PlotPoint> relative;
-  relative.reserve(profile.points.size());
-  for (const PlotPoint& p : profile.points) relative.push_back({p.x, p.y / largest});
-  return relative;
+// each profile runs from 0 at its smallest error to 1 at its largest, so that every method's best n
+// stands at the bottom. A profile of one candidate, or of equal errors, lies at 0.
+std::vector<PlotPoint> ScaledProfile(const ErrorProfile& profile) {
+  Extended smallest = std::numeric_limits<Extended>::infinity();
+  Extended largest = -std::numeric_limits<Extended>::infinity();
+  for (const PlotPoint& p : profile.points) {
+    if (!std::isfinite(Screen(p.y))) continue;
+    smallest = std::min(smallest, p.y);
+    largest = std::max(largest, p.y);
+  }
+  const Extended span = largest - smallest;
+  std::vector<PlotPoint> scaled;
+  scaled.reserve(profile.points.size());
+  for (const PlotPoint& p : profile.points) scaled.push_back({p.x, span > 0.0L ? (p.y - smallest) / span : 0.0L});
+  return scaled;
 }
 
 QChart* ProfileChart(const RunPlotData& data) {
@@ -284,11 +288,12 @@ QChart* ProfileChart(const RunPlotData& data) {
   Span xs;
   std::vector<std::vector<PlotPoint>> relative;
   for (const ErrorProfile& p : data.profiles) {
-    relative.push_back(RelativeProfile(p));
+    relative.push_back(ScaledProfile(p));
     for (const PlotPoint& q : relative.back()) xs.Add(Screen(q.x));
   }
   QValueAxis* x = ValueAxis(chart, QStringLiteral("n"), Qt::AlignBottom, xs.Padded(1.0, 2.0));
-  QValueAxis* y = ValueAxis(chart, QStringLiteral("error ÷ largest error"), Qt::AlignLeft, {0.0, 1.0});
+  QValueAxis* y = ValueAxis(chart, QStringLiteral("error, smallest 0 to largest 1"), Qt::AlignLeft,
+                            {0.0, 1.0});
   for (size_t k = 0; k < data.profiles.size(); ++k) {
     const ErrorProfile& p = data.profiles[k];
     QLineSeries* series = Line(QStringLiteral("M%1").arg(p.method), relative[k], MethodColor(p.method), 1.5);

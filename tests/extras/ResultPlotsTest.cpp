@@ -126,11 +126,23 @@ TEST(ResultPlots, EachFigureHasOneScaleAndNoSilentEmptyFrame) {
     EXPECT_EQ(chart->axes(Qt::Vertical).size(), 1) << f;
     EXPECT_EQ(chart->axes(Qt::Horizontal).size(), 1) << f;
   }
-  // The error profiles share one scale: each relative to its largest error.
+  // The error profiles share one scale: each from 0 at its smallest error to 1 at its largest (a single
+  // candidate at 0), the smallest at the n of the method's best candidate.
+  const RunPlotData shown = CollectPlotData(run.request.files, DefaultSettings(), run.report);
   for (QAbstractSeries* s : plots.Chart(ResultPlots::kProfile)->series()) {
-    qreal largest = 0.0;
-    for (const QPointF& p : qobject_cast<QXYSeries*>(s)->points()) largest = std::max(largest, p.y());
-    EXPECT_EQ(largest, 1.0) << s->name().toStdString();
+    const QList<QPointF> points = qobject_cast<QXYSeries*>(s)->points();
+    ASSERT_FALSE(points.isEmpty());
+    qreal low = 1.0, high = 0.0, bestN = 0.0;
+    for (const QPointF& p : points) {
+      if (p.y() < low) bestN = p.x();
+      low = std::min(low, p.y());
+      high = std::max(high, p.y());
+    }
+    EXPECT_EQ(low, 0.0) << s->name().toStdString();
+    EXPECT_EQ(high, points.size() > 1 ? 1.0 : 0.0) << s->name().toStdString();
+    const int method = s->name().mid(1).toInt();
+    for (const MethodFigure& f : shown.fits)
+      if (f.fit.method == method) EXPECT_EQ(bestN, static_cast<double>(f.fit.n)) << method;
   }
 
   // Best isotherms that predict no point: the residual figures say so instead of staying empty.

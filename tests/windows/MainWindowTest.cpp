@@ -220,6 +220,9 @@ TEST_F(WindowsTest, ChosenDataFileIsShownWholeAndRunFromItsFolder) {
   WriteFile(path, ReadFile(ORVALEN_EXAMPLE_DATA));
   form1.ChooseDataFile(QString::fromStdString(path));
   EXPECT_EQ(form1.Edit1->text().toStdString(), path);
+  // Longer than the field, the path shows its end, with the file name, and the tooltip shows it whole.
+  EXPECT_EQ(form1.Edit1->cursorPosition(), form1.Edit1->text().size());
+  EXPECT_EQ(form1.Edit1->toolTip().toStdString(), path);
   EXPECT_EQ(form1.Files().DataDirectory, folder + "/");
   EXPECT_EQ(form1.Files().BaseName, "ABCDEFGHIJ");
 

@@ -52,6 +52,7 @@ void ShowInFront(QWidget* window) {
 }
 
 constexpr int kFieldsHeight = 144;  // the fixed part of the window, below the menu: the two fields
+
 // A window that opens from the menu stands beside the main window, on its right where the screen has
 // room and otherwise on its left, so that it never covers the menu.
 void PlaceBeside(QWidget* window, const QWidget* main) {
@@ -74,7 +75,7 @@ void PlaceBeside(QWidget* window, const QWidget* main) {
   window->move(x, y);
 }
 
-constexpr int kRecentFolders = 8;   // folders the file dialog offers in its history
+constexpr int kRecentFolders = 8;  // folders the file dialog offers in its history
 
 }  // namespace
 
