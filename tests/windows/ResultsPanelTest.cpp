@@ -153,13 +153,13 @@ TEST_F(WindowsTest, ResultsPaneShowsEachMethodFromItsFiles) {
     if (method == 2) // K-inf and K-sup of the best candidate
       EXPECT_EQ(
           cell(1, ResultsPane::kKInterval),
-          (NumberOfK(best[1]) + " – " + NumberOfK(best[3])).toStdString());
+          (NumberOfK(best[1]) + "–" + NumberOfK(best[3])).toStdString());
   }
   const BootstrapSummary summary = ReadSummaryFile(files.Path(".M5"));
   EXPECT_EQ(cell(4, ResultsPane::kN), NumberOfN(summary.mean[0]).toStdString());
   EXPECT_EQ(cell(4, ResultsPane::kK), NumberOfK(summary.mean[1]).toStdString());
   EXPECT_EQ(cell(4, ResultsPane::kNInterval),
-            (NumberOfN(summary.low[0]) + " – " + NumberOfN(summary.high[0]))
+            (NumberOfN(summary.low[0]) + "–" + NumberOfN(summary.high[0]))
                 .toStdString());
 
   // The report tab shows the report, its lines without the CR.

@@ -23,7 +23,7 @@ QString Interval(const std::optional<std::pair<Extended, Extended>> &interval,
                  QString (*text)(Extended)) {
   if (!interval)
     return {};
-  return QStringLiteral("%1 – %2").arg(text(interval->first),
+  return QStringLiteral("%1–%2").arg(text(interval->first),
                                        text(interval->second));
 }
 
