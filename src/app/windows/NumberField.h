@@ -12,26 +12,26 @@ class QFocusEvent;
 class NumberField : public QLineEdit {
   Q_OBJECT
 
-public:
-  explicit NumberField(const QString &text, QWidget *parent = nullptr);
+ public:
+  explicit NumberField(const QString& text, QWidget* parent = nullptr);
 
   // Marks the field with the reason its text is not taken; an empty reason
   // takes the mark away.
-  void Mark(const QString &problem);
+  void Mark(const QString& problem);
   bool Marked() const { return !problem_.isEmpty(); }
-  const QString &Problem() const { return problem_; }
+  const QString& Problem() const { return problem_; }
 
   // For a field drawn without a frame: a thin frame shows while it has the
   // focus.
   void ShowFrameOnFocusOnly();
 
-signals:
+ signals:
   void left();
 
-protected:
-  void focusOutEvent(QFocusEvent *event) override;
+ protected:
+  void focusOutEvent(QFocusEvent* event) override;
 
-private:
+ private:
   void Restyle();
 
   QString problem_;

@@ -19,42 +19,33 @@ namespace orvalen {
 class ResultsPane : public QWidget {
   Q_OBJECT
 
-public:
-  explicit ResultsPane(QWidget *parent = nullptr);
+ public:
+  explicit ResultsPane(QWidget* parent = nullptr);
 
   // Shows a run: its summary in the table, and the report file `reportPath` in
   // the report tab.
-  void ShowSummary(const RunSummary &summary, const std::string &reportPath);
+  void ShowSummary(const RunSummary& summary, const std::string& reportPath);
   // Marks what is shown as the previous run's, or takes the mark away.
   void MarkPrevious(bool previous);
 
   // The table's columns.
-  enum Column {
-    kAnalysis,
-    kN,
-    kNInterval,
-    kK,
-    kKInterval,
-    kError,
-    kPoints,
-    kColumns
-  };
+  enum Column { kAnalysis, kN, kNInterval, kK, kKInterval, kError, kPoints, kColumns };
 
-  QTableWidget *Table() const { return table_; }
-  QLabel *Warnings() const { return warnings_; }
-  QLabel *Banner() const { return banner_; }
-  QPlainTextEdit *Report() const { return report_; }
-  QPushButton *OpenFolderButton() const { return openFolder_; }
-  QTabWidget *Tabs() const { return tabs_; }
+  QTableWidget* Table() const { return table_; }
+  QLabel* Warnings() const { return warnings_; }
+  QLabel* Banner() const { return banner_; }
+  QPlainTextEdit* Report() const { return report_; }
+  QPushButton* OpenFolderButton() const { return openFolder_; }
+  QTabWidget* Tabs() const { return tabs_; }
 
-private:
-  QLabel *banner_;
-  QTabWidget *tabs_;
-  QTableWidget *table_;
-  QLabel *warnings_;
-  QPlainTextEdit *report_;
-  QPushButton *openFolder_;
+ private:
+  QLabel* banner_;
+  QTabWidget* tabs_;
+  QTableWidget* table_;
+  QLabel* warnings_;
+  QPlainTextEdit* report_;
+  QPushButton* openFolder_;
   QString folder_;
 };
 
-} // namespace orvalen
+}  // namespace orvalen

@@ -11,19 +11,19 @@
 
 namespace orvalen {
 
-ResultsViews AttachResults(TForm1 &form) {
-  QWidget *area = form.ResultsArea();
-  auto *splitter = new QSplitter(Qt::Horizontal, area);
+ResultsViews AttachResults(TForm1& form) {
+  QWidget* area = form.ResultsArea();
+  auto* splitter = new QSplitter(Qt::Horizontal, area);
   splitter->setObjectName(QStringLiteral("ResultsSplitter"));
   splitter->setChildrenCollapsible(false);
-  auto *plots = new ResultPlots(splitter);
+  auto* plots = new ResultPlots(splitter);
   plots->setObjectName(QStringLiteral("ResultPlots"));
-  plots->ShowNothing(QStringLiteral(
-      "After \"Execute\", the figures of the run appear here: the Scatchard "
-      "plot "
-      "with each method's isotherm, the error profiles over n, the bootstrap's "
-      "histogram of n and the residuals."));
-  auto *pane = new ResultsPane(splitter);
+  plots->ShowNothing(
+      QStringLiteral("After \"Execute\", the figures of the run appear here: the Scatchard "
+                     "plot "
+                     "with each method's isotherm, the error profiles over n, the bootstrap's "
+                     "histogram of n and the residuals."));
+  auto* pane = new ResultsPane(splitter);
   pane->setObjectName(QStringLiteral("ResultsPane"));
   splitter->addWidget(plots);
   splitter->addWidget(pane);
@@ -36,36 +36,26 @@ ResultsViews AttachResults(TForm1 &form) {
   // hold them, never shrinks.
   QObject::connect(&form, &TForm1::runRecorded, &form, [&form] {
     QSize wanted(std::max(form.width(), 1400), std::max(form.height(), 820));
-    if (const QScreen *screen = form.screen())
-      wanted = wanted.boundedTo(screen->availableGeometry().size());
+    if (const QScreen* screen = form.screen()) wanted = wanted.boundedTo(screen->availableGeometry().size());
     wanted = wanted.expandedTo(form.size());
-    if (wanted != form.size())
-      form.resize(wanted);
+    if (wanted != form.size()) form.resize(wanted);
   });
-  QObject::connect(&form, &TForm1::runRecorded, plots,
-                   &ResultPlots::ShowRecord);
-  QObject::connect(
-      &form, &TForm1::runRecorded, pane,
-      [pane, splitter](const RunRecord &record) {
-        pane->ShowSummary(SummariseRun(record),
-                          record.request.files.Path(".OUT"));
-        if (pane->isHidden()) {
-          pane->show();
-          // The figures take the larger part; the pane's table scrolls sideways
-          // when it must.
-          const int width = std::max(splitter->width(), 900);
-          splitter->setSizes({width * 16 / 25, width - width * 16 / 25});
-        }
-      });
-  QObject::connect(&form, &TForm1::previousRunShown, plots,
-                   &ResultPlots::MarkPrevious);
-  QObject::connect(&form, &TForm1::previousRunShown, pane,
-                   &ResultsPane::MarkPrevious);
+  QObject::connect(&form, &TForm1::runRecorded, plots, &ResultPlots::ShowRecord);
+  QObject::connect(&form, &TForm1::runRecorded, pane, [pane, splitter](const RunRecord& record) {
+    pane->ShowSummary(SummariseRun(record), record.request.files.Path(".OUT"));
+    if (pane->isHidden()) {
+      pane->show();
+      // The figures take the larger part; the pane's table scrolls sideways
+      // when it must.
+      const int width = std::max(splitter->width(), 900);
+      splitter->setSizes({width * 16 / 25, width - width * 16 / 25});
+    }
+  });
+  QObject::connect(&form, &TForm1::previousRunShown, plots, &ResultPlots::MarkPrevious);
+  QObject::connect(&form, &TForm1::previousRunShown, pane, &ResultsPane::MarkPrevious);
   return {plots, pane};
 }
 
-ResultPlots *AttachResultPlots(TForm1 &form) {
-  return AttachResults(form).plots;
-}
+ResultPlots* AttachResultPlots(TForm1& form) { return AttachResults(form).plots; }
 
-} // namespace orvalen
+}  // namespace orvalen

@@ -9,16 +9,16 @@ class ResultPlots;
 class ResultsPane;
 
 struct ResultsViews {
-  ResultPlots *plots;
-  ResultsPane *pane;
+  ResultPlots* plots;
+  ResultsPane* pane;
 };
 
 // Puts the figures and the results pane into the results area of the main
 // window; after every run they show that run, and the window grows to hold
 // them. When the inputs change after a run, both say that they show the
 // previous run.
-ResultsViews AttachResults(TForm1 &form);
+ResultsViews AttachResults(TForm1& form);
 // The same, for a caller that needs only the figures.
-ResultPlots *AttachResultPlots(TForm1 &form);
+ResultPlots* AttachResultPlots(TForm1& form);
 
-} // namespace orvalen
+}  // namespace orvalen

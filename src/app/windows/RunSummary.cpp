@@ -2,31 +2,27 @@
 
 namespace orvalen {
 
-const char *const kMethodNames[5] = {
-    "Minimum mean square error", "Mean of logarithmic deviations",
-    "Median of logarithmic deviations", "Jackknife based methodology",
-    "Bootstrap based methodology"};
+const char* const kMethodNames[5] = {"Minimum mean square error", "Mean of logarithmic deviations",
+                                     "Median of logarithmic deviations", "Jackknife based methodology",
+                                     "Bootstrap based methodology"};
 
 namespace {
 
-AnalysisRow CandidateRow(int method, const CandidateMethodResults &results) {
-  const CandidateLayout &layout = LayoutOfMethod(method);
+AnalysisRow CandidateRow(int method, const CandidateMethodResults& results) {
+  const CandidateLayout& layout = LayoutOfMethod(method);
   AnalysisRow row;
   if (results.ranking.empty() || results.file.candidates.empty()) {
     row.status = "no candidate in the result file";
     return row;
   }
-  const Values &best = results.file.candidates[results.ranking.front()];
+  const Values& best = results.file.candidates[results.ranking.front()];
   row.succeeded = true;
   row.n = best[0];
   row.K = best[layout.kField];
   // K-inf and K-sup stand on either side of K in the layouts that have them.
-  if (layout.kField >= 2)
-    row.KInterval =
-        std::make_pair(best[layout.kField - 1], best[layout.kField + 1]);
+  if (layout.kField >= 2) row.KInterval = std::make_pair(best[layout.kField - 1], best[layout.kField + 1]);
   if (results.file.ranges)
-    row.nInterval =
-        std::make_pair((*results.file.ranges)[0], (*results.file.ranges)[1]);
+    row.nInterval = std::make_pair((*results.file.ranges)[0], (*results.file.ranges)[1]);
   row.errorName = layout.fields[layout.errorField];
   row.error = best[layout.errorField];
   // The last field u counts the points beyond the first: u + 1 data were used,
@@ -35,10 +31,10 @@ AnalysisRow CandidateRow(int method, const CandidateMethodResults &results) {
   return row;
 }
 
-AnalysisRow BootstrapRow(const BootstrapResults &results) {
+AnalysisRow BootstrapRow(const BootstrapResults& results) {
   AnalysisRow row;
   row.succeeded = true;
-  const BootstrapSummary &s = results.summary;
+  const BootstrapSummary& s = results.summary;
   row.n = s.mean[0];
   row.K = s.mean[1];
   row.nInterval = std::make_pair(s.low[0], s.high[0]);
@@ -49,32 +45,32 @@ AnalysisRow BootstrapRow(const BootstrapResults &results) {
   return row;
 }
 
-} // namespace
+}  // namespace
 
-RunSummary SummariseRun(const RunRecord &record) {
+RunSummary SummariseRun(const RunRecord& record) {
   RunSummary summary;
   summary.finished = record.report.outcome == RunOutcome::Finished;
   if (!summary.finished) {
-    summary.outcome = record.messages.empty() ? "The run did not finish."
-                                              : record.messages.back().text;
+    // Every message the run showed, each with its detail (for a set-up failure: which line and why).
+    for (const ShownMessage& message : record.messages) {
+      if (!summary.outcome.empty()) summary.outcome += "\n";
+      summary.outcome += message.text;
+      if (!message.detail.empty()) summary.outcome += " (" + message.detail + ")";
+    }
     return summary;
   }
   if (!record.results) {
-    summary.warnings.push_back("The results could not be read back: " +
-                               record.readError);
+    summary.warnings.push_back("The results could not be read back: " + record.readError);
     return summary;
   }
-  const RunResults &results = *record.results;
+  const RunResults& results = *record.results;
   for (int k = 0; k < 5; ++k) {
-    if (!record.request.methods[static_cast<size_t>(k)])
-      continue;
+    if (!record.request.methods[static_cast<size_t>(k)]) continue;
     AnalysisRow row;
     const MethodStatus status = results.status[static_cast<size_t>(k)];
-    if (status == MethodStatus::Succeeded && k < 4 &&
-        results.candidates[static_cast<size_t>(k)]) {
+    if (status == MethodStatus::Succeeded && k < 4 && results.candidates[static_cast<size_t>(k)]) {
       row = CandidateRow(k + 1, *results.candidates[static_cast<size_t>(k)]);
-    } else if (status == MethodStatus::Succeeded && k == 4 &&
-               results.bootstrap) {
+    } else if (status == MethodStatus::Succeeded && k == 4 && results.bootstrap) {
       row = BootstrapRow(*results.bootstrap);
     } else {
       row.status = kMethodFailureMessages[k];
@@ -86,4 +82,4 @@ RunSummary SummariseRun(const RunRecord &record) {
   return summary;
 }
 
-} // namespace orvalen
+}  // namespace orvalen
