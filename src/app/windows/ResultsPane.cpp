@@ -62,7 +62,7 @@ ResultsPane::ResultsPane(QWidget* parent)
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setWordWrap(false);
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  table_->horizontalHeader()->setStretchLastSection(true);
+  table_->horizontalHeader()->setStretchLastSection(false);
   resultsColumn->addWidget(table_, 1);
   warnings_->setObjectName(QStringLiteral("ResultsWarnings"));
   warnings_->setWordWrap(true);

@@ -48,7 +48,7 @@ ResultsViews AttachResults(TForm1& form) {
       // The figures take the larger part; the pane's table scrolls sideways
       // when it must.
       const int width = std::max(splitter->width(), 900);
-      splitter->setSizes({width * 16 / 25, width - width * 16 / 25});
+      splitter->setSizes({width * 3 / 5, width - width * 3 / 5});
     }
   });
   QObject::connect(&form, &TForm1::previousRunShown, plots, &ResultPlots::MarkPrevious);
