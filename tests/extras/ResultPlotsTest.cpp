@@ -165,6 +165,29 @@ TEST(ResultPlots, EachFigureHasOneScaleAndNoSilentEmptyFrame) {
   }
 }
 
+// With many points (up to 201 pairs) the markers shrink so that neighbours stay apart.
+TEST(ResultPlots, MarkersShrinkForManyPoints) {
+  TempDir dir;
+  const RunRecord run = RunExample(dir, "t");
+  RunPlotData data = CollectPlotData(run.request.files, DefaultSettings(), run.report);
+  ResultPlots plots;
+  const auto markerOf = [&](ResultPlots::Figure figure, const QString& name) {
+    auto* series = qobject_cast<QScatterSeries*>(SeriesNamed(plots.Chart(figure), name));
+    return series != nullptr ? series->markerSize() : 0.0;
+  };
+  plots.ShowPlotData(data);
+  const qreal fewData = markerOf(ResultPlots::kScatchard, "data");
+  const qreal fewResiduals = markerOf(ResultPlots::kNuOverLResiduals, "M1");
+  const std::vector<PlotPoint> measured = data.measured;
+  while (data.measured.size() < 201) data.measured.push_back(measured[data.measured.size() % measured.size()]);
+  for (MethodFigure& f : data.fits)
+    while (f.residuals.nuOverL.size() < 201) f.residuals.nuOverL.push_back(f.residuals.nuOverL.front());
+  plots.ShowPlotData(data);
+  EXPECT_LT(markerOf(ResultPlots::kScatchard, "data"), fewData);
+  EXPECT_LT(markerOf(ResultPlots::kNuOverLResiduals, "M1"), fewResiduals);
+  EXPECT_GT(markerOf(ResultPlots::kScatchard, "data"), 0.0);
+}
+
 // A right click offers saving a figure as PNG or SVG and copying it; saving writes the one figure.
 TEST(ResultPlots, FigureCanBeSavedAndCopied) {
   TempDir dir;
