@@ -1,7 +1,9 @@
 // Any text typed into the settings fields and the upper-extreme field. The input is two texts split at the
-// first line feed: the first is typed into every field, then the second. A text that is taken must be the
-// number it reads as; a text that is refused leaves the setting and is replaced by a text that the field's
-// handler reads back, through its first 10 characters, as the unchanged value.
+// first line feed: the first is typed into every field, then the second. A text is marked as not taken
+// exactly when its parser refuses it, and a marked text never reaches the setting. A text that is taken
+// must be the number it reads as; a text that is refused leaves the setting and, once the field is left,
+// is replaced by a text that the field's handler reads back, through its first 10 characters, as the
+// unchanged value.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -25,12 +27,14 @@ int64_t WholeValue(const std::string& text, int64_t largest) {
 
 template <class Whole>
 void TypeWhole(const std::string& typed, Whole& setting, bool (*parse)(std::string&, Whole&), int64_t largest,
-               const char* field) {
+               std::string (*problem)(const std::string&), const char* field) {
   const std::string context = std::string(field) + " given '" + Printable(typed) + "'";
   std::string text = FieldText(typed);
   const Whole before = setting;
   const int64_t expected = WholeValue(text, largest);
+  const bool marked = !problem(text).empty();
   const bool refused = parse(text, setting);
+  Require(marked == refused, context + ": marked and refused disagree");
   Require(refused == (expected < 0), context + ": taken or refused wrongly");
   if (!refused) {
     Require(static_cast<int64_t>(setting) == expected, context + ": stored a different number");
@@ -44,21 +48,25 @@ void TypeWhole(const std::string& typed, Whole& setting, bool (*parse)(std::stri
 // Types the text into a real field; a refused text's replacement is then typed as the field would show it.
 template <class Setting, class Value>
 void TypeReal(const std::string& typed, Setting& setting, bool (*parse)(std::string&, Setting&), Value value,
-              const char* field) {
+              std::string (*problem)(const std::string&), const char* field) {
   const std::string context = std::string(field) + " given '" + Printable(typed) + "'";
   std::string text = FieldText(typed);
   const Extended before = value(setting);
   Extended number = 0.0L;
   const RealParse parsed = ParseRealNumber(text, number);
+  const bool marked = !problem(text).empty();
   const bool refused = parse(text, setting);
+  Require(marked == refused, context + ": marked and refused disagree");
   if (parsed == RealParse::NotANumber) Require(refused, context + ": a text that is not a number was taken");
   if (!refused) {
     Require(parsed == RealParse::Number, context + ": taken although not a number in range");
     return;
   }
   Require(value(setting) == before, context + ": a refused text changed the setting");
-  // The field shows the replacement, which is a change: the handler reads its first 10 characters.
+  // The field shows the replacement, which is a change: the handler reads its first 10 characters, and
+  // the replacement is not marked.
   std::string shown = FieldText(text);
+  Require(problem(shown).empty(), context + ": the replacement '" + Printable(text) + "' is marked");
   Setting again = setting;
   const bool refusedAgain = parse(shown, again);
   Require(!refusedAgain && value(again) == before, context + ": the replacement '" + Printable(text) +
@@ -67,17 +75,21 @@ void TypeReal(const std::string& typed, Setting& setting, bool (*parse)(std::str
 }
 
 void TypeEverywhere(const std::string& typed, RunSettings& s) {
-  TypeWhole<uint8_t>(typed, s.Digits, ParseByteSetting, 255, "Digits");
-  TypeWhole<uint16_t>(typed, s.BootstrapReplications, ParseWordSetting, 65535, "BootstrapReplications");
+  TypeWhole<uint8_t>(typed, s.Digits, ParseByteSetting, 255, ByteSettingProblem, "Digits");
+  TypeWhole<uint16_t>(typed, s.BootstrapReplications, ParseWordSetting, 65535, WordSettingProblem,
+                      "BootstrapReplications");
   TypeReal(
-      typed, s.Tolerance, ParseExtendedSetting, [](Extended x) { return x; }, "Tolerance");
+      typed, s.Tolerance, ParseExtendedSetting, [](Extended x) { return x; }, ExtendedSettingProblem, "Tolerance");
   TypeReal(
-      typed, s.TPearsonR2, ParseRealSetting, [](Real48 x) { return x.ToExtended(); }, "TPearsonR2");
+      typed, s.TPearsonR2, ParseRealSetting, [](Real48 x) { return x.ToExtended(); }, RealSettingProblem,
+      "TPearsonR2");
 
   const uint16_t partitions = s.UnitPartitions;
   const Extended step = s.PartitionStep;
   const int64_t expected = WholeValue(typed, 65535);
+  const bool marked = !UnitPartitionsProblem(typed).empty();
   const bool refused = ParseUnitPartitions(typed, s);
+  Require(marked == refused, "UnitPartitions given '" + Printable(typed) + "': marked and refused disagree");
   Require(refused == (expected < 1),
           "UnitPartitions given '" + Printable(typed) + "': taken or refused wrongly");
   if (refused) {
@@ -92,6 +104,8 @@ void TypeEverywhere(const std::string& typed, RunSettings& s) {
   int32_t upper = -1;
   int64_t whole = 0;
   const bool notWhole = ReadUpperExtreme(typed, upper);
+  Require(notWhole == !UpperExtremeProblem(typed).empty(),
+          "UpperExtremeProblem given '" + Printable(typed) + "': marked wrongly");
   Require(notWhole == !ParseWholeNumber(typed, whole),
           "ReadUpperExtreme given '" + Printable(typed) + "': wrong sense");
   Require(notWhole ? upper == 0 : upper == std::clamp<int64_t>(whole, INT32_MIN, INT32_MAX),

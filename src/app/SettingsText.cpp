@@ -68,7 +68,50 @@ std::string ReplacementText(Extended value, Reads readsAs) {
   return general;
 }
 
+std::string WholeProblem(const std::string& text, int64_t smallest, int64_t largest) {
+  int64_t value = 0;
+  if (!ParseWholeNumber(text, value)) return "not a whole number";
+  if (value < smallest) return "below " + std::to_string(smallest);
+  if (value > largest) return "above " + std::to_string(largest);
+  return "";
+}
+
+std::string RealProblem(const std::string& text) {
+  Extended value = 0.0L;
+  switch (ParseRealNumber(text, value)) {
+    case RealParse::Number:
+      return "";
+    case RealParse::OutOfRange:
+      return "beyond the range of a real number";
+    case RealParse::NotANumber:
+      break;
+  }
+  return "not a number";
+}
+
 }  // namespace
+
+std::string ByteSettingProblem(const std::string& text) { return WholeProblem(text, 0, 255); }
+
+std::string WordSettingProblem(const std::string& text) { return WholeProblem(text, 0, 65535); }
+
+std::string ExtendedSettingProblem(const std::string& text) { return RealProblem(text); }
+
+std::string RealSettingProblem(const std::string& text) {
+  std::string problem = RealProblem(text);
+  if (!problem.empty()) return problem;
+  Extended value = 0.0L;
+  ParseRealNumber(text, value);
+  if (RoundToReal48(value).outOfRange) return "beyond the range of a t value (about 1.7E38)";
+  return "";
+}
+
+std::string UnitPartitionsProblem(const std::string& text) { return WholeProblem(text, 1, 65535); }
+
+std::string UpperExtremeProblem(const std::string& text) {
+  int64_t value = 0;
+  return ParseWholeNumber(text, value) ? "" : "not a whole number";
+}
 
 std::string FieldText(const std::string& text) { return text.substr(0, 10); }
 

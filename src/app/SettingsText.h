@@ -22,6 +22,16 @@ bool ParseRealSetting(std::string& text, Real48& setting);
 // and PartitionStep = 1 / UnitPartitions; anything else (0 included) leaves both. True when not taken.
 bool ParseUnitPartitions(const std::string& text, RunSettings& settings);
 
+// Why a field's text would not be taken by the parser of its setting, in a few words for the field's
+// mark ("not a whole number", "above 255"); empty when it would be taken. The text is the one the
+// parser is handed: a settings field's first 10 characters, the unit-partitions field's whole text.
+std::string ByteSettingProblem(const std::string& text);
+std::string WordSettingProblem(const std::string& text);
+std::string ExtendedSettingProblem(const std::string& text);
+std::string RealSettingProblem(const std::string& text);
+std::string UnitPartitionsProblem(const std::string& text);
+std::string UpperExtremeProblem(const std::string& text);
+
 // The first 10 characters of a field's text, as the handlers read it.
 std::string FieldText(const std::string& text);
 

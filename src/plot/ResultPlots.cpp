@@ -1,7 +1,13 @@
 #include "plot/ResultPlots.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
@@ -19,6 +25,7 @@
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -37,11 +44,12 @@ QColor MethodColor(int method) {
   return kColors[(method - 1) % 5];
 }
 
-QString Short(Extended x, int digits) { return QString::fromStdString(ExtendedToText(x, digits)); }
-
 QString FitLabel(const BestFit& fit) {
-  return QStringLiteral("Method %1: n = %2, K = %3").arg(fit.method).arg(Short(fit.n, 4), Short(fit.K, 6));
+  return QStringLiteral("M%1: n = %2, K = %3").arg(fit.method).arg(NumberOfN(fit.n), NumberOfK(fit.K));
 }
+
+// Many points would hide one another behind large markers.
+constexpr size_t kManyPoints = 60;
 
 // The smallest and largest finite value seen, widened a little so that no point sits on the frame.
 struct Span {
@@ -75,8 +83,8 @@ void SmallText(QAbstractAxis* axis) {
   axis->setTitleFont(title);
 }
 
-// The range rounded out to a whole number of steps of 1, 2, 2.5 or 5 times a power of ten, about six
-// steps in all, so that the ticks read well.
+// The range rounded out to a whole number of steps of 1, 2, 2.5 or 5 times a power of ten, about four
+// steps in all, so that the ticks read well and their labels fit a small panel.
 struct NiceRange {
   double low, high;
   int ticks;
@@ -84,7 +92,7 @@ struct NiceRange {
 NiceRange RoundedOut(std::pair<double, double> range) {
   const double width = range.second - range.first;
   if (!(width > 0.0) || !std::isfinite(width)) return {range.first, range.second, 5};
-  const double rough = width / 6.0;
+  const double rough = width / 4.0;
   const double power = std::pow(10.0, std::floor(std::log10(rough)));
   double step = power * 10.0;
   for (double m : {1.0, 2.0, 2.5, 5.0})
@@ -97,6 +105,19 @@ NiceRange RoundedOut(std::pair<double, double> range) {
   return {low, high, static_cast<int>(std::lround((high - low) / step)) + 1};
 }
 
+// A label format that shows every tick of the range with the decimals its step needs and no more, so
+// that a label is never longer than its neighbours need ("0.0…" cut by the chart).
+QString LabelFormat(const NiceRange& range) {
+  const double largest = std::max(std::fabs(range.low), std::fabs(range.high));
+  const double step = range.ticks > 1 ? (range.high - range.low) / (range.ticks - 1) : largest;
+  if (!(step > 0.0) || !std::isfinite(step) || largest >= 1e6 || largest < 1e-3) return QStringLiteral("%.2g");
+  const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 0, 6);
+  // A step of 2.5 times a power of ten needs one decimal more than the power.
+  const double scaled = step * std::pow(10.0, decimals);
+  const int extra = std::fabs(scaled - std::round(scaled)) > 1e-6 ? 1 : 0;
+  return QStringLiteral("%.%1f").arg(decimals + extra);
+}
+
 QValueAxis* ValueAxis(QChart* chart, const QString& title, Qt::Alignment where, std::pair<double, double> range) {
   auto* axis = new QValueAxis;
   axis->setTitleText(title);
@@ -104,7 +125,7 @@ QValueAxis* ValueAxis(QChart* chart, const QString& title, Qt::Alignment where, 
   const NiceRange nice = RoundedOut(range);
   axis->setRange(nice.low, nice.high);
   axis->setTickCount(nice.ticks);
-  axis->setLabelFormat("%.6g");
+  axis->setLabelFormat(LabelFormat(nice));
   chart->addAxis(axis, where);
   return axis;
 }
@@ -159,7 +180,7 @@ QScatterSeries* MethodPoints(const QString& name, const std::vector<PlotPoint>& 
   static const QScatterSeries::MarkerShape kShapes[5] = {
       QScatterSeries::MarkerShapeCircle, QScatterSeries::MarkerShapeRectangle, QScatterSeries::MarkerShapeTriangle,
       QScatterSeries::MarkerShapeRotatedRectangle, QScatterSeries::MarkerShapePentagon};
-  QScatterSeries* series = Points(name, points, MethodColor(method), 9.0);
+  QScatterSeries* series = Points(name, points, MethodColor(method), points.size() > kManyPoints ? 5.0 : 9.0);
   series->setMarkerShape(kShapes[(method - 1) % 5]);
   series->setBrush(Qt::NoBrush);
   QPen pen(MethodColor(method));
@@ -178,8 +199,27 @@ QLineSeries* Line(const QString& name, const std::vector<PlotPoint>& points, QCo
   return series;
 }
 
+// The legend's box in the top right corner of the plot area: one line per visible marker, as wide as
+// the longest label with its box.
+void PlaceLegend(QChart* chart) {
+  QLegend* legend = chart->legend();
+  const QRectF area = chart->plotArea();
+  const QFontMetricsF metrics(legend->font());
+  qreal width = 0.0, height = 16.0;
+  for (QLegendMarker* marker : legend->markers()) {
+    if (!marker->isVisible()) continue;
+    width = std::max(width, metrics.horizontalAdvance(marker->label()) + 40.0);
+    height += metrics.height() + 12.0;
+  }
+  const QSizeF room(std::max(0.0, area.width() - 12.0), std::max(0.0, area.height() - 12.0));
+  const QSizeF size = QSizeF(width, height).boundedTo(room);
+  legend->setGeometry(QRectF(area.right() - size.width() - 6.0, area.top() + 6.0, size.width(), size.height()));
+  legend->update();
+}
+
 // The isotherms fall from the top left to the bottom right, so the top right corner of the plot area is
-// free: the legend stands there, leaving the plot its full width.
+// free: the legend stands there, leaving the plot its full width. It is placed again whenever the plot
+// area moves; the figures place it once more after the chart has its size in its view.
 void PlaceLegendInside(QChart* chart) {
   QLegend* legend = chart->legend();
   legend->detachFromChart();
@@ -187,23 +227,25 @@ void PlaceLegendInside(QChart* chart) {
   legend->setBackgroundVisible(true);
   legend->setBrush(QColor(255, 255, 255, 230));
   legend->setPen(QPen(QColor(190, 190, 190)));
-  QObject::connect(chart, &QChart::plotAreaChanged, legend, [legend](const QRectF& area) {
-    // One line per visible marker, as wide as the longest label with its box.
-    const QFontMetricsF metrics(legend->font());
-    qreal width = 0.0, height = 16.0;
-    for (QLegendMarker* marker : legend->markers()) {
-      if (!marker->isVisible()) continue;
-      width = std::max(width, metrics.horizontalAdvance(marker->label()) + 40.0);
-      height += metrics.height() + 12.0;
-    }
-    const QSizeF size = QSizeF(width, height).boundedTo(area.size());
-    legend->setGeometry(QRectF(area.right() - size.width() - 6.0, area.top() + 6.0, size.width(), size.height()));
-    legend->update();
-  });
+  QObject::connect(chart, &QChart::plotAreaChanged, legend, [chart] { PlaceLegend(chart); });
+}
+
+// A chart with nothing to draw says why across its plot area.
+void SayEmpty(QChart* chart, const QString& why) {
+  auto* text = new QGraphicsSimpleTextItem(why, chart);
+  text->setFont(SmallFont(8.5));
+  text->setBrush(QColor(90, 90, 90));
+  const auto center = [chart, text] {
+    const QRectF area = chart->plotArea();
+    const QRectF box = text->boundingRect();
+    text->setPos(area.center().x() - box.width() / 2.0, area.center().y() - box.height() / 2.0);
+  };
+  QObject::connect(chart, &QChart::plotAreaChanged, chart, center);
+  center();
 }
 
 QChart* ScatchardChart(const RunPlotData& data) {
-  QChart* chart = NewChart(QStringLiteral("Scatchard plot: %1").arg(QString::fromStdString(data.title)));
+  QChart* chart = NewChart(QStringLiteral("Scatchard plot"));
   Span xs, ys;
   for (const PlotPoint& p : data.measured) {
     xs.Add(Screen(p.x));
@@ -218,36 +260,48 @@ QChart* ScatchardChart(const RunPlotData& data) {
   QValueAxis* x = ValueAxis(chart, QStringLiteral("ν"), Qt::AlignBottom, FromZero(xs, 1.0));
   QValueAxis* y = ValueAxis(chart, QStringLiteral("ν/L"), Qt::AlignLeft, FromZero(ys, 1.0));
   for (const MethodFigure& f : data.fits) Attach(chart, Line(FitLabel(f.fit), f.isotherm, MethodColor(f.fit.method), 2.0), x, y);
-  Attach(chart, Points(QStringLiteral("data"), data.measured, Qt::black, 7.0), x, y);
+  Attach(chart, Points(QStringLiteral("data"), data.measured, Qt::black, data.measured.size() > kManyPoints ? 4.0 : 7.0),
+         x, y);
   return chart;
+}
+
+// Methods 1 and 4 measure the error in units of ν/L, Methods 2 and 3 in units of ln K: on one scale,
+// each profile runs from 0 at its smallest error to 1 at its largest, so that every method's best n
+// stands at the bottom. A profile of one candidate, or of equal errors, lies at 0.
+std::vector<PlotPoint> ScaledProfile(const ErrorProfile& profile) {
+  Extended smallest = std::numeric_limits<Extended>::infinity();
+  Extended largest = -std::numeric_limits<Extended>::infinity();
+  for (const PlotPoint& p : profile.points) {
+    if (!std::isfinite(Screen(p.y))) continue;
+    smallest = std::min(smallest, p.y);
+    largest = std::max(largest, p.y);
+  }
+  const Extended span = largest - smallest;
+  std::vector<PlotPoint> scaled;
+  scaled.reserve(profile.points.size());
+  for (const PlotPoint& p : profile.points) scaled.push_back({p.x, span > 0.0L ? (p.y - smallest) / span : 0.0L});
+  return scaled;
 }
 
 QChart* ProfileChart(const RunPlotData& data) {
   QChart* chart = NewChart(QStringLiteral("Error profile over n"));
-  // Methods 1 and 4 measure the error in units of ν/L, Methods 2 and 3 in units of ln K: one axis each.
-  Span xs, linear, logarithmic;
-  for (const ErrorProfile& p : data.profiles)
-    for (const PlotPoint& q : p.points) {
-      xs.Add(Screen(q.x));
-      (p.method == 1 || p.method == 4 ? linear : logarithmic).Add(Screen(q.y));
-    }
-  QValueAxis* x = ValueAxis(chart, QStringLiteral("n"), Qt::AlignBottom, xs.Padded(1.0, 2.0));
-  QValueAxis* left = nullptr;
-  QValueAxis* right = nullptr;
-  if (!linear.Empty() || logarithmic.Empty())
-    left = ValueAxis(chart, QStringLiteral("ECM of ν/L"), Qt::AlignLeft, FromZero(linear, 1.0));
-  if (!logarithmic.Empty())
-    right = ValueAxis(chart, QStringLiteral("ECM, EAM of ln K"), linear.Empty() ? Qt::AlignLeft : Qt::AlignRight,
-                      FromZero(logarithmic, 1.0));
-  // Two sets of grid lines would cross each other; the second axis shows only its ticks.
-  if (left != nullptr && right != nullptr) right->setGridLineVisible(false);
+  Span xs;
+  std::vector<std::vector<PlotPoint>> relative;
   for (const ErrorProfile& p : data.profiles) {
-    QLineSeries* series = Line(QStringLiteral("M%1").arg(p.method), p.points, MethodColor(p.method), 1.5);
-    series->setPointsVisible(true);
-    series->setMarkerSize(5.0);
-    Attach(chart, series, x, p.method == 1 || p.method == 4 ? left : right);
+    relative.push_back(ScaledProfile(p));
+    for (const PlotPoint& q : relative.back()) xs.Add(Screen(q.x));
   }
-  if (data.profiles.empty()) chart->setTitle(QStringLiteral("Error profile over n: no results of Methods 1 to 4"));
+  QValueAxis* x = ValueAxis(chart, QStringLiteral("n"), Qt::AlignBottom, xs.Padded(1.0, 2.0));
+  QValueAxis* y = ValueAxis(chart, QStringLiteral("error, scaled 0 to 1"), Qt::AlignLeft,
+                            {0.0, 1.0});
+  for (size_t k = 0; k < data.profiles.size(); ++k) {
+    const ErrorProfile& p = data.profiles[k];
+    QLineSeries* series = Line(QStringLiteral("M%1").arg(p.method), relative[k], MethodColor(p.method), 1.5);
+    series->setPointsVisible(p.points.size() <= kManyPoints);
+    series->setMarkerSize(5.0);
+    Attach(chart, series, x, y);
+  }
+  if (data.profiles.empty()) SayEmpty(chart, QStringLiteral("No results of Methods 1 to 4"));
   return chart;
 }
 
@@ -257,8 +311,8 @@ QChart* HistogramChart(const RunPlotData& data) {
     total += b.count;
     tallest = std::max(tallest, b.count);
   }
-  QChart* chart = NewChart(data.histogram.empty() ? QStringLiteral("Bootstrap: no results of Method 5")
-                                                  : QStringLiteral("Bootstrap: n of %1 replicates").arg(total));
+  QChart* chart = NewChart(QStringLiteral("Bootstrap: n of %1 replicates").arg(total));
+  if (data.histogram.empty()) SayEmpty(chart, QStringLiteral("No results of Method 5"));
   chart->legend()->hide();
   // Each bar is one grid value of n, as wide as the grid step, drawn as the outline of one area.
   const double half = Screen(data.binWidth) / 2.0;
@@ -290,9 +344,7 @@ QChart* HistogramChart(const RunPlotData& data) {
 }
 
 QChart* ResidualChart(const RunPlotData& data, bool bound) {
-  QChart* chart = NewChart((bound ? QStringLiteral("Residuals of [E]_b")
-                                  : QStringLiteral("Residuals of ν/L")) +
-                           (data.fits.empty() ? QStringLiteral(": no method gave results") : QString()));
+  QChart* chart = NewChart(bound ? QStringLiteral("Residuals of [E]_b") : QStringLiteral("Residuals of ν/L"));
   Span xs, ys;
   for (const MethodFigure& f : data.fits)
     for (const PlotPoint& p : bound ? f.residuals.bound : f.residuals.nuOverL) {
@@ -324,6 +376,18 @@ QChart* ResidualChart(const RunPlotData& data, bool bound) {
                            Qt::gray, 1.0);
   Attach(chart, zero, x, y);
   HideFromLegend(chart, zero);
+  size_t drawn = 0, missing = 0;
+  for (const MethodFigure& f : data.fits) {
+    drawn += (bound ? f.residuals.bound : f.residuals.nuOverL).size();
+    missing += bound ? f.residuals.unpredicted : f.residuals.outsideIsotherm;
+  }
+  if (data.fits.empty()) {
+    SayEmpty(chart, QStringLiteral("No method gave results"));
+  } else if (drawn == 0) {
+    // Say why rather than leave an empty frame: with a large n, 1/n can lie below every ν of the data.
+    SayEmpty(chart, bound ? QStringLiteral("No point can be predicted by the best isotherms (%1 points)").arg(missing)
+                          : QStringLiteral("Every point lies beyond ν = 1/n of the best isotherms"));
+  }
   for (const MethodFigure& f : data.fits) {
     QString name = QStringLiteral("M%1").arg(f.fit.method);
     // Points without a residual are counted in the legend, never dropped unsaid.
@@ -338,16 +402,40 @@ QChart* ResidualChart(const RunPlotData& data, bool bound) {
 
 }  // namespace
 
-ResultPlots::ResultPlots(QWidget* parent) : QWidget(parent), note_(new QLabel(this)) {
+QString NumberOfN(Extended n) { return QString::fromStdString(ExtendedToText(n, 4)); }
+
+QString NumberOfK(Extended K) {
+  if (!std::isfinite(Screen(K))) return QString::fromStdString(ExtendedToText(K, 4));
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, K, std::chars_format::scientific, 3);
+  const std::string text(buffer, result.ptr);  // d.ddde[+-]xx
+  const size_t e = text.find('e');
+  return QString::fromStdString(text.substr(0, e) + "E" + std::to_string(std::atoi(text.c_str() + e + 1)));
+}
+
+ResultPlots::ResultPlots(QWidget* parent)
+    : QWidget(parent), note_(new QLabel(this)), previous_(new QLabel(this)), grid_(new QWidget(this)) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(note_);
-  auto* grid = new QGridLayout;
-  outer->addLayout(grid, 1);
+  previous_->setObjectName(QStringLiteral("PreviousFiguresNote"));
+  previous_->setText(QStringLiteral("Figures of the previous run: the data file or a setting has changed since."));
+  previous_->setStyleSheet(QStringLiteral("QLabel { background: #fff3c4; border: 1px solid #d9b84a; padding: 3px; }"));
+  previous_->hide();
+  outer->addWidget(previous_);
+  note_->setAlignment(Qt::AlignCenter);
+  note_->setWordWrap(true);
+  outer->addWidget(note_, 1);
+  auto* grid = new QGridLayout(grid_);
+  grid->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(grid_, 1);
   for (int f = 0; f < kFigures; ++f) {
-    auto* view = new QChartView(this);
+    auto* view = new QChartView(grid_);
     view->setRenderHint(QPainter::Antialiasing);
     view->setMinimumSize(160, 120);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, [this, view, f](const QPoint& at) {
+      FigureMenu(static_cast<Figure>(f))->popup(view->mapToGlobal(at));
+    });
     views_[static_cast<size_t>(f)] = view;
   }
   grid->addWidget(views_[kScatchard], 0, 0, 2, 1);
@@ -373,18 +461,30 @@ void ResultPlots::Replace(Figure figure, QChart* chart) {
 
 void ResultPlots::ShowPlotData(const RunPlotData& data) {
   note_->hide();
+  grid_->show();
   Replace(kScatchard, ScatchardChart(data));
   Replace(kProfile, ProfileChart(data));
   Replace(kHistogram, HistogramChart(data));
   Replace(kNuOverLResiduals, ResidualChart(data, false));
   Replace(kBoundResiduals, ResidualChart(data, true));
+  // A view that keeps its size gives the new chart that size without a change of its plot area after
+  // the legend was placed; so it is placed again now, and once more when the layout has settled.
+  QChart* scatchard = Chart(kScatchard);
+  scatchard->resize(views_[kScatchard]->size());
+  PlaceLegend(scatchard);
+  QTimer::singleShot(0, scatchard, [scatchard] { PlaceLegend(scatchard); });
+  MarkPrevious(false);
 }
 
 void ResultPlots::ShowNothing(const QString& why) {
   for (int f = 0; f < kFigures; ++f) Replace(static_cast<Figure>(f), NewChart(QString()));
+  grid_->hide();
   note_->setText(why);
   note_->show();
+  MarkPrevious(false);
 }
+
+void ResultPlots::MarkPrevious(bool previous) { previous_->setVisible(previous && grid_->isVisibleTo(this)); }
 
 void ResultPlots::ShowRun(const RunFiles& files, const RunSettings& settings, const RunReport& report) {
   if (report.outcome != RunOutcome::Finished) {
@@ -396,6 +496,73 @@ void ResultPlots::ShowRun(const RunFiles& files, const RunSettings& settings, co
   } catch (const FileError& error) {
     ShowNothing(QStringLiteral("No plots: %1").arg(QString::fromStdString(error.what())));
   }
+}
+
+void ResultPlots::ShowRecord(const RunRecord& record, const RunSettings& settings) {
+  if (record.report.outcome != RunOutcome::Finished) {
+    ShowNothing(QStringLiteral("No plots: the run did not finish."));
+    return;
+  }
+  if (!record.results || !record.asRead) {
+    ShowNothing(QStringLiteral("No plots: %1")
+                    .arg(record.readError.empty() ? QStringLiteral("the data file cannot be read again")
+                                                  : QString::fromStdString(record.readError)));
+    return;
+  }
+  try {
+    ShowPlotData(MakePlotData(record.request.files.BaseName, *record.results, *record.asRead, settings));
+  } catch (const FileError& error) {
+    ShowNothing(QStringLiteral("No plots: %1").arg(QString::fromStdString(error.what())));
+  }
+}
+
+QMenu* ResultPlots::FigureMenu(Figure figure) {
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  const auto save = [this, figure](const QString& kind, const QString& suffix) {
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save figure as %1").arg(kind),
+                                                      Chart(figure)->title() + suffix,
+                                                      QStringLiteral("%1 (*%2)").arg(kind, suffix));
+    if (path.isEmpty()) return;
+    try {
+      SaveFigure(figure, path.endsWith(suffix, Qt::CaseInsensitive) ? path : path + suffix);
+    } catch (const FileError& error) {
+      QMessageBox::warning(this, QStringLiteral("Orvalen"), QString::fromStdString(error.what()));
+    }
+  };
+  menu->addAction(QStringLiteral("Save as PNG…"), this, [save] { save(QStringLiteral("PNG image"), QStringLiteral(".png")); });
+  menu->addAction(QStringLiteral("Save as SVG…"), this, [save] { save(QStringLiteral("SVG drawing"), QStringLiteral(".svg")); });
+  menu->addAction(QStringLiteral("Copy"), this, [this, figure] { CopyFigure(figure); });
+  return menu;
+}
+
+void ResultPlots::SaveFigure(Figure figure, const QString& path) const {
+  QChartView* view = views_[static_cast<size_t>(figure)];
+  const std::string name = path.toStdString();
+  if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+      throw FileError(name + ": " + file.errorString().toStdString());
+    {
+      QSvgGenerator generator;
+      generator.setOutputDevice(&file);
+      generator.setSize(view->size());
+      generator.setViewBox(QRect(QPoint(0, 0), view->size()));
+      generator.setTitle(view->chart()->title());
+      QPainter painter(&generator);
+      view->render(&painter);
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) throw FileError(name + ": " + file.errorString().toStdString());
+    return;
+  }
+  if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
+    throw FileError(name + ": a figure file ends in .svg or .png");
+  if (!view->grab().save(path, "PNG")) throw FileError(name + ": the picture cannot be written");
+}
+
+void ResultPlots::CopyFigure(Figure figure) const {
+  QGuiApplication::clipboard()->setPixmap(views_[static_cast<size_t>(figure)]->grab());
 }
 
 void WritePlotFile(const std::string& path, const RunPlotData& data) {

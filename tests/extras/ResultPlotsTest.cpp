@@ -1,7 +1,11 @@
 #include "plot/ResultPlots.h"
 
+#include <QClipboard>
+#include <QGraphicsSimpleTextItem>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QSvgRenderer>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
@@ -39,9 +43,9 @@ TEST(ResultPlots, ShowsTheFiguresOfARun) {
     EXPECT_EQ(measured->at(i), QPointF(static_cast<double>(data.measured[i].x), static_cast<double>(data.measured[i].y)));
   for (const MethodFigure& f : data.fits) {
     // The legend names the method with its n and K.
-    QXYSeries* isotherm = SeriesNamed(scatchard, QStringLiteral("Method %1: n = ").arg(f.fit.method));
+    QXYSeries* isotherm = SeriesNamed(scatchard, QStringLiteral("M%1: n = ").arg(f.fit.method));
     ASSERT_NE(isotherm, nullptr) << f.fit.method;
-    EXPECT_TRUE(isotherm->name().contains(", K = ")) << isotherm->name().toStdString();
+    EXPECT_TRUE(isotherm->name().endsWith(", K = " + NumberOfK(f.fit.K))) << isotherm->name().toStdString();
     EXPECT_EQ(isotherm->count(), 201);
     EXPECT_EQ(isotherm->at(0).y(), static_cast<double>(f.fit.K));
   }
@@ -101,6 +105,114 @@ TEST(WritePlotFile, DrawsPngAndSvgAndReportsWhatCannotBeWritten) {
   EXPECT_THROW(WritePlotFile(dir / "f.jpg", data), FileError);
   EXPECT_THROW(WritePlotFile(dir / "missing/f.svg", data), FileError);
   EXPECT_THROW(WritePlotFile(dir / "missing/f.png", data), FileError);
+}
+
+TEST(ResultPlots, OneNumberStyleForK) {
+  const std::pair<Extended, const char*> kCases[] = {
+      {199445.3L, "1.994E5"}, {2.0L, "2.000E0"}, {0.000123456L, "1.235E-4"}, {-5.0E12L, "-5.000E12"}};
+  for (const auto& [K, text] : kCases) EXPECT_EQ(NumberOfK(K).toStdString(), text);
+  EXPECT_EQ(NumberOfN(3.01234L).toStdString(), "3.012");
+}
+
+// Every figure has one value axis on each side it uses, and a figure with nothing to draw says why.
+TEST(ResultPlots, EachFigureHasOneScaleAndNoSilentEmptyFrame) {
+  TempDir dir;
+  const RunRecord run = RunExample(dir, "t");
+  ResultPlots plots;
+  plots.resize(1200, 700);
+  plots.ShowRecord(run, DefaultSettings());
+  for (int f = 0; f < ResultPlots::kFigures; ++f) {
+    QChart* chart = plots.Chart(static_cast<ResultPlots::Figure>(f));
+    EXPECT_EQ(chart->axes(Qt::Vertical).size(), 1) << f;
+    EXPECT_EQ(chart->axes(Qt::Horizontal).size(), 1) << f;
+  }
+  // The error profiles share one scale: each from 0 at its smallest error to 1 at its largest (a single
+  // candidate at 0), the smallest at the n of the method's best candidate.
+  const RunPlotData shown = CollectPlotData(run.request.files, DefaultSettings(), run.report);
+  for (QAbstractSeries* s : plots.Chart(ResultPlots::kProfile)->series()) {
+    const QList<QPointF> points = qobject_cast<QXYSeries*>(s)->points();
+    ASSERT_FALSE(points.isEmpty());
+    qreal low = 1.0, high = 0.0, bestN = 0.0;
+    for (const QPointF& p : points) {
+      if (p.y() < low) bestN = p.x();
+      low = std::min(low, p.y());
+      high = std::max(high, p.y());
+    }
+    EXPECT_EQ(low, 0.0) << s->name().toStdString();
+    EXPECT_EQ(high, points.size() > 1 ? 1.0 : 0.0) << s->name().toStdString();
+    const int method = s->name().mid(1).toInt();
+    for (const MethodFigure& f : shown.fits)
+      if (f.fit.method == method) EXPECT_EQ(bestN, static_cast<double>(f.fit.n)) << method;
+  }
+
+  // Best isotherms that predict no point: the residual figures say so instead of staying empty.
+  RunPlotData data = CollectPlotData(run.request.files, DefaultSettings(), run.report);
+  for (MethodFigure& f : data.fits) {
+    f.residuals.outsideIsotherm += f.residuals.nuOverL.size();
+    f.residuals.unpredicted += f.residuals.bound.size();
+    f.residuals.nuOverL.clear();
+    f.residuals.bound.clear();
+  }
+  plots.ShowPlotData(data);
+  for (ResultPlots::Figure figure : {ResultPlots::kNuOverLResiduals, ResultPlots::kBoundResiduals}) {
+    QStringList texts;
+    for (QGraphicsItem* item : plots.Chart(figure)->childItems())
+      if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item)) texts << text->text();
+    ASSERT_EQ(texts.size(), 1) << figure;
+    EXPECT_TRUE(texts.first().contains(figure == ResultPlots::kBoundResiduals ? "predicted" : "1/n"))
+        << texts.first().toStdString();
+    EXPECT_EQ(plots.Chart(figure)->axes().size(), 2) << "the frame keeps its axes";
+  }
+}
+
+// With many points (up to 201 pairs) the markers shrink so that neighbours stay apart.
+TEST(ResultPlots, MarkersShrinkForManyPoints) {
+  TempDir dir;
+  const RunRecord run = RunExample(dir, "t");
+  RunPlotData data = CollectPlotData(run.request.files, DefaultSettings(), run.report);
+  ResultPlots plots;
+  const auto markerOf = [&](ResultPlots::Figure figure, const QString& name) {
+    auto* series = qobject_cast<QScatterSeries*>(SeriesNamed(plots.Chart(figure), name));
+    return series != nullptr ? series->markerSize() : 0.0;
+  };
+  plots.ShowPlotData(data);
+  const qreal fewData = markerOf(ResultPlots::kScatchard, "data");
+  const qreal fewResiduals = markerOf(ResultPlots::kNuOverLResiduals, "M1");
+  const std::vector<PlotPoint> measured = data.measured;
+  while (data.measured.size() < 201) data.measured.push_back(measured[data.measured.size() % measured.size()]);
+  for (MethodFigure& f : data.fits)
+    while (f.residuals.nuOverL.size() < 201) f.residuals.nuOverL.push_back(f.residuals.nuOverL.front());
+  plots.ShowPlotData(data);
+  EXPECT_LT(markerOf(ResultPlots::kScatchard, "data"), fewData);
+  EXPECT_LT(markerOf(ResultPlots::kNuOverLResiduals, "M1"), fewResiduals);
+  EXPECT_GT(markerOf(ResultPlots::kScatchard, "data"), 0.0);
+}
+
+// A right click offers saving a figure as PNG or SVG and copying it; saving writes the one figure.
+TEST(ResultPlots, FigureCanBeSavedAndCopied) {
+  TempDir dir;
+  const RunRecord run = RunExample(dir, "t");
+  ResultPlots plots;
+  plots.resize(1200, 700);
+  plots.show();
+  plots.ShowRecord(run, DefaultSettings());
+  QMenu* menu = plots.FigureMenu(ResultPlots::kScatchard);
+  QStringList commands;
+  for (QAction* action : menu->actions()) commands << action->text();
+  EXPECT_EQ(commands, QStringList({"Save as PNG…", "Save as SVG…", "Copy"}));
+  delete menu;
+
+  plots.SaveFigure(ResultPlots::kScatchard, QString::fromStdString(dir / "scatchard.png"));
+  const QImage image(QString::fromStdString(dir / "scatchard.png"));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_LT(image.width(), 1200) << "one figure, not all five";
+  plots.SaveFigure(ResultPlots::kProfile, QString::fromStdString(dir / "profile.SVG"));
+  EXPECT_TRUE(QSvgRenderer(QString::fromStdString(dir / "profile.SVG")).isValid());
+  EXPECT_THROW(plots.SaveFigure(ResultPlots::kProfile, QString::fromStdString(dir / "profile.gif")), FileError);
+  EXPECT_THROW(plots.SaveFigure(ResultPlots::kProfile, QString::fromStdString(dir / "missing/p.svg")), FileError);
+
+  plots.CopyFigure(ResultPlots::kHistogram);
+  EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
 }
 
 }  // namespace

@@ -28,10 +28,19 @@ TEST_F(WindowsTest, StartUpGivesTheDefaultsTheFourWindowsAndTheSixCommands) {
     captions << action->text();
     EXPECT_EQ(action->menu(), nullptr) << "no submenus: " << action->text().toStdString();
   }
-  EXPECT_EQ(captions, QStringList({"Data", "Estimation", "Execute", "Settings", "Help", "Exit"}));
+  // Each command has its Alt letter.
+  EXPECT_EQ(captions, QStringList({"&Data", "&Estimation", "E&xecute", "&Settings", "&Help", "Ex&it"}));
 
   for (const QCheckBox* box : form2.findChildren<QCheckBox*>()) EXPECT_TRUE(box->isChecked());
-  EXPECT_EQ(form2.findChildren<QCheckBox*>().size(), 5);
+  EXPECT_EQ(form2.findChildren<QCheckBox*>().size(), 6);
+  EXPECT_EQ(form2.SelectedMethods(), (std::array<bool, 5>{true, true, true, true, true}));
+  EXPECT_TRUE(form2.DirectFitSelected());
+  EXPECT_EQ(form2.CheckBox6->text(), "Direct fit of the isotherm");
+  EXPECT_EQ(form2.CheckBox6->geometry(), QRect(37, 200, 212, 17));
+  EXPECT_EQ(form2.Button1->geometry(), QRect(144, 232, 89, 33));
+  EXPECT_EQ(form2.size(), QSize(435, 332));
+  form2.CheckBox6->setChecked(false);
+  EXPECT_FALSE(form2.DirectFitSelected());
   EXPECT_EQ(form2.SelectedMethods(), (std::array<bool, 5>{true, true, true, true, true}));
 
   EXPECT_EQ(form1.Edit1->text(), "");
@@ -137,32 +146,70 @@ TEST(LineEdit, ChangeSignalFiresOnEveryChangeAndOnlyOnAChange) {
   EXPECT_EQ(changes.count(), 4);
 }
 
+// A whole number is taken at every keystroke; any other text stays as typed, marked, until the field is
+// left, when the message comes and 9 is put back, as the field always did at once.
 TEST_F(WindowsTest, UpperExtremeIsReadAtEveryKeystroke) {
   const char* const kNotANumber = "Error:You have to enter a numeric value";
   struct Step {
     const char* keys;
+    bool leave;  // the field is left after the keys
     const char* text;
     int32_t upperExtreme;
     size_t messages;
+    bool marked;
   };
   // clang-format off
   const Step kSteps[] = {
-      {">12", "912", 912, 0},  // 12 over the 9 only through an intermediate number
-      {"|~", "12", 12, 0},
-      {"^1", "1", 1, 0},       // typed over the whole text at once
-      {"<", "9", 9, 1},        // a cleared field is not a number: the message, and 9 again
-      {"^-", "9", 9, 2},
-      {"> ", "9", 9, 3},
-      {"|  ", "  9", 9, 3},    // leading blanks are skipped
+      {">12", false, "912", 912, 0, false},  // 12 over the 9 only through an intermediate number
+      {"|~", false, "12", 12, 0, false},
+      {"^1", false, "1", 1, 0, false},       // typed over the whole text at once
+      {"<", false, "", 1, 0, true},          // cleared to retype: no message yet, nothing taken
+      {"15", false, "15", 15, 0, false},
+      {"^-", false, "-", 15, 0, true},
+      {"", true, "9", 9, 1, false},          // left holding "-": the message, and 9 again
+      {"> ", true, "9", 9, 2, false},
+      {"|  ", true, "  9", 9, 2, false},     // leading blanks are skipped
   };
   // clang-format on
   for (const Step& step : kSteps) {
     Type(form1.Edit2, step.keys);
+    if (step.leave) {
+      QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+      QApplication::sendEvent(form1.Edit2, &out);
+    }
     EXPECT_EQ(form1.Edit2->text(), step.text) << "after " << step.keys;
     EXPECT_EQ(form1.UpperExtreme(), step.upperExtreme) << "after " << step.keys;
     EXPECT_EQ(sink.messages.size(), step.messages) << "after " << step.keys;
+    EXPECT_EQ(form1.Edit2->Marked(), step.marked) << "after " << step.keys;
+    EXPECT_EQ(form1.Edit2->toolTip().isEmpty(), !step.marked) << "after " << step.keys;
   }
   for (const std::string& message : sink.messages) EXPECT_EQ(message, kNotANumber);
+
+  // Another window coming to the front, or a context menu, is not leaving the field.
+  Type(form1.Edit2, "^x");
+  for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+    QFocusEvent out(QEvent::FocusOut, reason);
+    QApplication::sendEvent(form1.Edit2, &out);
+  }
+  EXPECT_EQ(form1.Edit2->text(), "x");
+  EXPECT_EQ(sink.messages.size(), 2u);
+}
+
+// A run started with the field holding a text that is not a number runs as the field always made it:
+// the message first, then the run with 9.
+TEST_F(WindowsTest, ExecuteFirstSettlesAFieldThatIsNotANumber) {
+  ChooseExample("titr.dat");
+  SelectMethods("");
+  Type(form1.Edit2, "^");
+  Type(form1.Edit2, "<");
+  Type(form3.Edit8, "^2x");
+  form1.Ejecutar1->trigger();
+  EXPECT_EQ(sink.messages, (std::vector<std::string>{"Error:You have to enter a numeric value", kFinishedMessage}));
+  EXPECT_EQ(form1.Edit2->text(), "9");
+  EXPECT_EQ(form3.Edit8->text(), "2") << "2x was not taken, 2 was";
+  EXPECT_FALSE(form3.Edit8->Marked());
+  EXPECT_EQ(form1.CommandLine->text().toStdString(),
+            TForm1::FitProgram().toStdString() + " -u 9 -m none --replications=2 " + dir / "titr.dat");
 }
 
 TEST_F(WindowsTest, ChosenDataFileIsShownWholeAndRunFromItsFolder) {
@@ -173,6 +220,9 @@ TEST_F(WindowsTest, ChosenDataFileIsShownWholeAndRunFromItsFolder) {
   WriteFile(path, ReadFile(ORVALEN_EXAMPLE_DATA));
   form1.ChooseDataFile(QString::fromStdString(path));
   EXPECT_EQ(form1.Edit1->text().toStdString(), path);
+  // Longer than the field, the path shows its end, with the file name, and the tooltip shows it whole.
+  EXPECT_EQ(form1.Edit1->cursorPosition(), form1.Edit1->text().size());
+  EXPECT_EQ(form1.Edit1->toolTip().toStdString(), path);
   EXPECT_EQ(form1.Files().DataDirectory, folder + "/");
   EXPECT_EQ(form1.Files().BaseName, "ABCDEFGHIJ");
 
@@ -205,6 +255,19 @@ TEST_F(WindowsTest, DataCommandTakesTheConfirmedFileAndKeepsItOnCancel) {
   EXPECT_EQ(form1.Edit1->text().toStdString(), path);
   EXPECT_EQ(form1.Files().BaseName, "Titration");
 
+  // A popup of the dialog still open when it is confirmed (its name completion, after Return) is closed
+  // with it: left open, it would take the next click on the window, and Execute would do nothing.
+  answer([&](QFileDialog* dialog) {
+    auto* completion = new QWidget(dialog, Qt::Popup);
+    completion->show();
+    ASSERT_EQ(QApplication::activePopupWidget(), completion);
+    dialog->selectFile(QStringLiteral("Titration.DAT"));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  form1.Datos1->trigger();
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_EQ(form1.Edit1->text().toStdString(), path);
+
   answer([&](QFileDialog* dialog) {
     dialog->selectFile(QStringLiteral("Titration.DAT"));
     dialog->reject();
@@ -213,6 +276,30 @@ TEST_F(WindowsTest, DataCommandTakesTheConfirmedFileAndKeepsItOnCancel) {
   form1.Datos1->trigger();
   EXPECT_EQ(form1.Edit1->text(), "elsewhere/kept.dat");
   EXPECT_EQ(form1.Files().BaseName, "kept");
+}
+
+// Ctrl+R and F5 run; Escape hides the method and settings windows, which open beside the main window.
+TEST_F(WindowsTest, KeyboardRunsAndClosesAndWindowsOpenBeside) {
+  EXPECT_EQ(form1.Ejecutar1->shortcuts(),
+            (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)}));
+  ChooseExample("titr.dat");
+  SelectMethods("");
+  form1.show();
+  form1.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form1));
+  QTest::keyClick(&form1, Qt::Key_F5);
+  QTest::keyClick(&form1, Qt::Key_R, Qt::ControlModifier);
+  EXPECT_EQ(sink.messages, (std::vector<std::string>{kFinishedMessage, kFinishedMessage}));
+
+  for (QWidget* window : {static_cast<QWidget*>(&form2), static_cast<QWidget*>(&form3)}) {
+    (window == &form2 ? form1.Estimacion1 : form1.Settings1)->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // Beside the main window, or at least below its menu: never over the menu.
+    const QRect menu(form1.MainMenu1->mapToGlobal(QPoint(0, 0)), form1.MainMenu1->size());
+    EXPECT_FALSE(window->frameGeometry().intersects(menu)) << window->objectName().toStdString();
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+  }
 }
 
 TEST(DataFileDialog, FilterMatchesDatInAnyLetterCase) {

@@ -39,7 +39,7 @@ TEST_F(WindowsTest, ResizingTheMainWindowKeepsTheFieldsInPlace) {
   form1.centralWidget()->layout()->activate();
   EXPECT_EQ(form1.Edit1->mapTo(&form1, QPoint(0, 0)), edit1);
   EXPECT_EQ(form1.Edit2->mapTo(&form1, QPoint(0, 0)), edit2);
-  EXPECT_EQ(form1.Edit1->size(), QSize(345, 16));
+  EXPECT_EQ(form1.Edit1->size(), QSize(900 - 72 - 8, 16)) << "the path field reaches the right edge";
   EXPECT_GT(form1.ResultsArea()->height(), resultsHeight);
   EXPECT_EQ(form1.ResultsArea()->objectName(), "ResultsArea");
   ASSERT_NE(form1.ResultsArea()->layout(), nullptr);

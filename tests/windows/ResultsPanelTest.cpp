@@ -1,35 +1,84 @@
-// The figures in the main window: after a run they show its data and each method's best isotherm.
+// The results in the main window: after a run the figures show its data and
+// each method's best isotherm, and the results pane one row per method, read
+// from what the run wrote; a file can be dropped on the window or named on the
+// command line.
+#include <QApplication>
 #include <QChart>
 #include <QDir>
+#include <QDropEvent>
+#include <QFontMetricsF>
+#include <QGraphicsView>
 #include <QImage>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTimer>
+#include <QUrl>
 #include <QXYSeries>
 
 #include "WindowsFixture.h"
-
+#include "app/windows/ResultsPane.h"
 #include "app/windows/ResultsPanel.h"
+#include "export/ResultFiles.h"
 #include "plot/ResultPlots.h"
 
 namespace orvalen::testing {
 namespace {
 
+// The visible rows of a chart's legend, and whether its box is tall enough to
+// show every one of them.
+int LegendRows(QChart* chart) {
+  int rows = 0;
+  for (QLegendMarker* marker : chart->legend()->markers()) rows += marker->isVisible() ? 1 : 0;
+  return rows;
+}
+bool LegendHoldsItsRows(QChart* chart) {
+  const QFontMetricsF metrics(chart->legend()->font());
+  return chart->legend()->geometry().height() >= LegendRows(chart) * metrics.height();
+}
+
 TEST_F(WindowsTest, FiguresFollowEachRun) {
-  ResultPlots* plots = AttachResultPlots(form1);
-  ASSERT_EQ(plots->parentWidget(), form1.ResultsArea());
+  const ResultsViews views = AttachResults(form1);
+  ResultPlots* plots = views.plots;
+  ASSERT_TRUE(form1.ResultsArea()->isAncestorOf(plots));
+  ASSERT_TRUE(form1.ResultsArea()->isAncestorOf(views.pane));
+  form1.show();
+  // Before the first run: a line saying what will appear, no empty frames.
+  EXPECT_TRUE(plots->Note()->isVisible());
+  EXPECT_TRUE(plots->Note()->text().contains("Scatchard"));
+  for (int f = 0; f < ResultPlots::kFigures; ++f)
+    EXPECT_FALSE(plots->Chart(static_cast<ResultPlots::Figure>(f))->scene()->views().at(0)->isVisible());
+
   ChooseExample("titr.dat");
   SelectMethods("12");
-  form1.Ejecutar1->trigger();
-  ASSERT_EQ(sink.messages, std::vector<std::string>{kFinishedMessage});
-  // The data and the isotherms of Methods 1 and 2 on the Scatchard plot.
-  const QList<QAbstractSeries*> series = plots->Chart(ResultPlots::kScatchard)->series();
-  EXPECT_EQ(series.size(), 3);
-  int points = 0;
-  for (QAbstractSeries* s : series)
-    if (auto* xy = qobject_cast<QXYSeries*>(s)) points += static_cast<int>(xy->count());
-  EXPECT_GT(points, 16);
-  EXPECT_FALSE(plots->Note()->isVisibleTo(plots));
-  EXPECT_GE(form1.width(), 960);
-  form1.show();
+  // Two runs in a row: the Scatchard legend keeps its three rows (two methods
+  // and the data).
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    form1.Ejecutar1->trigger();
+    QApplication::processEvents();
+    QChart* scatchard = plots->Chart(ResultPlots::kScatchard);
+    const QList<QAbstractSeries*> series = scatchard->series();
+    EXPECT_EQ(series.size(), 3);
+    int points = 0;
+    for (QAbstractSeries* s : series)
+      if (auto* xy = qobject_cast<QXYSeries*>(s)) points += static_cast<int>(xy->count());
+    EXPECT_GT(points, 16);
+    EXPECT_EQ(LegendRows(scatchard), 3);
+    EXPECT_TRUE(LegendHoldsItsRows(scatchard)) << "legend " << scatchard->legend()->geometry().height();
+    EXPECT_TRUE(scatchard->plotArea().contains(scatchard->legend()->geometry()))
+        << scatchard->plotArea().width() << "x" << scatchard->plotArea().height() << " "
+        << scatchard->legend()->geometry().x() << "," << scatchard->legend()->geometry().y() << " "
+        << scatchard->legend()->geometry().width() << "x" << scatchard->legend()->geometry().height();
+    EXPECT_FALSE(plots->Note()->isVisibleTo(plots));
+  }
+  ASSERT_EQ(sink.messages, (std::vector<std::string>{kFinishedMessage, kFinishedMessage}));
+  EXPECT_GT(form1.width(), 435) << "the window grows to hold the results, within the screen";
   ASSERT_TRUE(QDir().mkpath(ORVALEN_PICTURE_DIR));
   EXPECT_TRUE(form1.grab().toImage().save(QStringLiteral(ORVALEN_PICTURE_DIR "/Form1-with-figures.png")));
 
@@ -37,6 +86,159 @@ TEST_F(WindowsTest, FiguresFollowEachRun) {
   form1.ChooseDataFile(QString::fromStdString(dir / "absent.dat"));
   form1.Ejecutar1->trigger();
   EXPECT_TRUE(plots->Note()->isVisibleTo(plots));
+  // The pane shows the run's message with its detail, which names the file, and no empty table.
+  EXPECT_TRUE(views.pane->Warnings()->text().contains(kDataFileErrorMessage));
+  EXPECT_TRUE(views.pane->Warnings()->text().contains("absent.dat"))
+      << views.pane->Warnings()->text().toStdString();
+  EXPECT_EQ(views.pane->Table()->rowCount(), 0);
+  EXPECT_FALSE(views.pane->Table()->isVisibleTo(views.pane));
+}
+
+// The pane's rows against the result files: the first candidate of each
+// ranking, and the bootstrap's summary; a method that failed says so in its
+// row.
+TEST_F(WindowsTest, ResultsPaneShowsEachMethodFromItsFiles) {
+  const ResultsViews views = AttachResults(form1);
+  const std::string data = ChooseExample("titr.dat");
+  Type(form3.Edit6,
+       "^0");  // an intercept t of 0 rejects every fit of Methods 1 and 4
+  Type(form3.Edit8, "^30");
+  form1.Ejecutar1->trigger();
+  ASSERT_EQ(sink.messages, (std::vector<std::string>{kMethodFailureMessages[0], kMethodFailureMessages[3],
+                                                     kFinishedMessage}));
+  const QTableWidget* table = views.pane->Table();
+  ASSERT_EQ(table->rowCount(), 5);
+  const auto cell = [&](int row, int column) {
+    const QTableWidgetItem* item = table->item(row, column);
+    return item != nullptr ? item->text().toStdString() : std::string();
+  };
+  for (int method : {1, 4}) {
+    EXPECT_EQ(cell(method - 1, ResultsPane::kN), kMethodFailureMessages[method - 1]);
+    EXPECT_EQ(table->columnSpan(method - 1, ResultsPane::kN), ResultsPane::kColumns - ResultsPane::kN);
+  }
+  const RunFiles& files = form1.Files();
+  for (int method : {2, 3}) {
+    SCOPED_TRACE(method);
+    const CandidateLayout& layout = LayoutOfMethod(method);
+    const std::string tag = std::to_string(method);
+    const CandidateFile file = ReadCandidateFile(files.Path(".M" + tag), layout);
+    const std::vector<uint16_t> ranking = ReadRankingFile(files.Path(".M" + tag + "I"));
+    const Values& best = file.candidates.at(ranking.at(0));
+    EXPECT_EQ(cell(method - 1, ResultsPane::kAnalysis), "Method " + tag);
+    EXPECT_EQ(cell(method - 1, ResultsPane::kN), NumberOfN(best[0]).toStdString());
+    EXPECT_EQ(cell(method - 1, ResultsPane::kK), NumberOfK(best[layout.kField]).toStdString());
+    EXPECT_EQ(cell(method - 1, ResultsPane::kError), std::string(layout.fields[layout.errorField]) + " " +
+                                                         NumberOfN(best[layout.errorField]).toStdString());
+    EXPECT_EQ(cell(method - 1, ResultsPane::kPoints), std::to_string(static_cast<int>(best.back()) + 1));
+    if (method == 2)  // K-inf and K-sup of the best candidate
+      EXPECT_EQ(cell(1, ResultsPane::kKInterval),
+                (NumberOfK(best[1]) + "–" + NumberOfK(best[3])).toStdString());
+  }
+  const BootstrapSummary summary = ReadSummaryFile(files.Path(".M5"));
+  EXPECT_EQ(cell(4, ResultsPane::kN), NumberOfN(summary.mean[0]).toStdString());
+  EXPECT_EQ(cell(4, ResultsPane::kK), NumberOfK(summary.mean[1]).toStdString());
+  EXPECT_EQ(cell(4, ResultsPane::kNInterval),
+            (NumberOfN(summary.low[0]) + "–" + NumberOfN(summary.high[0])).toStdString());
+
+  // The report tab shows the report, its lines without the CR.
+  const std::string report = ReadFile(files.Path(".OUT"));
+  QString expected = QString::fromLatin1(report.data(), static_cast<qsizetype>(report.size()));
+  expected.remove('\r');
+  EXPECT_EQ(views.pane->Report()->toPlainText(), expected);
+  EXPECT_TRUE(views.pane->OpenFolderButton()->isEnabled());
+  EXPECT_EQ(views.pane->Warnings()->text(), "No warnings.");
+  (void)data;
+}
+
+// After a run, a change of the file or of a setting marks the figures and the
+// repeat line as the previous run's; going back to the run's own inputs takes
+// the mark away.
+TEST_F(WindowsTest, ChangedInputsMarkThePreviousRun) {
+  const ResultsViews views = AttachResults(form1);
+  form1.show();
+  ChooseExample("titr.dat");
+  SelectMethods("1");
+  form1.Ejecutar1->trigger();
+  EXPECT_FALSE(form1.ShowsPreviousRun());
+  EXPECT_EQ(form1.RepeatLabel->text(), "Repeat in a shell:");
+  Type(form3.Edit2, "^12");
+  EXPECT_TRUE(form1.ShowsPreviousRun());
+  EXPECT_TRUE(views.pane->Banner()->isVisibleTo(views.pane));
+  EXPECT_TRUE(views.plots->PreviousNote()->isVisibleTo(views.plots));
+  EXPECT_TRUE(form1.RepeatLabel->text().startsWith("Previous run"));
+  Type(form3.Edit2, "^10");
+  EXPECT_FALSE(form1.ShowsPreviousRun());
+  form2.CheckBox2->setChecked(true);
+  EXPECT_TRUE(form1.ShowsPreviousRun());
+  form2.CheckBox2->setChecked(false);
+  ChooseExample("other.dat");
+  EXPECT_TRUE(form1.ShowsPreviousRun());
+  form1.Ejecutar1->trigger();
+  EXPECT_FALSE(form1.ShowsPreviousRun());
+  EXPECT_FALSE(views.pane->Banner()->isVisibleTo(views.pane));
+}
+
+QMimeData* FilesMime(const QStringList& paths) {
+  auto* mime = new QMimeData;
+  QList<QUrl> urls;
+  for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+  mime->setUrls(urls);
+  return mime;
+}
+
+// A .dat file dropped onto the window is chosen as the dialog would choose it;
+// anything else is refused.
+TEST_F(WindowsTest, DroppedDataFileIsChosen) {
+  form1.show();
+  const std::string path = dir / "Dropped.DAT";
+  WriteFile(path, ReadFile(ORVALEN_EXAMPLE_DATA));
+  WriteFile(dir / "notes.txt", "x");
+  const QString dropped = QString::fromStdString(path);
+  const QStringList refused[] = {{QString::fromStdString(dir / "notes.txt")},
+                                 {dropped, dropped},
+                                 {QString::fromStdString(dir / "absent.dat")}};
+  for (const QStringList& paths : refused) {
+    std::unique_ptr<QMimeData> mime(FilesMime(paths));
+    EXPECT_TRUE(TForm1::DroppedDataFile(mime.get()).isEmpty()) << paths.join(' ').toStdString();
+  }
+  std::unique_ptr<QMimeData> mime(FilesMime({dropped}));
+  QDragEnterEvent enter(QPoint(50, 200), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&form1, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(50, 200), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&form1, &drop);
+  EXPECT_EQ(form1.Edit1->text(), dropped);
+  EXPECT_EQ(form1.Files().BaseName, "Dropped");
+  EXPECT_EQ(form1.Edit1->toolTip(), dropped);
+  // The dropped file's folder is the one the dialog opens in next time.
+  EXPECT_EQ(TForm1::DialogSettings().value("lastFolder").toString(), QString::fromStdString(dir.path()));
+
+  SelectMethods("");
+  form1.Ejecutar1->trigger();
+  EXPECT_EQ(sink.messages, std::vector<std::string>{kFinishedMessage});
+  EXPECT_TRUE(FileExists(dir / "Dropped.OUT"));
+}
+
+// A file named on the command line is taken with its absolute path, and the
+// dialog offers its folder.
+TEST_F(WindowsTest, DataFileFromTheCommandLineIsChosen) {
+  const std::string path = dir / "named.dat";
+  WriteFile(path, ReadFile(ORVALEN_EXAMPLE_DATA));
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(dir.path())));
+  form1.ChooseDataFileFromArgument("named.dat");
+  QDir::setCurrent(before);
+  EXPECT_EQ(form1.Edit1->text().toStdString(), path);
+  EXPECT_EQ(form1.Files().DataDirectory, dir.path() + "/");
+
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    dialog->reject();
+  });
+  form1.Datos1->trigger();
+  EXPECT_EQ(form1.OpenDialog1->directory().absolutePath(), QString::fromStdString(dir.path()));
+  EXPECT_TRUE(form1.OpenDialog1->history().contains(QString::fromStdString(dir.path())));
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST_F(WindowsTest, ExecuteWithNoFileChosenFindsNoDataFile) {
   ASSERT_EQ(finished.count(), 1);
   EXPECT_EQ(finished.at(0).at(2).value<RunReport>().outcome, RunOutcome::SetupFailed);
   EXPECT_TRUE(form1.RepeatRow->isVisibleTo(&form1));
-  EXPECT_EQ(form1.CommandLine->text(), "orvalen-fit -u 9 -m 12345 .dat");
+  EXPECT_EQ(form1.CommandLine->text(), TForm1::FitProgram() + " -u 9 -m 12345 .dat");
 }
 
 TEST_F(WindowsTest, ExecuteWithAllBoxesClearedDoesTheSetUpOnly) {
@@ -61,7 +61,8 @@ TEST_F(WindowsTest, ExecuteWithAllBoxesClearedDoesTheSetUpOnly) {
   EXPECT_TRUE(FileExists(dir / "titr.DXY"));
   for (const char* ext : {".M1", ".M2", ".M3", ".M4", ".M5", ".M5b"})
     EXPECT_FALSE(FileExists(dir / ("titr" + std::string(ext))));
-  EXPECT_EQ(form1.CommandLine->text().toStdString(), "orvalen-fit -u 9 -m none " + dir / "titr.dat");
+  EXPECT_EQ(form1.CommandLine->text().toStdString(),
+            TForm1::FitProgram().toStdString() + " -u 9 -m none " + dir / "titr.dat");
 }
 
 TEST_F(WindowsTest, FailingMethodsReportInOrderAndTheRunGoesOn) {
@@ -133,11 +134,11 @@ TEST_F(WindowsTest, ShownCommandLineRepeatsTheRunExactly) {
   for (const auto& [name, content] : byWindow)
     if (name != "it's a titration.DAT") std::filesystem::remove(folder + "/" + name);
 
+  // The line names the orvalen-fit made beside the window program, so it runs as it stands.
   std::string command = form1.CommandLine->text().toStdString();
-  ASSERT_EQ(command.rfind("orvalen-fit -u 6 -m 1345 --digits=6 ", 0), 0u) << command;
+  ASSERT_EQ(command.rfind(ShellQuote(ORVALEN_FIT_BINARY) + " -u 6 -m 1345 --digits=6 ", 0), 0u) << command;
   EXPECT_NE(command.find(" --unit-partitions=4 "), std::string::npos) << command;
-  const std::string shell = std::string("'") + ORVALEN_FIT_BINARY + "'" +
-                            command.substr(std::string("orvalen-fit").size()) + " > /dev/null";
+  const std::string shell = command + " > /dev/null";
   ASSERT_EQ(std::system(shell.c_str()), 0) << shell;
   const auto byShell = FilesOf(folder);
   ASSERT_EQ(byShell.size(), byWindow.size());

@@ -49,9 +49,10 @@ std::string ShellQuote(const std::string& argument) {
 }
 
 std::string RepeatCommand(const std::string& dataFile, const RunRequest& request, const RunSettings& settings,
-                          const SettingTexts& texts, const std::optional<uint32_t>& seedUsed) {
+                          const SettingTexts& texts, const std::optional<uint32_t>& seedUsed,
+                          const std::string& program) {
   const RunSettings defaults = DefaultSettings();
-  std::string command = "orvalen-fit -u " + std::to_string(request.upperExtreme) + " -m ";
+  std::string command = ShellQuote(program) + " -u " + std::to_string(request.upperExtreme) + " -m ";
   std::string methods;
   for (size_t k = 0; k < request.methods.size(); ++k)
     if (request.methods[k]) methods += static_cast<char>('1' + k);

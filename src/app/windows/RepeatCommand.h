@@ -30,8 +30,10 @@ std::string ShellQuote(const std::string& argument);
 // "orvalen-fit -u N -m LIST [--setting=TEXT ...] [--seed N] DATAFILE". A setting appears only when it
 // differs from its default, with the field's text when orvalen-fit reads that text as the same value,
 // and otherwise with a text of the value the run used (the unit-partitions field can hold a text that
-// was not taken). The seed appears when the run started the bootstrap.
+// was not taken). The seed appears when the run started the bootstrap. `program` names orvalen-fit: a
+// path to it, or its bare name.
 std::string RepeatCommand(const std::string& dataFile, const RunRequest& request, const RunSettings& settings,
-                          const SettingTexts& texts, const std::optional<uint32_t>& seedUsed);
+                          const SettingTexts& texts, const std::optional<uint32_t>& seedUsed,
+                          const std::string& program = "orvalen-fit");
 
 }  // namespace orvalen

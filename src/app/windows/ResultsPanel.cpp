@@ -1,25 +1,61 @@
 #include "app/windows/ResultsPanel.h"
 
 #include <QLayout>
+#include <QScreen>
+#include <QSplitter>
 #include <algorithm>
 
+#include "app/windows/ResultsPane.h"
+#include "app/windows/RunSummary.h"
 #include "plot/ResultPlots.h"
 
 namespace orvalen {
 
-ResultPlots* AttachResultPlots(TForm1& form) {
+ResultsViews AttachResults(TForm1& form) {
   QWidget* area = form.ResultsArea();
-  auto* plots = new ResultPlots(area);
+  auto* splitter = new QSplitter(Qt::Horizontal, area);
+  splitter->setObjectName(QStringLiteral("ResultsSplitter"));
+  splitter->setChildrenCollapsible(false);
+  auto* plots = new ResultPlots(splitter);
   plots->setObjectName(QStringLiteral("ResultPlots"));
-  plots->ShowNothing(QStringLiteral("The figures of a run appear here after \"Execute\"."));
-  area->layout()->addWidget(plots);
-  QObject::connect(&form, &TForm1::runFinished, plots, &ResultPlots::ShowRun);
-  // The figures need more room than the fields: after a run the window grows to hold them, never shrinks.
-  QObject::connect(&form, &TForm1::runFinished, &form, [&form] {
-    const QSize wanted(std::max(form.width(), 960), std::max(form.height(), 720));
+  plots->ShowNothing(
+      QStringLiteral("After \"Execute\", the figures of the run appear here: the Scatchard "
+                     "plot "
+                     "with each method's isotherm, the error profiles over n, the bootstrap's "
+                     "histogram of n and the residuals."));
+  auto* pane = new ResultsPane(splitter);
+  pane->setObjectName(QStringLiteral("ResultsPane"));
+  splitter->addWidget(plots);
+  splitter->addWidget(pane);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 2);
+  // Before the first run the window is small, and the pane has nothing to show.
+  pane->hide();
+  area->layout()->addWidget(splitter);
+  // The figures need more room than the fields: after a run the window grows to
+  // hold them, never shrinks.
+  QObject::connect(&form, &TForm1::runRecorded, &form, [&form] {
+    QSize wanted(std::max(form.width(), 1400), std::max(form.height(), 820));
+    if (const QScreen* screen = form.screen()) wanted = wanted.boundedTo(screen->availableGeometry().size());
+    wanted = wanted.expandedTo(form.size());
     if (wanted != form.size()) form.resize(wanted);
   });
-  return plots;
+  QObject::connect(&form, &TForm1::runRecorded, plots, &ResultPlots::ShowRecord);
+  QObject::connect(&form, &TForm1::runRecorded, pane, [pane, splitter](const RunRecord& record) {
+    pane->ShowSummary(SummariseRun(record), record.request.files.Path(".OUT"));
+    if (pane->isHidden()) {
+      pane->show();
+      // The figures take the larger part; the pane's table scrolls sideways
+      // when it must.
+      const int width = std::max(splitter->width(), 900);
+      splitter->setSizes({width * 3 / 5, width - width * 3 / 5});
+    }
+  });
+  QObject::connect(&form, &TForm1::previousRunShown, plots, &ResultPlots::MarkPrevious);
+  QObject::connect(&form, &TForm1::previousRunShown, pane, &ResultsPane::MarkPrevious);
+  return {plots, pane};
 }
+
+ResultPlots* AttachResultPlots(TForm1& form) { return AttachResults(form).plots; }
 
 }  // namespace orvalen

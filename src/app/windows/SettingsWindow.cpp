@@ -1,5 +1,9 @@
 #include "app/windows/SettingsWindow.h"
 
+#include <QHideEvent>
+#include <QKeySequence>
+#include <QShortcut>
+
 #include "app/SettingsText.h"
 
 namespace {
@@ -12,8 +16,8 @@ QLabel* MakeLabel(QWidget* form, const char* name, const char* text, QPoint plac
   return label;
 }
 
-QLineEdit* MakeField(QWidget* form, const char* name, const char* text, QRect place) {
-  auto* field = new QLineEdit(QString::fromLatin1(text), form);
+NumberField* MakeField(QWidget* form, const char* name, const char* text, QRect place) {
+  auto* field = new NumberField(QString::fromLatin1(text), form);
   field->setObjectName(QString::fromLatin1(name));
   field->setGeometry(place);
   return field;
@@ -58,17 +62,45 @@ TForm3::TForm3(orvalen::RunSettings& settings, QWidget* parent)
   Button1 = new QPushButton(QStringLiteral("OK"), this);
   Button1->setObjectName(QStringLiteral("Button1"));
   Button1->setGeometry(192, 240, 73, 25);
+  ResetButton = new QPushButton(QStringLiteral("Reset to defaults"), this);
+  ResetButton->setObjectName(QStringLiteral("ResetButton"));
+  ResetButton->setGeometry(296, 240, 129, 25);
 
-  connect(Edit1, &QLineEdit::textChanged, this, &TForm3::Edit1Change);
-  connect(Edit2, &QLineEdit::textChanged, this, &TForm3::Edit2Change);
-  connect(Edit3, &QLineEdit::textChanged, this, &TForm3::Edit3Change);
-  connect(Edit4, &QLineEdit::textChanged, this, &TForm3::Edit4Change);
-  connect(Edit5, &QLineEdit::textChanged, this, &TForm3::Edit5Change);
-  connect(Edit6, &QLineEdit::textChanged, this, &TForm3::Edit6Change);
-  connect(Edit7, &QLineEdit::textChanged, this, &TForm3::Edit7Change);
-  connect(Edit8, &QLineEdit::textChanged, this, &TForm3::Edit8Change);
-  connect(Edit9, &QLineEdit::textChanged, this, &TForm3::Edit9Change);
+  using orvalen::ParseByteSetting;
+  using orvalen::ParseExtendedSetting;
+  using orvalen::ParseRealSetting;
+  using orvalen::ParseWordSetting;
+  rules_ = {{
+      {Edit1, orvalen::ByteSettingProblem, [this](std::string& t) { return ParseByteSetting(t, settings_.Digits); },
+       false},
+      {Edit2, orvalen::ByteSettingProblem,
+       [this](std::string& t) { return ParseByteSetting(t, settings_.TabularLength); }, false},
+      {Edit3, orvalen::ExtendedSettingProblem,
+       [this](std::string& t) { return ParseExtendedSetting(t, settings_.Tolerance); }, false},
+      {Edit4, orvalen::UnitPartitionsProblem,
+       [this](std::string& t) { return orvalen::ParseUnitPartitions(t, settings_); }, true},
+      {Edit5, orvalen::RealSettingProblem,
+       [this](std::string& t) { return ParseRealSetting(t, settings_.TPearsonR2); }, false},
+      {Edit6, orvalen::RealSettingProblem,
+       [this](std::string& t) { return ParseRealSetting(t, settings_.TIntercept); }, false},
+      {Edit7, orvalen::RealSettingProblem, [this](std::string& t) { return ParseRealSetting(t, settings_.TSlope); },
+       false},
+      {Edit8, orvalen::WordSettingProblem,
+       [this](std::string& t) { return ParseWordSetting(t, settings_.BootstrapReplications); }, false},
+      {Edit9, orvalen::RealSettingProblem,
+       [this](std::string& t) { return ParseRealSetting(t, settings_.TBootstrap); }, false},
+  }};
+  void (TForm3::*const handlers[9])() = {&TForm3::Edit1Change, &TForm3::Edit2Change, &TForm3::Edit3Change,
+                                         &TForm3::Edit4Change, &TForm3::Edit5Change, &TForm3::Edit6Change,
+                                         &TForm3::Edit7Change, &TForm3::Edit8Change, &TForm3::Edit9Change};
+  for (size_t k = 0; k < rules_.size(); ++k) {
+    connect(rules_[k].field, &QLineEdit::textChanged, this, handlers[k]);
+    connect(rules_[k].field, &NumberField::left, this, [this, k] { ReadField(k, true); });
+  }
   connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
+  connect(ResetButton, &QPushButton::clicked, this, &TForm3::ResetButtonClick);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, &QWidget::hide);
 
   // The OK button first, then the fields in reading order.
   setTabOrder(Button1, Edit1);
@@ -80,6 +112,7 @@ TForm3::TForm3(orvalen::RunSettings& settings, QWidget* parent)
   setTabOrder(Edit6, Edit7);
   setTabOrder(Edit7, Edit8);
   setTabOrder(Edit8, Edit9);
+  setTabOrder(Edit9, ResetButton);
 }
 
 void TForm3::setMessageSink(orvalen::MessageSink* sink) { sink_ = sink != nullptr ? sink : &boxSink_; }
@@ -90,59 +123,54 @@ orvalen::SettingTexts TForm3::FieldTexts() const {
           text(Edit6), text(Edit7), text(Edit8), text(Edit9)};
 }
 
-template <class Parse>
-void TForm3::ReadField(QLineEdit* field, Parse parse) {
+void TForm3::ReadField(size_t index, bool settle) {
+  const FieldRule& rule = rules_[index];
   orvalen::RunGuarded(*sink_, [&] {
-    std::string text = FieldString(field);
-    if (parse(text)) field->setText(QString::fromStdString(text));
+    std::string text = rule.wholeText ? rule.field->text().toStdString() : FieldString(rule.field);
+    const std::string problem = rule.problem(text);
+    if (problem.empty()) {
+      rule.parse(text);
+      rule.field->Mark(QString());
+      emit settingsChanged();
+      return;
+    }
+    rule.field->Mark(QString::fromStdString(problem));
+    if (!settle) return;
+    // The setting keeps its value; the field shows a text of it, which is itself a change of the field.
+    if (rule.parse(text)) {
+      rule.field->setText(rule.wholeText ? rule.field->text().left(10) : QString::fromStdString(text));
+    }
   });
 }
 
-void TForm3::Edit1Change() {
-  ReadField(Edit1, [this](std::string& text) { return orvalen::ParseByteSetting(text, settings_.Digits); });
+void TForm3::SettleFields() {
+  for (size_t k = 0; k < rules_.size(); ++k)
+    if (rules_[k].field->Marked()) ReadField(k, true);
 }
 
-void TForm3::Edit2Change() {
-  ReadField(Edit2,
-            [this](std::string& text) { return orvalen::ParseByteSetting(text, settings_.TabularLength); });
-}
-
-void TForm3::Edit3Change() {
-  ReadField(Edit3,
-            [this](std::string& text) { return orvalen::ParseExtendedSetting(text, settings_.Tolerance); });
-}
-
-void TForm3::Edit4Change() {
-  orvalen::RunGuarded(*sink_, [this] {
-    // This field is read whole; a text that is not taken stays, cut to its first 10 characters.
-    if (orvalen::ParseUnitPartitions(Edit4->text().toStdString(), settings_))
-      Edit4->setText(Edit4->text().left(10));
-  });
-}
-
-void TForm3::Edit5Change() {
-  ReadField(Edit5,
-            [this](std::string& text) { return orvalen::ParseRealSetting(text, settings_.TPearsonR2); });
-}
-
-void TForm3::Edit6Change() {
-  ReadField(Edit6,
-            [this](std::string& text) { return orvalen::ParseRealSetting(text, settings_.TIntercept); });
-}
-
-void TForm3::Edit7Change() {
-  ReadField(Edit7, [this](std::string& text) { return orvalen::ParseRealSetting(text, settings_.TSlope); });
-}
-
-void TForm3::Edit8Change() {
-  ReadField(Edit8, [this](std::string& text) {
-    return orvalen::ParseWordSetting(text, settings_.BootstrapReplications);
-  });
-}
-
-void TForm3::Edit9Change() {
-  ReadField(Edit9,
-            [this](std::string& text) { return orvalen::ParseRealSetting(text, settings_.TBootstrap); });
-}
+void TForm3::Edit1Change() { ReadField(0, false); }
+void TForm3::Edit2Change() { ReadField(1, false); }
+void TForm3::Edit3Change() { ReadField(2, false); }
+void TForm3::Edit4Change() { ReadField(3, false); }
+void TForm3::Edit5Change() { ReadField(4, false); }
+void TForm3::Edit6Change() { ReadField(5, false); }
+void TForm3::Edit7Change() { ReadField(6, false); }
+void TForm3::Edit8Change() { ReadField(7, false); }
+void TForm3::Edit9Change() { ReadField(8, false); }
 
 void TForm3::Button1Click() { hide(); }
+
+void TForm3::ResetButtonClick() {
+  // The texts the window opens with; each is read into its setting like any other change.
+  const char* const defaults[9] = {"4", "10", "1E-15", "10", "1.5", "3", "2", "300", "2"};
+  for (size_t k = 0; k < rules_.size(); ++k) rules_[k].field->setText(QString::fromLatin1(defaults[k]));
+  // A field that held its default text already was not read again.
+  orvalen::SetDefaultSettings(settings_);
+  for (const FieldRule& rule : rules_) rule.field->Mark(QString());
+  emit settingsChanged();
+}
+
+void TForm3::hideEvent(QHideEvent* event) {
+  SettleFields();
+  QWidget::hideEvent(event);
+}

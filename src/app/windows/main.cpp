@@ -23,7 +23,11 @@ int main(int argc, char** argv) {
   TAboutBox aboutBox;
   TForm3 form3(settings);
   form1.SetWindows(&form2, &aboutBox, &form3);
-  orvalen::AttachResultPlots(form1);
+  orvalen::AttachResults(form1);
+
+  // A data file named on the command line (as the desktop entry passes it) is taken as if chosen.
+  const QStringList arguments = QApplication::arguments();
+  if (arguments.size() >= 2) form1.ChooseDataFileFromArgument(arguments.at(1));
 
   form1.show();
   return app.exec();
