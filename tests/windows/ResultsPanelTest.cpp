@@ -107,7 +107,7 @@ TEST_F(WindowsTest, ResultsPaneShowsEachMethodFromItsFiles) {
   ASSERT_EQ(sink.messages, (std::vector<std::string>{kMethodFailureMessages[0], kMethodFailureMessages[3],
                                                      kFinishedMessage}));
   const QTableWidget* table = views.pane->Table();
-  ASSERT_EQ(table->rowCount(), 5);
+  ASSERT_EQ(table->rowCount(), 6);  // the five methods and the direct fit
   const auto cell = [&](int row, int column) {
     const QTableWidgetItem* item = table->item(row, column);
     return item != nullptr ? item->text().toStdString() : std::string();
@@ -139,6 +139,11 @@ TEST_F(WindowsTest, ResultsPaneShowsEachMethodFromItsFiles) {
   EXPECT_EQ(cell(4, ResultsPane::kK), NumberOfK(summary.mean[1]).toStdString());
   EXPECT_EQ(cell(4, ResultsPane::kNInterval),
             (NumberOfN(summary.low[0]) + "–" + NumberOfN(summary.high[0])).toStdString());
+
+  // The direct fit of the example titration (made with n = 3), written to its own file.
+  EXPECT_EQ(cell(5, ResultsPane::kAnalysis), "Direct fit");
+  EXPECT_NEAR(std::stod(cell(5, ResultsPane::kN)), 3.0, 0.05);
+  EXPECT_TRUE(FileExists(files.Path(".FIT")));
 
   // The report tab shows the report, its lines without the CR.
   const std::string report = ReadFile(files.Path(".OUT"));

@@ -14,9 +14,9 @@ std::string WindowsTest::ChooseExample(const std::string& name) {
 }
 
 void WindowsTest::SelectMethods(const std::string& digits) {
-  QCheckBox* const boxes[] = {form2.CheckBox1, form2.CheckBox2, form2.CheckBox3, form2.CheckBox4,
-                              form2.CheckBox5};
-  for (int k = 0; k < 5; ++k)
+  QCheckBox* const boxes[] = {form2.CheckBox1, form2.CheckBox2, form2.CheckBox3,
+                              form2.CheckBox4, form2.CheckBox5, form2.CheckBox6};
+  for (int k = 0; k < 6; ++k)
     boxes[k]->setChecked(digits.find(static_cast<char>('1' + k)) != std::string::npos);
 }
 

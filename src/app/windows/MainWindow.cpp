@@ -321,6 +321,8 @@ std::array<bool, 5> TForm1::SelectedMethods() const {
   return form2_ != nullptr ? form2_->SelectedMethods() : std::array<bool, 5>{true, true, true, true, true};
 }
 
+bool TForm1::DirectFitSelected() const { return form2_ == nullptr || form2_->DirectFitSelected(); }
+
 void TForm1::CheckInputs() {
   if (!lastRun_) return;
   const RunInputs& run = *lastRun_;
@@ -333,7 +335,7 @@ void TForm1::CheckInputs() {
       s.TBootstrap.ToExtended() == r.TBootstrap.ToExtended() && s.UnitPartitions == r.UnitPartitions &&
       s.PartitionStep == r.PartitionStep && s.BootstrapReplications == r.BootstrapReplications;
   const bool previous = !(sameSettings && run.dataFile == dataFile_ && run.upperExtreme == upperExtreme_ &&
-                          run.methods == SelectedMethods());
+                          run.methods == SelectedMethods() && run.directFit == DirectFitSelected());
   if (previous == previousRun_) return;
   previousRun_ = previous;
   RepeatLabel->setText(previous ? QStringLiteral("Previous run, repeat in a shell:")
@@ -352,12 +354,13 @@ void TForm1::Ejecutar1Click() {
     job.request.files = files_;
     job.request.upperExtreme = upperExtreme_;
     job.request.methods = SelectedMethods();
+    job.request.directFit = DirectFitSelected();
     orvalen::RunRecord record;
     {
       const WaitCursor wait;
       record = orvalen::RunJob(job, settings_, sink_, true);
     }
-    lastRun_ = RunInputs{dataFile_, upperExtreme_, job.request.methods, settings_};
+    lastRun_ = RunInputs{dataFile_, upperExtreme_, job.request.methods, job.request.directFit, settings_};
     previousRun_ = true;  // so that the check below shows the line as this run's
     ShowRepeatCommand(job.request, record.report);
     CheckInputs();

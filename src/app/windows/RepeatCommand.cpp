@@ -56,6 +56,7 @@ std::string RepeatCommand(const std::string& dataFile, const RunRequest& request
   std::string methods;
   for (size_t k = 0; k < request.methods.size(); ++k)
     if (request.methods[k]) methods += static_cast<char>('1' + k);
+  if (request.directFit) methods += '6';
   command += methods.empty() ? "none" : methods;
 
   const auto sameWhole = [](auto a, auto b) { return a == b; };

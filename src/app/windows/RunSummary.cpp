@@ -45,6 +45,38 @@ AnalysisRow BootstrapRow(const BootstrapResults& results) {
   return row;
 }
 
+// The direct fit: its estimates with the profile intervals. An end the data do not bound is said in the
+// status, not shown as a number.
+AnalysisRow DirectRow(const fit::DirectFitResult& fit) {
+  AnalysisRow row;
+  row.label = "Direct fit";
+  row.name = "Direct fit of the isotherm";
+  if (!fit.fitted) {
+    row.status = "no fit: fewer than 3 usable points";
+    return row;
+  }
+  row.succeeded = true;
+  row.n = static_cast<Extended>(fit.n);
+  row.K = static_cast<Extended>(fit.K);
+  std::string open;
+  if (!fit.profileN.low.open && !fit.profileN.high.open)
+    row.nInterval = std::make_pair(static_cast<Extended>(fit.profileN.low.value),
+                                   static_cast<Extended>(fit.profileN.high.value));
+  else
+    open += " n";
+  if (!fit.profileK.low.open && !fit.profileK.high.open)
+    row.KInterval = std::make_pair(static_cast<Extended>(fit.profileK.low.value),
+                                   static_cast<Extended>(fit.profileK.high.value));
+  else
+    open += open.empty() ? " K" : " and K";
+  row.errorName = "SD";
+  row.error = static_cast<Extended>(fit.residualSd);
+  row.pointsUsed = static_cast<Extended>(fit.pointsUsed);
+  row.status = open.empty() ? std::to_string(fit.iterations) + " iterations"
+                            : "the data do not bound the interval of" + open;
+  return row;
+}
+
 }  // namespace
 
 RunSummary SummariseRun(const RunRecord& record) {
@@ -79,6 +111,8 @@ RunSummary SummariseRun(const RunRecord& record) {
     row.name = kMethodNames[k];
     summary.rows.push_back(std::move(row));
   }
+  if (record.analysis.direct) summary.rows.push_back(DirectRow(*record.analysis.direct));
+  for (const fit::Warning& warning : record.analysis.warnings) summary.warnings.push_back(warning.text);
   return summary;
 }
 
