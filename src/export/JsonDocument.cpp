@@ -264,6 +264,91 @@ void WriteMethods(JsonWriter& w, const RunRecord& record) {
   w.EndArray();
 }
 
+// A double of the direct fit; JSON has no number for an infinity, which an open end may be.
+template <class JsonWriter>
+void Real(JsonWriter& w, double x) {
+  if (std::isfinite(x))
+    w.Double(x);
+  else
+    w.Null();
+}
+
+// An interval of the direct fit: each end's value and whether the data bound it ("open": they do not; the
+// value is then the bound of n, or null for no end at all).
+template <class JsonWriter>
+void WriteInterval(JsonWriter& w, const char* key, const fit::Interval& interval) {
+  Key(w, key);
+  w.StartObject();
+  const std::pair<const char*, const fit::IntervalEnd*> ends[] = {{"low", &interval.low}, {"high", &interval.high}};
+  for (const auto& [name, end] : ends) {
+    Key(w, name);
+    w.StartObject();
+    Key(w, "value");
+    Real(w, end->value);
+    Key(w, "open");
+    w.Bool(end->open);
+    w.EndObject();
+  }
+  w.EndObject();
+}
+
+template <class JsonWriter>
+void WriteDirect(JsonWriter& w, const RunRecord& record) {
+  Key(w, "direct");
+  if (!record.analysis.direct) {
+    w.Null();
+    return;
+  }
+  const fit::DirectFitResult& d = *record.analysis.direct;
+  w.StartObject();
+  Key(w, "fitted");
+  w.Bool(d.fitted);
+  Key(w, "pointsUsed");
+  w.Uint64(d.pointsUsed);
+  Key(w, "pairs");
+  w.Uint64(d.pairs);
+  if (d.fitted) {
+    const std::pair<const char*, double> values[] = {
+        {"n", d.n},         {"K", d.K},       {"lnK", d.lnK},           {"level", d.level},
+        {"t", d.t},         {"seN", d.seN},   {"seLnK", d.seLnK},       {"correlation", d.correlation},
+        {"sumOfSquares", d.sumOfSquares},     {"residualSd", d.residualSd}};
+    for (const auto& [name, value] : values) {
+      Key(w, name);
+      Real(w, value);
+    }
+    WriteInterval(w, "profileN", d.profileN);
+    WriteInterval(w, "profileK", d.profileK);
+    if (d.asymptotic) {
+      WriteInterval(w, "asymptoticN", d.asymptoticN);
+      WriteInterval(w, "asymptoticK", d.asymptoticK);
+    }
+    Key(w, "iterations");
+    w.Int(d.iterations);
+    Key(w, "converged");
+    w.Bool(d.converged);
+    Key(w, "nAtBound");
+    w.Bool(d.nAtBound);
+    Key(w, "identifiable");
+    w.Bool(d.identifiable);
+  }
+  w.EndObject();
+}
+
+template <class JsonWriter>
+void WriteWarnings(JsonWriter& w, const RunRecord& record) {
+  Key(w, "warnings");
+  w.StartArray();
+  for (const fit::Warning& warning : record.analysis.warnings) {
+    w.StartObject();
+    Key(w, "code");
+    Text(w, warning.code);
+    Key(w, "text");
+    Text(w, warning.text);
+    w.EndObject();
+  }
+  w.EndArray();
+}
+
 template <class JsonWriter>
 void WriteRun(JsonWriter& w, const RunRecord& record) {
   w.StartObject();
@@ -321,6 +406,8 @@ void WriteRun(JsonWriter& w, const RunRecord& record) {
     Text(w, record.readError);
   }
   if (record.results) WriteMethods(w, record);
+  WriteDirect(w, record);
+  WriteWarnings(w, record);
   w.EndObject();
 }
 

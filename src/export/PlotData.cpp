@@ -112,8 +112,13 @@ FitResiduals ResidualsOf(const BestFit& fit, const DataSet& asRead, const DataCo
   return out;
 }
 
+std::optional<BestFit> DirectBestFit(const fit::DirectFitResult* direct) {
+  if (direct == nullptr || !direct->fitted) return std::nullopt;
+  return BestFit{kDirectFitAnalysis, static_cast<Extended>(direct->n), static_cast<Extended>(direct->K)};
+}
+
 RunPlotData MakePlotData(const std::string& title, const RunResults& results, const DataSet& asRead,
-                         const RunSettings& settings) {
+                         const RunSettings& settings, const fit::DirectFitResult* direct) {
   const DataCopy& copy = results.converted;
   // The residuals of [E]_b pair the data file's values with the data copy's: both must be of this run.
   bool same = asRead.X.size() == copy.nu.size() && asRead.Y.size() == copy.nu.size();
@@ -125,6 +130,8 @@ RunPlotData MakePlotData(const std::string& title, const RunResults& results, co
   for (size_t i = 0; i < copy.nu.size(); ++i) plot.measured.push_back({copy.nu[i], copy.nuOverL[i]});
   for (const BestFit& fit : BestFits(results))
     plot.fits.push_back({fit, IsothermCurve(fit.n, fit.K, 200), ResidualsOf(fit, asRead, copy)});
+  if (const auto fit = DirectBestFit(direct))
+    plot.fits.push_back({*fit, IsothermCurve(fit->n, fit->K, 200), ResidualsOf(*fit, asRead, copy)});
   plot.profiles = ErrorProfiles(results);
   if (results.bootstrap) plot.histogram = ReplicateHistogram(results.bootstrap->replicates);
   plot.binWidth = settings.PartitionStep;

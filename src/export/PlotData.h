@@ -3,12 +3,14 @@
 // method's best isotherm, the error profiles over n, the histogram of the bootstrap's n, and the
 // residuals of the data from each best isotherm. Everything here is extended; only drawing narrows it.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/RunSequence.h"
 #include "data/DataSetup.h"
 #include "export/ResultFiles.h"
+#include "fit/DirectFit.h"
 
 namespace orvalen {
 
@@ -27,11 +29,15 @@ std::vector<PlotPoint> IsothermCurve(Extended n, Extended K, int intervals);
 // not above 0.
 bool NuAtFreeLigand(Extended n, Extended K, Extended freeLigand, Extended& nu);
 
-// A method's best candidate: Methods 1 to 4 the first of the ranking, Method 5 the bootstrap means.
+// A method's best candidate: Methods 1 to 4 the first of the ranking, Method 5 the bootstrap means; the
+// direct fit's estimates as analysis 6.
 struct BestFit {
-  int method;  // 1 to 5
+  int method;  // 1 to 5, or kDirectFitAnalysis
   Extended n, K;
 };
+inline constexpr int kDirectFitAnalysis = 6;
+// The direct fit as a best fit, when it fitted.
+std::optional<BestFit> DirectBestFit(const fit::DirectFitResult* direct);
 std::vector<BestFit> BestFits(const RunResults& results);
 
 // The error measure of every accepted candidate against its n, in grid order.
@@ -69,15 +75,15 @@ struct MethodFigure {
 struct RunPlotData {
   std::string title;                // names the run (the data file)
   std::vector<PlotPoint> measured;  // (ν, ν/L) of every pair, as converted
-  std::vector<MethodFigure> fits;   // one per successful method, in method order
+  std::vector<MethodFigure> fits;   // one per successful method, in method order, then the direct fit
   std::vector<ErrorProfile> profiles;
   std::vector<HistogramBin> histogram;  // empty when Method 5 gave no results
   Extended binWidth = 0.0L;             // the grid step, the width of a histogram bar
 };
 
-// The plot data of a finished run. The data file must still hold the pairs the run converted.
+// The plot data of a finished run, with the direct fit's curve and residuals when it is given.
 RunPlotData MakePlotData(const std::string& title, const RunResults& results, const DataSet& asRead,
-                         const RunSettings& settings);
+                         const RunSettings& settings, const fit::DirectFitResult* direct = nullptr);
 
 // Reads what a finished run wrote and makes its plot data; throws FileError when a file is missing, does
 // not hold what it announces, or the data file no longer matches the data copy.

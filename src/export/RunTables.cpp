@@ -107,7 +107,51 @@ void FillBootstrap(const BootstrapResults& b, AnalysisResult& a) {
 
 }  // namespace
 
+namespace {
+
+AnalysisResult DirectAnalysisOf(const RunRecord& run) {
+  AnalysisResult a;
+  a.method = kDirectFitAnalysis;
+  a.errorMeasure = "SD";
+  if (run.report.outcome != RunOutcome::Finished) {
+    a.status = RunStatus(run);
+    a.message = RunMessage(run);
+    return a;
+  }
+  if (!run.analysis.direct) {
+    a.status = "not run";
+    return a;
+  }
+  const fit::DirectFitResult& d = *run.analysis.direct;
+  a.points = static_cast<Extended>(d.pointsUsed);
+  if (!d.fitted) {
+    a.status = "failed";
+    a.message = "fewer than 3 usable points";
+    return a;
+  }
+  a.status = "succeeded";
+  a.n = static_cast<Extended>(d.n);
+  a.K = static_cast<Extended>(d.K);
+  a.error = static_cast<Extended>(d.residualSd);
+  std::string open;
+  const auto end = [&open](const fit::IntervalEnd& e, std::optional<Extended>& cell, const char* name) {
+    if (e.open)
+      open += open.empty() ? name : std::string(", ") + name;
+    else
+      cell = static_cast<Extended>(e.value);
+  };
+  end(d.profileN.low, a.nLow, "n low");
+  end(d.profileN.high, a.nHigh, "n high");
+  end(d.profileK.low, a.KLow, "K low");
+  end(d.profileK.high, a.KHigh, "K high");
+  if (!open.empty()) a.message = "not bounded by the data: " + open;
+  return a;
+}
+
+}  // namespace
+
 AnalysisResult AnalysisOf(const RunRecord& run, int method) {
+  if (method == kDirectFitAnalysis) return DirectAnalysisOf(run);
   AnalysisResult a;
   a.method = method;
   const size_t k = static_cast<size_t>(method - 1);
@@ -224,8 +268,21 @@ void AddAnalysisSummaryColumns(std::vector<Column<SummaryRow>>& c, int method) {
 std::unique_ptr<RunTable> MakeSummaryTable() {
   std::vector<Column<SummaryRow>> columns;
   AddLegacySummaryColumns(columns);
-  for (int method = 1; method <= kTableAnalyses; ++method) AddAnalysisSummaryColumns(columns, method);
-  // The direct fit's columns follow here, one line each.
+  for (int method = 1; method <= kTableMethods; ++method) AddAnalysisSummaryColumns(columns, method);
+  // The direct fit's columns, from the analyses' sixth entry.
+  auto direct = [](std::optional<Extended> AnalysisResult::*field) {
+    return [field](const SummaryRow& r) { return Cell(r.analyses[kDirectFitAnalysis - 1].*field); };
+  };
+  columns.push_back({"direct status", [](const SummaryRow& r) { return r.analyses[kDirectFitAnalysis - 1].status; }});
+  columns.push_back({"direct message", [](const SummaryRow& r) { return r.analyses[kDirectFitAnalysis - 1].message; }});
+  columns.push_back({"direct n", direct(&AnalysisResult::n)});
+  columns.push_back({"direct n low", direct(&AnalysisResult::nLow)});
+  columns.push_back({"direct n high", direct(&AnalysisResult::nHigh)});
+  columns.push_back({"direct K", direct(&AnalysisResult::K)});
+  columns.push_back({"direct K low", direct(&AnalysisResult::KLow)});
+  columns.push_back({"direct K high", direct(&AnalysisResult::KHigh)});
+  columns.push_back({"direct SD", direct(&AnalysisResult::error)});
+  columns.push_back({"direct points", direct(&AnalysisResult::points)});
   return std::make_unique<ColumnTable<SummaryRow>>(std::move(columns), [](const RunRecord& run) {
     SummaryRow row{&run, {}};
     for (int method = 1; method <= kTableAnalyses; ++method) row.analyses.push_back(AnalysisOf(run, method));
@@ -417,6 +474,8 @@ std::unique_ptr<RunTable> MakeCurvesTable() {
     std::vector<CurveRow> rows;
     if (!run.results) return rows;
     for (const BestFit& fit : BestFits(*run.results)) AddCurveRows(run, fit, rows);
+    if (const auto fit = DirectBestFit(run.analysis.direct ? &*run.analysis.direct : nullptr))
+      AddCurveRows(run, *fit, rows);
     return rows;
   });
 }

@@ -33,9 +33,12 @@ struct AnalysisResult {
   std::optional<Extended> points;    // the data used by the best candidate, u + 1
   std::optional<size_t> accepted;    // accepted candidates (Methods 1 to 4) or replicates (Method 5)
 };
+// `method` 1 to 5, or 6 for the direct fit (its profile intervals; an end the data do not bound is an
+// empty cell, and the message says so; its error measure is the residual standard deviation "SD").
 AnalysisResult AnalysisOf(const RunRecord& run, int method);
-// The analyses the summary and the results show, numbered from 1: Methods 1 to 5.
-constexpr int kTableAnalyses = 5;
+// The analyses the tables show, numbered from 1: Methods 1 to 5, then the direct fit.
+constexpr int kTableMethods = 5;
+constexpr int kTableAnalyses = 6;
 
 // A column of a table: its header and its cell in a row.
 template <class Row>

@@ -39,13 +39,18 @@ namespace {
 double Screen(Extended x) { return static_cast<double>(x); }
 
 QColor MethodColor(int method) {
-  static const QColor kColors[5] = {QColor(31, 119, 180), QColor(255, 127, 14), QColor(44, 160, 44),
-                                    QColor(214, 39, 40), QColor(148, 103, 189)};
-  return kColors[(method - 1) % 5];
+  static const QColor kColors[6] = {QColor(31, 119, 180), QColor(255, 127, 14), QColor(44, 160, 44),
+                                    QColor(214, 39, 40),  QColor(148, 103, 189), QColor(20, 20, 20)};
+  return kColors[(method - 1) % 6];
+}
+
+// "M1" to "M5" for the methods, "Direct" for the direct fit.
+QString AnalysisName(int method) {
+  return method == kDirectFitAnalysis ? QStringLiteral("Direct") : QStringLiteral("M%1").arg(method);
 }
 
 QString FitLabel(const BestFit& fit) {
-  return QStringLiteral("M%1: n = %2, K = %3").arg(fit.method).arg(NumberOfN(fit.n), NumberOfK(fit.K));
+  return QStringLiteral("%1: n = %2, K = %3").arg(AnalysisName(fit.method), NumberOfN(fit.n), NumberOfK(fit.K));
 }
 
 // Many points would hide one another behind large markers.
@@ -389,7 +394,7 @@ QChart* ResidualChart(const RunPlotData& data, bool bound) {
                           : QStringLiteral("Every point lies beyond ν = 1/n of the best isotherms"));
   }
   for (const MethodFigure& f : data.fits) {
-    QString name = QStringLiteral("M%1").arg(f.fit.method);
+    QString name = AnalysisName(f.fit.method);
     // Points without a residual are counted in the legend, never dropped unsaid.
     const size_t left = bound ? f.residuals.unpredicted : f.residuals.outsideIsotherm;
     if (left > 0) name += (bound ? QStringLiteral(" (%1 not predicted)") : QStringLiteral(" (%1 beyond 1/n)")).arg(left);
@@ -510,7 +515,8 @@ void ResultPlots::ShowRecord(const RunRecord& record, const RunSettings& setting
     return;
   }
   try {
-    ShowPlotData(MakePlotData(record.request.files.BaseName, *record.results, *record.asRead, settings));
+    ShowPlotData(MakePlotData(record.request.files.BaseName, *record.results, *record.asRead, settings,
+                              record.analysis.direct ? &*record.analysis.direct : nullptr));
   } catch (const FileError& error) {
     ShowNothing(QStringLiteral("No plots: %1").arg(QString::fromStdString(error.what())));
   }

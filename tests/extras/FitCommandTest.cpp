@@ -80,15 +80,78 @@ TEST(FitCommand, RefusesBadUsageBeforeAnyRun) {
       "--plot fig.jpg a.dat",
       "--summary - a.dat",
       "--json s.csv --summary s.csv a.dat",
+      "--results a.FIT a.dat",           // an output over a result file
+      "--output-dir missing a.dat",      // not a folder
+      "--output-dir out a.dat sub/a.dat",  // the same base name in one output folder
+      "--fit-level 95 a.dat",
+      "-m 127 a.dat",
+      "--json - --json-lines - a.dat",
   };
   for (const char* arguments : kCases) {
     TempDir dir;
     WriteFile(dir / "a.dat", ExampleText());
+    std::filesystem::create_directories(dir / "out");
+    std::filesystem::create_directories(dir / "sub");
+    WriteFile(dir / "sub/a.dat", ExampleText());
     const Result r = RunFit(dir, arguments);
     EXPECT_EQ(r.status, 2) << arguments;
     EXPECT_EQ(r.out, "") << arguments;
     EXPECT_FALSE(FileExists(dir / "a.OUT")) << arguments;
   }
+}
+
+TEST(FitCommand, AMistypedOptionGetsTheNearestOne) {
+  TempDir dir;
+  const Result r = RunFit(dir, "--upper 9 a.dat");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("did you mean --upper-extreme?"), std::string::npos) << r.err;
+  const Result help = RunFit(dir, "--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--digits INT 0..255=4"), std::string::npos) << help.out;
+}
+
+// --output-dir: the data folder is only read, and the files are those of a run beside the data.
+TEST(FitCommand, OutputFolderTakesTheFilesOfARunBesideTheData) {
+  TempDir dir;
+  WriteFile(dir / "a.dat", ExampleText());
+  std::filesystem::create_directories(dir / "data");
+  std::filesystem::create_directories(dir / "out");
+  WriteFile(dir / "data/a.dat", ExampleText());
+  ASSERT_EQ(RunFit(dir, "--seed 3 a.dat").status, 0);
+  ASSERT_EQ(RunFit(dir, "--seed 3 --output-dir out data/a.dat").status, 0);
+  std::vector<std::string> inData;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "data"))
+    inData.push_back(entry.path().filename().string());
+  EXPECT_EQ(inData, std::vector<std::string>{"a.dat"});
+  size_t compared = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "out")) {
+    const std::string name = entry.path().filename().string();
+    if (name[0] == '.') continue;
+    std::string beside = ReadFile(dir / name), there = ReadFile(entry.path().string());
+    if (name == "a.OUT") {  // the report names the data file where it is
+      const std::string line = " Data file : a.DAT";
+      const std::string lineThere = " Data file : data/a.DAT";
+      ASSERT_NE(beside.find(line), std::string::npos);
+      ASSERT_NE(there.find(lineThere), std::string::npos);
+      beside.replace(beside.find(line), line.size(), lineThere);
+    }
+    EXPECT_TRUE(beside == there) << name;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 13u);  // the report, the data copy, ten result files and the direct fit's
+}
+
+// Warnings go to standard error; --strict turns a run that finished with them into exit 3.
+TEST(FitCommand, WarningsOnStandardErrorAndStrictExit) {
+  TempDir dir;
+  WriteFile(dir / "a.dat", ExampleText());
+  const Result loose = RunFit(dir, "-u 3 -m 16 a.dat");
+  EXPECT_EQ(loose.status, 0);
+  EXPECT_EQ(loose.out, std::string(kFinishedMessage) + "\n");
+  EXPECT_NE(loose.err.find("warning: Method 1: the best n is the upper extreme 3"), std::string::npos) << loose.err;
+  EXPECT_NE(loose.err.find("[grid-upper-extreme]"), std::string::npos) << loose.err;
+  EXPECT_EQ(RunFit(dir, "--strict -u 3 -m 16 a.dat").status, 3);
+  EXPECT_EQ(RunFit(dir, "--strict -m 16 a.dat").status, 0);
 }
 
 }  // namespace

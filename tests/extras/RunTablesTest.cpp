@@ -180,17 +180,17 @@ TEST_F(RunTables, SummaryKeepsItsColumnsAndAddsEachAnalysisAtTheEnd) {
 }
 
 TEST_F(RunTables, ResultsHaveOneRowPerFileAndAnalysisWithAWordFromTheList) {
-  const Table t = Load(ResultsCsv(*runs_), 15);
+  const Table t = Load(ResultsCsv(*runs_), 18);
   const std::vector<std::string> words(std::begin(kStatusWords), std::end(kStatusWords));
   for (size_t r = 0; r < t.rows.size(); ++r) {
     EXPECT_NE(std::find(words.begin(), words.end(), t.At(r, "status")), words.end()) << r;
-    EXPECT_EQ(t.At(r, "method"), std::to_string(r % 5 + 1));
+    EXPECT_EQ(t.At(r, "method"), std::to_string(r % 6 + 1));
   }
   // Method 4 of b: the best candidate with its K interval, the ranges and the points used.
   const std::vector<Extended> m4 = Records("b.M4");
   const std::vector<uint16_t> ranking = ReadWords(*dir_ / "b.M4I");
   const size_t best = 1 + 7 * ranking.front(), trailer = 1 + 7 * ranking.size();
-  const size_t row = 13;
+  const size_t row = 15;
   EXPECT_EQ(t.At(row, "data_file"), *dir_ / "b.dat");
   EXPECT_EQ(t.At(row, "status"), "succeeded");
   EXPECT_EQ(t.At(row, "error_measure"), "ECM");
@@ -203,10 +203,13 @@ TEST_F(RunTables, ResultsHaveOneRowPerFileAndAnalysisWithAWordFromTheList) {
   EXPECT_EQ(Read(t.At(row, "points")), m4[best + 6] + 1.0L);
   EXPECT_EQ(t.At(row, "accepted"), std::to_string(ranking.size()));
   // Method 3 has no interval and measures its error by EAM; Method 5 has no points column value.
-  EXPECT_EQ(t.At(12, "error_measure"), "EAM");
-  EXPECT_EQ(t.At(12, "K_low"), "");
-  EXPECT_EQ(Read(t.At(14, "n_se")), Records("b.M5")[4]);
-  EXPECT_EQ(t.At(14, "points"), "");
+  EXPECT_EQ(t.At(14, "error_measure"), "EAM");
+  EXPECT_EQ(t.At(14, "K_low"), "");
+  EXPECT_EQ(Read(t.At(16, "n_se")), Records("b.M5")[4]);
+  EXPECT_EQ(t.At(16, "points"), "");
+  // These runs did not ask for the direct fit.
+  EXPECT_EQ(t.At(17, "status"), "not run");
+  EXPECT_EQ(t.At(17, "error_measure"), "SD");
   EXPECT_EQ(t.At(7, "status"), "abandoned");
   EXPECT_EQ(t.At(7, "message"), "Invalid numeric input");
 }
