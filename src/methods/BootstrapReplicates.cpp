@@ -142,9 +142,52 @@ bool FitReplicate(const BootstrapData& data, Values& Z, const Bytes& U, Bytes& V
 
 namespace {
 
+// Moments of Z and Y over the resample in one pass: two independent chains with the same operations as
+// ResampleMeanVariance, so the values are identical to the bit.
+void ResampleMeanVariancePair(const Values& Z, const Values& Y, uint8_t N, const Bytes& U, const Bytes& V,
+                              ResampleMoments& z, ResampleMoments& y) {
+  uint8_t m = 0;
+  Extended meanZ = 0.0L, SZ = 0.0L, meanY = 0.0L, SY = 0.0L;
+  for (unsigned i = 0; i <= N; ++i) {
+    const uint8_t j = U[i];
+    if (V[j] == 1) continue;
+    ++m;
+    const Extended mm = static_cast<Extended>(m);
+    const Extended dZ = Z[j] - meanZ;
+    const Extended dY = Y[j] - meanY;
+    meanZ = meanZ + dZ / mm;
+    meanY = meanY + dY / mm;
+    SZ = SZ + (Z[j] - meanZ) * dZ;
+    SY = SY + (Y[j] - meanY) * dY;
+  }
+  const bool failed = m < 2;
+  const uint8_t less1 = static_cast<uint8_t>(m - 1);
+  z = {failed, meanZ, failed ? 0.0L : SZ / static_cast<Extended>(m), less1};
+  y = {failed, meanY, failed ? 0.0L : SY / static_cast<Extended>(m), less1};
+}
+
+
+// A candidate whose flags no neighbour shares: its moments of Z and Y in one pass, then the covariance.
+void FitAlone(const BootstrapData& data, const CandidateTable& table, size_t k, const Bytes& U,
+              const RunSettings& settings, bool& haveBest, Extended& bestR2, ReplicateResult& best) {
+  const Extended tol = settings.Tolerance;
+  const Values& Z = table.Z[k];
+  const Bytes& V = table.V[k];
+  ResampleMoments z, y;
+  ResampleMeanVariancePair(Z, data.Y, data.N, U, V, z, y);
+  if (z.failed) return;
+  if (z.variance < tol) return;
+  if (z.variance * y.variance < tol) return;
+  uint8_t countLess1 = 0;
+  const Extended c = ResampleCovariance(Z, data.Y, data.N, U, V, z.mean, y.mean, countLess1);
+  Extended K, R2;
+  if (!ResampleFitFromMoments(z, y, c, settings, K, R2)) KeepBest(table.n[k], K, R2, haveBest, bestR2, best);
+}
+
 // Candidates fitted side by side within a run of equal flags: the independent divisions of their chains
-// overlap, and each lane's state stays in the x87 registers.
-constexpr unsigned kReplicateLanes = 3;
+// overlap, and each lane's state stays in the x87 registers. Two lanes were fastest (three or four
+// spill the eight-deep register stack: 8 % and 140 % slower on the default run).
+constexpr unsigned kReplicateLanes = 2;
 
 // The kept positions of one resample under one set of flags, and the moments of Y over them, which
 // ResampleMeanVariance would compute alike for every candidate of the run.
@@ -247,6 +290,11 @@ bool FitReplicateTabled(const BootstrapData& data, const CandidateTable& table, 
     }
     size_t end = k + 1;
     while (end < count && table.sameFlags[end]) ++end;
+    if (end == k + 1) {
+      FitAlone(data, table, k, U, settings, haveBest, bestR2, best);
+      k = end;
+      continue;
+    }
     KeepPositions(data, U, table.V[k], kept);
     // Fewer than two kept positions: every candidate of the run fails alike.
     if (kept.m >= 2) {
