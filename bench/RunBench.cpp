@@ -285,7 +285,36 @@ class Table : public benchmark::ConsoleReporter {
 }  // namespace
 }  // namespace orvalen
 
+namespace orvalen {
+namespace {
+
+// For timing whole processes: writes DIR/p201.dat (the 201-point titration of the rows) and 1000 files
+// DIR/batch/f0000.dat ... of 40 points.
+int WriteData(const std::string& dir) {
+  fs::create_directories(dir + "/batch");
+  const auto write = [](const std::string& path, const std::string& text) {
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    return std::fclose(out) == 0 && ok;
+  };
+  if (!write(dir + "/p201.dat", DataText(201))) return 1;
+  const std::string text = DataText(40);
+  for (int i = 0; i < 1000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/batch/f%04d.dat", i);
+    if (!write(dir + name, text)) return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace orvalen
+
 int main(int argc, char** argv) {
+  const std::string writeData = "--write-data=";
+  if (argc == 2 && std::string(argv[1]).rfind(writeData, 0) == 0)
+    return orvalen::WriteData(std::string(argv[1]).substr(writeData.size()));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   orvalen::RegisterAll();
