@@ -47,7 +47,7 @@ void RunMethods(const RunRequest& request, int16_t upperExtreme, const RunSettin
 
   const MethodData data = ReadDataCopy(files);
   CandidateTable table;
-  if (selected(0) || selected(3) || selected(4)) table = BuildCandidateTable(data, upperExtreme, settings, &pool);
+  if (selected(0) || selected(3) || selected(4)) table = BuildCandidateTable(data, upperExtreme, settings, &pool, threads);
   const MethodInputs inputs{data, &table, upperExtreme, pool, threads};
   const uint32_t seed = selected(4) ? (request.seed ? *request.seed : SeedFromClock()) : 0;
 

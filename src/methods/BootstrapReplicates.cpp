@@ -311,12 +311,12 @@ bool FitReplicateTabled(const BootstrapData& data, const CandidateTable& table, 
 ReplicateRecords SearchReplicates(const BootstrapData& data, const CandidateTable* table, int16_t nmax,
                                   const RunSettings& settings, uint32_t seed, ReplicateOptions options) {
   const bool tabled = options.search == ReplicateSearch::Tabled;
+  ThreadPool& pool = options.pool != nullptr ? *options.pool : ThreadPool::Process();
   CandidateTable own;
   if (tabled && table == nullptr) {
-    own = BuildCandidateTable(data, nmax, settings, options.pool);
+    own = BuildCandidateTable(data, nmax, settings, &pool, options.threads);
     table = &own;
   }
-  ThreadPool& pool = options.pool != nullptr ? *options.pool : ThreadPool::Process();
   const size_t points = static_cast<size_t>(data.N) + 1;
 
   RandomGenerator generator{seed};

@@ -30,7 +30,7 @@ void AcceptedRanges::Add(uint16_t count, Extended n, Extended KInf, Extended KSu
 
 const CandidateTable& TableFor(const MethodInputs& inputs, const RunSettings& settings, CandidateTable& own) {
   if (inputs.table != nullptr) return *inputs.table;
-  own = BuildCandidateTable(inputs.data, inputs.upperExtreme, settings, &inputs.pool);
+  own = BuildCandidateTable(inputs.data, inputs.upperExtreme, settings, &inputs.pool, inputs.threads);
   return own;
 }
 

@@ -106,7 +106,7 @@ bool TransformWithFlags(const Values& X, Values& Z, Bytes& V, uint8_t N, Extende
 }
 
 CandidateTable BuildCandidateTable(const MethodData& data, int16_t nmax, const RunSettings& settings,
-                                   ThreadPool* pool) {
+                                   ThreadPool* pool, unsigned threads) {
   const CandidateGrid grid(settings, nmax);
   CandidateTable table;
   const size_t count = grid.Count();
@@ -130,7 +130,7 @@ CandidateTable BuildCandidateTable(const MethodData& data, int16_t nmax, const R
     for (size_t k = c * kChunk; k < std::min(count, (c + 1) * kChunk); ++k) transform(k);
   };
   if (pool != nullptr) {
-    pool->ParallelFor(chunks, 0, chunk);
+    pool->ParallelFor(chunks, threads, chunk);
   } else {
     for (size_t c = 0; c < chunks; ++c) chunk(c);
   }

@@ -73,9 +73,10 @@ struct CandidateTable {
   std::vector<uint8_t> sameFlags;  // neither k nor k − 1 failed and both have the same flags
   std::vector<Extended> n;     // the grid values, accumulated as the grid walks them
 };
-// Builds the table, its candidates spread over the pool's threads when one is given.
+// Builds the table, its candidates spread over up to `threads` of the pool's threads (0: all) when a pool
+// is given.
 CandidateTable BuildCandidateTable(const MethodData& data, int16_t nmax, const RunSettings& settings,
-                                   ThreadPool* pool = nullptr);
+                                   ThreadPool* pool = nullptr, unsigned threads = 0);
 // Candidate k's points inside the domain, packed in point order as LinearisePoints gives them.
 FillResult TabledPoints(const CandidateTable& table, size_t k, const MethodData& data, Values& X, Values& Y);
 
