@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 
 #include "data/DataSetup.h"
@@ -184,6 +185,85 @@ void FitAlone(const BootstrapData& data, const CandidateTable& table, size_t k, 
   if (!ResampleFitFromMoments(z, y, c, settings, K, R2)) KeepBest(table.n[k], K, R2, haveBest, bestR2, best);
 }
 
+// One candidate's moments of Z and Y over its kept positions, by the operations of
+// ResampleMeanVariancePair, with the kept points recorded for the covariance.
+struct AloneMoments {
+  uint8_t j[256];
+  unsigned m = 0;
+  ResampleMoments z, y;
+  bool fit = false;  // enough kept positions, and spread enough for the fit
+};
+
+void MomentsAlone(const BootstrapData& data, const Values& Z, const Bytes& V, const Bytes& U, Extended tol,
+                  AloneMoments& a) {
+  uint8_t m = 0;
+  Extended meanZ = 0.0L, SZ = 0.0L, meanY = 0.0L, SY = 0.0L;
+  for (unsigned i = 0; i <= data.N; ++i) {
+    const uint8_t j = U[i];
+    if (V[j] == 1) continue;
+    a.j[m] = j;
+    ++m;
+    const Extended mm = static_cast<Extended>(m);
+    const Extended dZ = Z[j] - meanZ;
+    const Extended dY = data.Y[j] - meanY;
+    meanZ = meanZ + dZ / mm;
+    meanY = meanY + dY / mm;
+    SZ = SZ + (Z[j] - meanZ) * dZ;
+    SY = SY + (data.Y[j] - meanY) * dY;
+  }
+  a.m = m;
+  const bool failed = m < 2;
+  const uint8_t less1 = static_cast<uint8_t>(m - 1);
+  a.z = {failed, meanZ, failed ? 0.0L : SZ / static_cast<Extended>(m), less1};
+  a.y = {failed, meanY, failed ? 0.0L : SY / static_cast<Extended>(m), less1};
+  a.fit = !failed && !(a.z.variance < tol) && !(a.z.variance * a.y.variance < tol);
+}
+
+// The covariance chain of ResampleCovariance over positions from .. m − 1 of one candidate.
+Extended CovarianceTail(const Values& Z, const Values& Y, const AloneMoments& a, unsigned from, Extended c) {
+  for (unsigned t = from; t < a.m; ++t) {
+    const uint8_t j = a.j[t];
+    const Extended p = (Z[j] - a.z.mean) * (Y[j] - a.y.mean);
+    c = c + (p - c) / static_cast<Extended>(t + 1);
+  }
+  return c;
+}
+
+// Two candidates whose flags no neighbour shares, the earlier first: each one's moments in its own pass,
+// then both covariance chains side by side over their common length (the divisors are the same counts),
+// each chain with exactly the operations of ResampleCovariance.
+void FitTwoAlone(const BootstrapData& data, const CandidateTable& table, size_t ka, size_t kb, const Bytes& U,
+                 const RunSettings& settings, bool& haveBest, Extended& bestR2, ReplicateResult& best) {
+  AloneMoments a, b;
+  const Values& ZA = table.Z[ka];
+  const Values& ZB = table.Z[kb];
+  MomentsAlone(data, ZA, table.V[ka], U, settings.Tolerance, a);
+  MomentsAlone(data, ZB, table.V[kb], U, settings.Tolerance, b);
+  Extended cA = 0.0L, cB = 0.0L;
+  unsigned common = 0;
+  if (a.fit && b.fit) {
+    common = std::min(a.m, b.m);
+    const Extended mZA = a.z.mean, mYA = a.y.mean, mZB = b.z.mean, mYB = b.y.mean;
+    for (unsigned t = 0; t < common; ++t) {
+      const uint8_t jA = a.j[t], jB = b.j[t];
+      const Extended visited = static_cast<Extended>(t + 1);
+      const Extended pA = (ZA[jA] - mZA) * (data.Y[jA] - mYA);
+      const Extended pB = (ZB[jB] - mZB) * (data.Y[jB] - mYB);
+      cA = cA + (pA - cA) / visited;
+      cB = cB + (pB - cB) / visited;
+    }
+  }
+  Extended K, R2;
+  if (a.fit) {
+    cA = CovarianceTail(ZA, data.Y, a, common, cA);
+    if (!ResampleFitFromMoments(a.z, a.y, cA, settings, K, R2)) KeepBest(table.n[ka], K, R2, haveBest, bestR2, best);
+  }
+  if (b.fit) {
+    cB = CovarianceTail(ZB, data.Y, b, common, cB);
+    if (!ResampleFitFromMoments(b.z, b.y, cB, settings, K, R2)) KeepBest(table.n[kb], K, R2, haveBest, bestR2, best);
+  }
+}
+
 // Candidates fitted side by side within a run of equal flags: the independent divisions of their chains
 // overlap, and each lane's state stays in the x87 registers. Two lanes were fastest (three or four
 // spill the eight-deep register stack: 8 % and 140 % slower on the default run).
@@ -282,6 +362,14 @@ bool FitReplicateTabled(const BootstrapData& data, const CandidateTable& table, 
   bool haveBest = false;
   KeptPositions kept;
   const size_t count = table.n.size();
+  // A candidate alone waits for the next one alone, so that the two are fitted together; the best is
+  // still offered the candidates in grid order.
+  constexpr size_t kNone = SIZE_MAX;
+  size_t waiting = kNone;
+  const auto flush = [&] {
+    if (waiting != kNone) FitAlone(data, table, waiting, U, settings, haveBest, bestR2, best);
+    waiting = kNone;
+  };
   size_t k = 0;
   while (k < count) {
     if (table.failed[k]) {
@@ -291,10 +379,16 @@ bool FitReplicateTabled(const BootstrapData& data, const CandidateTable& table, 
     size_t end = k + 1;
     while (end < count && table.sameFlags[end]) ++end;
     if (end == k + 1) {
-      FitAlone(data, table, k, U, settings, haveBest, bestR2, best);
+      if (waiting == kNone) {
+        waiting = k;
+      } else {
+        FitTwoAlone(data, table, waiting, k, U, settings, haveBest, bestR2, best);
+        waiting = kNone;
+      }
       k = end;
       continue;
     }
+    flush();
     KeepPositions(data, U, table.V[k], kept);
     // Fewer than two kept positions: every candidate of the run fails alike.
     if (kept.m >= 2) {
@@ -305,6 +399,7 @@ bool FitReplicateTabled(const BootstrapData& data, const CandidateTable& table, 
     }
     k = end;
   }
+  flush();
   return !haveBest;
 }
 

@@ -155,6 +155,22 @@ class MethodsOracle : public ::testing::Test {
       testing::WriteFile(dir_ / (base + ".dat"), testing::DataFileText(3E-5L, pairs, 12));
       sets.push_back(testing::FilesIn(dir_, base));
     }
+    // Model data with n = 4 and points beyond the model's reach, one left out by each further candidate
+    // from n = 2.6 (or 2.5) on: the best candidates of the resamples exclude points no neighbour excludes,
+    // and fall on either place of the pairs that such candidates are fitted in.
+    for (int first : {25, 24}) {
+      std::vector<Extended> nus;
+      for (int i = 0; i < 50; ++i) nus.push_back(0.01L + 0.23L * i / 49);
+      auto pairs = testing::ModelPairs(3E-5L, 2E5L, 4.0L, nus);
+      for (auto& pair : pairs) pair.second *= 1.0L + static_cast<Extended>(noise(random));
+      for (int c = first; c <= 40; ++c) {
+        const Extended nu = 1.0L / (c / 10.0L + 0.05L);
+        pairs.push_back({nu * 3E-5L, nu / (2E5L * 0.02L)});
+      }
+      const std::string base = "out" + std::to_string(first);
+      testing::WriteFile(dir_ / (base + ".dat"), testing::DataFileText(3E-5L, pairs, 12));
+      sets.push_back(testing::FilesIn(dir_, base));
+    }
     return sets;
   }
   static RunSettings SettingsOf(const Setting& g) {
