@@ -34,6 +34,16 @@ void ReadBack(RunRecord& record) {
   }
 }
 
+// Nothing may escape a run of a batch: one that threw counts as abandoned with what went wrong.
+RunRecord Abandoned(const BatchJob& job, const std::string& what) {
+  RunRecord record;
+  record.dataFile = job.dataFile;
+  record.request = job.request;
+  record.report.outcome = RunOutcome::Abandoned;
+  record.messages.push_back({what, ""});
+  return record;
+}
+
 std::string Lowered(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -60,13 +70,9 @@ std::vector<RunRecord> RunBatch(const std::vector<BatchJob>& jobs, const RunSett
     try {
       records[i] = RunJob(jobs[i], settings, nullptr, readResults);
     } catch (const std::exception& error) {
-      // Nothing may escape a run; it counts as abandoned with what went wrong.
-      RunRecord record;
-      record.dataFile = jobs[i].dataFile;
-      record.request = jobs[i].request;
-      record.report.outcome = RunOutcome::Abandoned;
-      record.messages.push_back({error.what(), ""});
-      records[i] = std::move(record);
+      records[i] = Abandoned(jobs[i], error.what());
+    } catch (...) {
+      records[i] = Abandoned(jobs[i], "Unknown error");
     }
   };
 
