@@ -1,7 +1,8 @@
 // How long a run takes, and how the cost grows with the points, the grid and the replications. Each data
 // set is made from the model with a fixed noise, written once into a temporary folder and set up once; a
-// row then times the named step, on real files, with the bootstrap's seed fixed. Rows that grow the grid
-// or the replications run Method 5 on one thread, so that they show the cost of the work itself.
+// row then times the named step, on real files, with the bootstrap's seed fixed. Rows marked "one thread"
+// compute on one thread, so that they show the cost of the work itself; the others use every core of the
+// affinity mask. The batch rows run many files as orvalen-fit does, at once or one at a time.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,7 +15,10 @@
 
 #include "app/RunSequence.h"
 #include "data/DataSetup.h"
+#include "export/Batch.h"
+#include "methods/Bootstrap.h"
 #include "methods/Methods.h"
+#include "platform/ThreadPool.h"
 
 namespace orvalen {
 namespace {
@@ -101,7 +105,7 @@ struct Case {
 };
 
 // The whole run as "Execute" does it: set-up, the five methods and their report sections; Method 5 on the
-// given threads (0: one per core).
+// given threads (0: every core of the affinity mask).
 void WholeRun(benchmark::State& state, Case c, unsigned threads = 0) {
   RunRequest request;
   request.threads = threads;
@@ -123,10 +127,12 @@ void WholeRun(benchmark::State& state, Case c, unsigned threads = 0) {
   state.counters["candidates"] = static_cast<double>(c.Candidates());
 }
 
-using Step = std::function<bool(const RunFiles&, int16_t, const RunSettings&)>;
+// A step of the run after set-up, computed from the data copy in memory on the given pool; its files are
+// written as the run writes them.
+using Step = std::function<bool(const RunFiles&, const MethodData&, int16_t, const RunSettings&, ThreadPool&)>;
 
-// One or more method entries after one set-up.
-void Methods(benchmark::State& state, Case c, Step step) {
+// One step after one set-up, on one thread or on every core of the affinity mask.
+void Methods(benchmark::State& state, Case c, Step step, bool allCores) {
   const RunFiles files = DataSet(c.points);
   const RunSettings settings = c.Settings();
   SetupFailure failure;
@@ -134,22 +140,73 @@ void Methods(benchmark::State& state, Case c, Step step) {
     state.SkipWithError("set-up failed");
     return;
   }
+  const MethodData data = ReadDataCopy(files);
+  ThreadPool one(1);
+  ThreadPool& pool = allCores ? ThreadPool::Process() : one;
   for (auto _ : state)
-    if (!step(files, c.upperExtreme, settings)) state.SkipWithError("a method found no result");
+    if (!step(files, data, c.upperExtreme, settings, pool)) state.SkipWithError("a method found no result");
   state.counters["candidates"] = static_cast<double>(c.Candidates());
 }
 
-const Step kMethod1 = RunMethod1, kMethod2 = RunMethod2, kMethod3 = RunMethod3, kMethod4 = RunMethod4;
-// Method 5 on one thread, and on one thread per core.
-const Step kMethod5 = [](const RunFiles& f, int16_t u, const RunSettings& s) {
-  return RunMethod5(f, u, s, kSeed, nullptr, 1);
+MethodInputs Inputs(const MethodData& data, int16_t u, ThreadPool& pool) { return {data, nullptr, u, pool, 0}; }
+
+const Step kMethod1 = [](const RunFiles& f, const MethodData& d, int16_t u, const RunSettings& s, ThreadPool& p) {
+  return SaveMethod1Results(f, d, ComputeMethod1(Inputs(d, u, p), s));
 };
-const Step kMethod5AllCores = [](const RunFiles& f, int16_t u, const RunSettings& s) {
-  return RunMethod5(f, u, s, kSeed, nullptr, 0);
+const Step kMethods2And3 = [](const RunFiles& f, const MethodData& d, int16_t u, const RunSettings& s,
+                              ThreadPool& p) {
+  CandidateResults m2, m3;
+  ComputeMethods2And3(Inputs(d, u, p), s, &m2, &m3);
+  return SaveMethod2Results(f, d, m2) && SaveMethod3Results(f, d, m3);
 };
-const Step kMethods1To4 = [](const RunFiles& f, int16_t u, const RunSettings& s) {
-  return RunMethod1(f, u, s) && RunMethod2(f, u, s) && RunMethod3(f, u, s) && RunMethod4(f, u, s);
+const Step kMethod2 = [](const RunFiles& f, const MethodData& d, int16_t u, const RunSettings& s, ThreadPool& p) {
+  CandidateResults m2;
+  ComputeMethods2And3(Inputs(d, u, p), s, &m2, nullptr);
+  return SaveMethod2Results(f, d, m2);
 };
+const Step kMethod3 = [](const RunFiles& f, const MethodData& d, int16_t u, const RunSettings& s, ThreadPool& p) {
+  CandidateResults m3;
+  ComputeMethods2And3(Inputs(d, u, p), s, nullptr, &m3);
+  return SaveMethod3Results(f, d, m3);
+};
+const Step kMethod4 = [](const RunFiles& f, const MethodData& d, int16_t u, const RunSettings& s, ThreadPool& p) {
+  return SaveMethod4Results(f, d, ComputeMethod4(Inputs(d, u, p), s));
+};
+const Step kMethod5 = [](const RunFiles& f, const MethodData& d, int16_t u, const RunSettings& s, ThreadPool& p) {
+  return SaveMethod5Results(f, ComputeMethod5(Inputs(d, u, p), s, kSeed), s);
+};
+const Step kMethods1To4 = [](const RunFiles& f, const MethodData& d, int16_t u, const RunSettings& s,
+                             ThreadPool& p) {
+  return kMethod1(f, d, u, s, p) && kMethods2And3(f, d, u, s, p) && kMethod4(f, d, u, s, p);
+};
+
+// A batch of `files` data files of `points` points each (the same titration under different names), run
+// `parallel` at a time as orvalen-fit runs them.
+void Batch(benchmark::State& state, int files, int points, unsigned parallel) {
+  const std::string text = DataText(points);
+  std::vector<BatchJob> jobs;
+  const std::string folder = Folder().path() + "/batch" + std::to_string(points) + "/";
+  fs::create_directories(folder);
+  for (int i = 0; i < files; ++i) {
+    BatchJob job;
+    job.request.files = {folder, "b" + std::to_string(i)};
+    job.request.seed = kSeed;
+    job.dataFile = job.request.files.Path(".dat");
+    FILE* out = std::fopen(job.dataFile.c_str(), "wb");
+    if (out == nullptr) throw std::runtime_error("cannot write a data file");
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
+    jobs.push_back(job);
+  }
+  const RunSettings settings = DefaultSettings();
+  for (auto _ : state) {
+    size_t failed = 0;
+    RunBatch(jobs, settings, parallel, false,
+             [&](size_t, const RunRecord& r) { failed += r.report.outcome != RunOutcome::Finished; });
+    if (failed != 0) state.SkipWithError("a run of the batch did not finish");
+  }
+  state.counters["files/s"] = benchmark::Counter(static_cast<double>(files), benchmark::Counter::kIsIterationInvariantRate);
+}
 
 void Register(const std::string& name, const std::function<void(benchmark::State&)>& body) {
   benchmark::RegisterBenchmark(name.c_str(), body)
@@ -166,36 +223,50 @@ void RegisterAll() {
   }
   Register("whole run, 201 points, one thread", [](auto& s) { WholeRun(s, Case{}, 1); });
   const Case defaults;
-  Register("Methods 1 to 4, 201 points", [=](auto& s) { Methods(s, defaults, kMethods1To4); });
-  const Step single[5] = {kMethod1, kMethod2, kMethod3, kMethod4, kMethod5};
-  for (int k = 0; k < 5; ++k)
-    Register("Method " + std::to_string(k + 1) + ", 201 points" + (k == 4 ? ", one thread" : ""),
-             [=](auto& s) { Methods(s, defaults, single[k]); });
-  Register("Method 5, 201 points, one thread per core",
-           [=](auto& s) { Methods(s, defaults, kMethod5AllCores); });
+  Register("Methods 1 to 4, 201 points", [=](auto& s) { Methods(s, defaults, kMethods1To4, true); });
+  Register("Methods 1 to 4, 201 points, one thread", [=](auto& s) { Methods(s, defaults, kMethods1To4, false); });
+  const std::pair<const char*, Step> single[] = {
+      {"Method 1", kMethod1}, {"Method 2", kMethod2}, {"Method 3", kMethod3}, {"Methods 2 and 3", kMethods2And3},
+      {"Method 4", kMethod4}, {"Method 5", kMethod5}};
+  for (const auto& [name, step] : single) {
+    const Step st = step;
+    Register(std::string(name) + ", 201 points, one thread", [=](auto& s) { Methods(s, defaults, st, false); });
+  }
+  Register("Method 5, 201 points", [=](auto& s) { Methods(s, defaults, kMethod5, true); });
   for (uint16_t partitions : {20, 50}) {
     Case c;
     c.unitPartitions = partitions;
-    const std::string grid = ", 201 points, unit partitions " + std::to_string(partitions);
-    Register("Methods 1 to 4" + grid, [=](auto& s) { Methods(s, c, kMethods1To4); });
-    Register("Method 5" + grid, [=](auto& s) { Methods(s, c, kMethod5); });
+    const std::string grid = ", 201 points, unit partitions " + std::to_string(partitions) + ", one thread";
+    Register("Methods 1 to 4" + grid, [=](auto& s) { Methods(s, c, kMethods1To4, false); });
+    Register("Method 5" + grid, [=](auto& s) { Methods(s, c, kMethod5, false); });
   }
   {
     Case c;
     c.upperExtreme = 20;
-    Register("Methods 1 to 4, 201 points, upper extreme 20", [=](auto& s) { Methods(s, c, kMethods1To4); });
-    Register("Method 5, 201 points, upper extreme 20", [=](auto& s) { Methods(s, c, kMethod5); });
+    Register("Methods 1 to 4, 201 points, upper extreme 20, one thread",
+             [=](auto& s) { Methods(s, c, kMethods1To4, false); });
+    Register("Method 5, 201 points, upper extreme 20, one thread", [=](auto& s) { Methods(s, c, kMethod5, false); });
   }
   for (uint16_t replications : {1000, 5000}) {
     Case c;
     c.replications = replications;
-    Register("Method 5, 201 points, " + std::to_string(replications) + " replications",
-             [=](auto& s) { Methods(s, c, kMethod5); });
+    Register("Method 5, 201 points, " + std::to_string(replications) + " replications, one thread",
+             [=](auto& s) { Methods(s, c, kMethod5, false); });
   }
   for (int points : {25, 50, 100}) {
     Case c;
     c.points = points;
-    Register("Method 4, " + std::to_string(points) + " points", [=](auto& s) { Methods(s, c, kMethod4); });
+    Register("Method 4, " + std::to_string(points) + " points, one thread",
+             [=](auto& s) { Methods(s, c, kMethod4, false); });
+  }
+  const unsigned cores = AvailableCores();
+  Register("batch of 1000 files of 40 points, " + std::to_string(cores) + " at a time",
+           [=](auto& s) { Batch(s, 1000, 40, cores); });
+  Register("batch of 200 files of 40 points, one at a time", [](auto& s) { Batch(s, 200, 40, 1); });
+  {
+    Case c;
+    c.points = 40;
+    Register("whole run, 40 points", [c](auto& s) { WholeRun(s, c); });
   }
 }
 
@@ -214,7 +285,36 @@ class Table : public benchmark::ConsoleReporter {
 }  // namespace
 }  // namespace orvalen
 
+namespace orvalen {
+namespace {
+
+// For timing whole processes: writes DIR/p201.dat (the 201-point titration of the rows) and 1000 files
+// DIR/batch/f0000.dat ... of 40 points.
+int WriteData(const std::string& dir) {
+  fs::create_directories(dir + "/batch");
+  const auto write = [](const std::string& path, const std::string& text) {
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    return std::fclose(out) == 0 && ok;
+  };
+  if (!write(dir + "/p201.dat", DataText(201))) return 1;
+  const std::string text = DataText(40);
+  for (int i = 0; i < 1000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/batch/f%04d.dat", i);
+    if (!write(dir + name, text)) return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace orvalen
+
 int main(int argc, char** argv) {
+  const std::string writeData = "--write-data=";
+  if (argc == 2 && std::string(argv[1]).rfind(writeData, 0) == 0)
+    return orvalen::WriteData(std::string(argv[1]).substr(writeData.size()));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   orvalen::RegisterAll();

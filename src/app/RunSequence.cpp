@@ -1,12 +1,17 @@
 #include "app/RunSequence.h"
 
 #include <chrono>
+#include <exception>
+#include <functional>
+#include <iterator>
 #include <new>
 
 #include "data/DataSetup.h"
+#include "methods/Bootstrap.h"
 #include "methods/Methods.h"
 #include "platform/FileError.h"
 #include "platform/RunStaging.h"
+#include "platform/ThreadPool.h"
 
 namespace orvalen {
 
@@ -35,52 +40,107 @@ std::string CheckGrid(int32_t upperExtreme, const RunSettings& settings) {
 
 namespace {
 
-bool RunMethod(int k, const RunFiles& files, int16_t upperExtreme, const RunSettings& settings,
-               const RunRequest& request, RunReport& report) {
-  switch (k) {
-    case 0:
-      return RunMethod1(files, upperExtreme, settings);
-    case 1:
-      return RunMethod2(files, upperExtreme, settings);
-    case 2:
-      return RunMethod3(files, upperExtreme, settings);
-    case 3:
-      return RunMethod4(files, upperExtreme, settings);
-    default: {
-      uint32_t seedUsed = 0;
-      const bool ok = RunMethod5(files, upperExtreme, settings, request.seed, &seedUsed, request.threads);
-      report.seedUsed = seedUsed;
-      return ok;
-    }
-  }
-}
+// Computes the selected methods side by side from the data copy in memory, then writes their files and
+// sections, or shows their failure messages, in the order 1 to 5, exactly as one method after another
+// would. An error of method k is raised at method k's turn: what methods before k wrote stays, and nothing
+// of the methods after k is written or shown.
+void RunMethods(const RunRequest& request, const RunFiles& files, int16_t upperExtreme, const RunSettings& settings,
+                MessageSink& sink, RunReport& report) {
+  const auto selected = [&](int k) { return request.methods[static_cast<size_t>(k)]; };
+  if (!selected(0) && !selected(1) && !selected(2) && !selected(3) && !selected(4)) return;
+  ThreadPool& pool = request.pool != nullptr ? *request.pool : ThreadPool::Process();
+  const unsigned threads = request.threads;
 
-void WriteSection(int k, const RunFiles& files, const RunSettings& settings) {
-  switch (k) {
-    case 0:
-      return WriteMethod1Section(files, settings);
-    case 1:
-      return WriteMethod2Section(files, settings);
-    case 2:
-      return WriteMethod3Section(files, settings);
-    case 3:
-      return WriteMethod4Section(files, settings);
-    default:
-      return WriteMethod5Section(files, settings);
-  }
-}
+  const MethodData data = ReadDataCopy(files);
+  CandidateTable table;
+  if (selected(0) || selected(3) || selected(4)) table = BuildCandidateTable(data, upperExtreme, settings, &pool, threads);
+  const MethodInputs inputs{data, &table, upperExtreme, pool, threads};
+  const uint32_t seed = selected(4) ? (request.seed ? *request.seed : SeedFromClock()) : 0;
 
-// The methods selected, in the order 1 to 5, each writing its section when it produced results.
-void RunMethods(const RunRequest& request, const RunFiles& files, int16_t upperExtreme,
-                const RunSettings& settings, MessageSink& sink, RunReport& report) {
+  CandidateResults candidates[4];
+  ReplicateRecords replicates;
+  std::exception_ptr failure[5];
+  // Method 5 first: it is the longest, and the pool hands the tasks out in this order.
+  const std::function<void()> tasks[] = {
+      [&] {
+        if (!selected(4)) return;
+        try {
+          replicates = ComputeMethod5(inputs, settings, seed);
+        } catch (...) {
+          failure[4] = std::current_exception();
+        }
+      },
+      [&] {
+        if (!selected(3)) return;
+        try {
+          candidates[3] = ComputeMethod4(inputs, settings);
+        } catch (...) {
+          failure[3] = std::current_exception();
+        }
+      },
+      [&] {
+        if (!selected(1) && !selected(2)) return;
+        try {
+          ComputeMethods2And3(inputs, settings, selected(1) ? &candidates[1] : nullptr,
+                              selected(2) ? &candidates[2] : nullptr);
+        } catch (...) {
+          failure[1] = failure[2] = std::current_exception();
+        }
+      },
+      [&] {
+        if (!selected(0)) return;
+        try {
+          candidates[0] = ComputeMethod1(inputs, settings);
+        } catch (...) {
+          failure[0] = std::current_exception();
+        }
+      },
+  };
+  pool.ParallelFor(std::size(tasks), threads, [&](size_t t) { tasks[t](); });
+
   for (int k = 0; k < 5; ++k) {
-    if (!request.methods[static_cast<size_t>(k)]) continue;
-    const bool producedResults = RunMethod(k, files, upperExtreme, settings, request, report);
+    if (!selected(k)) continue;
+    if (failure[k]) std::rethrow_exception(failure[k]);
+    bool producedResults = false;
+    switch (k) {
+      case 0:
+        producedResults = SaveMethod1Results(files, data, candidates[0]);
+        break;
+      case 1:
+        producedResults = SaveMethod2Results(files, data, candidates[1]);
+        break;
+      case 2:
+        producedResults = SaveMethod3Results(files, data, candidates[2]);
+        break;
+      case 3:
+        producedResults = SaveMethod4Results(files, data, candidates[3]);
+        break;
+      default:
+        report.seedUsed = seed;
+        producedResults = SaveMethod5Results(files, replicates, settings);
+        break;
+    }
     report.succeeded[static_cast<size_t>(k)] = producedResults;
-    if (producedResults) {
-      WriteSection(k, files, settings);
-    } else {
+    if (!producedResults) {
       sink.Show(kMethodFailureMessages[k], "");
+      continue;
+    }
+    switch (k) {
+      case 0:
+        WriteMethod1Section(files, settings);
+        break;
+      case 1:
+        WriteMethod2Section(files, settings);
+        break;
+      case 2:
+        WriteMethod3Section(files, settings);
+        break;
+      case 3:
+        WriteMethod4Section(files, settings);
+        break;
+      default:
+        WriteMethod5Section(files, settings);
+        break;
     }
   }
 }

@@ -12,6 +12,8 @@
 
 namespace orvalen {
 
+class ThreadPool;
+
 // Receives the run's messages, one call per message box, in order. The detail (for a set-up failure:
 // which line is wrong and how) is shown apart from the text, never in it.
 class MessageSink {
@@ -25,7 +27,8 @@ struct RunRequest {
   int32_t upperExtreme = 9;                          // as read from its field; the run checks its range
   std::array<bool, 5> methods{true, true, true, true, true};
   std::optional<uint32_t> seed;                      // the bootstrap's starting state; the clock otherwise
-  unsigned threads = 0;                              // threads for the bootstrap's replicates (0: one per core)
+  unsigned threads = 0;                              // threads for the methods (0: all of the pool's)
+  ThreadPool* pool = nullptr;                        // the threads to compute on; the process's when null
   bool directFit = false;      // the sixth analysis, the direct fit of the isotherm (made by the front ends'
                                // runs, see export/RunAnalysis.h), written to <base>.FIT
   double directLevel = 0.95;   // the confidence level of the direct fit's intervals

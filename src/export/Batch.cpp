@@ -1,17 +1,17 @@
 #include "export/Batch.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <filesystem>
 #include <mutex>
-#include <thread>
+#include <memory>
 
 #include "app/SettingsText.h"
 #include "platform/FileError.h"
+#include "platform/ThreadPool.h"
 
 namespace orvalen {
 namespace {
@@ -34,6 +34,16 @@ BeforeCommit ReadBackInto(RunRecord& record, const RunSettings& settings) {
                                  record.request.methods, report.succeeded, *report.asRead,
                                  record.results ? &*record.results : nullptr);
   };
+}
+
+// Nothing may escape a run of a batch: one that threw counts as abandoned with what went wrong.
+RunRecord Abandoned(const BatchJob& job, const std::string& what) {
+  RunRecord record;
+  record.dataFile = job.dataFile;
+  record.request = job.request;
+  record.report.outcome = RunOutcome::Abandoned;
+  record.messages.push_back({what, ""});
+  return record;
 }
 
 std::string Lowered(std::string text) {
@@ -74,43 +84,51 @@ std::vector<RunRecord> RunBatch(const std::vector<BatchJob>& jobs, const RunSett
                                 bool readResults,
                                 const std::function<void(size_t, const RunRecord&)>& onFinished) {
   std::vector<RunRecord> records(jobs.size());
-  std::atomic<size_t> next{0};
-  std::mutex mutex;
-  std::condition_variable ended;
-  std::deque<size_t> finished;
-
-  const size_t threads = std::clamp<size_t>(parallel, 1, std::max<size_t>(jobs.size(), 1));
-  auto work = [&] {
-    for (;;) {
-      const size_t i = next.fetch_add(1);
-      if (i >= jobs.size()) return;
-      RunRecord record;
-      try {
-        BatchJob job = jobs[i];
-        // Runs side by side share the cores: each run's bootstrap then fits its replicates on one thread.
-        if (threads > 1) job.request.threads = 1;
-        record = RunJob(job, settings, nullptr, readResults);
-      } catch (const std::exception& error) {
-        // Nothing may escape a worker; the run counts as abandoned with what went wrong.
-        record = RunRecord{};
-        record.dataFile = jobs[i].dataFile;
-        record.request = jobs[i].request;
-        record.report.outcome = RunOutcome::Abandoned;
-        record.messages.push_back({error.what(), ""});
-      }
-      {
-        const std::lock_guard<std::mutex> lock(mutex);
-        records[i] = std::move(record);
-        finished.push_back(i);
-      }
-      ended.notify_one();
+  const auto runOne = [&](size_t i) {
+    try {
+      records[i] = RunJob(jobs[i], settings, nullptr, readResults);
+    } catch (const std::exception& error) {
+      records[i] = Abandoned(jobs[i], error.what());
+    } catch (...) {
+      records[i] = Abandoned(jobs[i], "Unknown error");
     }
   };
 
-  std::vector<std::thread> workers;
-  for (size_t t = 0; t < threads; ++t) workers.emplace_back(work);
-
+  // Every run computes on the process's pool. With one run at a time the calling thread runs them in
+  // order (each run's methods still spread over the pool); otherwise the pool's threads take the runs
+  // and this thread reports each as it ends.
+  ThreadPool& pool = ThreadPool::Process();
+  const size_t side = std::min<size_t>(std::max(parallel, 1u), jobs.size());
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::deque<size_t> finished;
+  std::unique_ptr<ThreadPool::Group> group;
+  if (side > 1) {
+    group = pool.Start(jobs.size(), static_cast<unsigned>(side), [&](size_t i) {
+      runOne(i);
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        finished.push_back(i);
+      }
+      ended.notify_one();
+    });
+  }
   std::exception_ptr reportFailure;
+  if (!group) {
+    // One at a time, or no thread could be started: the runs go on here.
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      runOne(i);
+      if (reportFailure) continue;
+      try {
+        onFinished(i, records[i]);
+      } catch (...) {
+        reportFailure = std::current_exception();
+      }
+    }
+    if (reportFailure) std::rethrow_exception(reportFailure);
+    return records;
+  }
+
   for (size_t reported = 0; reported < jobs.size(); ++reported) {
     size_t i;
     {
@@ -119,7 +137,7 @@ std::vector<RunRecord> RunBatch(const std::vector<BatchJob>& jobs, const RunSett
       i = finished.front();
       finished.pop_front();
     }
-    // The workers go on whatever the caller does with a finished run; its failure waits for them.
+    // The runs go on whatever the caller does with a finished one; its failure waits for them.
     if (reportFailure) continue;
     try {
       onFinished(i, records[i]);
@@ -127,7 +145,7 @@ std::vector<RunRecord> RunBatch(const std::vector<BatchJob>& jobs, const RunSett
       reportFailure = std::current_exception();
     }
   }
-  for (std::thread& worker : workers) worker.join();
+  group->Wait();
   if (reportFailure) std::rethrow_exception(reportFailure);
   return records;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/Kernels.h"
+#include "model/Model.h"
 #include "platform/RunSettings.h"
 
 namespace orvalen {
@@ -24,21 +25,14 @@ uint32_t SeedFromTime(unsigned hour, unsigned minute, unsigned second, unsigned 
 // The seed of the local time of day now.
 uint32_t SeedFromClock();
 
-using Bytes = std::vector<uint8_t>;
+class ThreadPool;
 
 // The data copy as Method 5 holds it: N the last index, X = ν, Y = ν/L.
-struct BootstrapData {
-  uint8_t N = 0;
-  Values X, Y;
-};
+using BootstrapData = MethodData;
 BootstrapData LoadDataCopy(const RunFiles& files);
 
 // U[i] := RandomIndex(N) for i = 0 .. N in this order.
 void DrawResample(RandomGenerator& generator, Bytes& U, uint8_t N);
-
-// Model abscissae Z and exclusion flags V of every point for candidate n; true (failed) when fewer than
-// two points are inside the domain.
-bool TransformWithFlags(const Values& X, Values& Z, Bytes& V, uint8_t N, Extended n, Extended tolerance);
 
 struct ResampleMoments {
   bool failed;         // fewer than two kept positions
@@ -59,17 +53,11 @@ struct ReplicateResult {
 bool ResampleFit(const Values& Z, const Values& Y, uint8_t N, const Bytes& U, const Bytes& V,
                  const RunSettings& settings, Extended& K, Extended& R2);
 
-// The candidates' abscissae and flags do not depend on the resample: computed once per run.
-struct CandidateTable {
-  std::vector<Values> Z;
-  std::vector<Bytes> V;
-  std::vector<uint8_t> failed;
-  std::vector<Extended> n;
-};
-CandidateTable BuildCandidateTable(const BootstrapData& data, int16_t nmax, const RunSettings& settings);
-
 // One replicate over the whole candidate grid; true when no candidate is accepted. The plain form
-// transforms the points anew for every candidate; the tabled form reads the table, with identical results.
+// transforms the points anew for every candidate; the tabled form reads the candidates' table (their
+// abscissae and flags do not depend on the resample), with identical results: it walks the candidates
+// that exclude the same points together, sharing the moments of Y over the kept positions and running
+// their chains side by side.
 bool FitReplicate(const BootstrapData& data, Values& Z, const Bytes& U, Bytes& V, int16_t nmax,
                   const RunSettings& settings, ReplicateResult& best);
 bool FitReplicateTabled(const BootstrapData& data, const CandidateTable& table, const Bytes& U,
@@ -77,15 +65,27 @@ bool FitReplicateTabled(const BootstrapData& data, const CandidateTable& table, 
 
 enum class ReplicateSearch { Plain, Tabled };
 
-// How the replicates are searched: the plain or the tabled search, and on how many threads (0: one per
-// core). Every form writes the same records: the resamples are drawn in order and the replicates are
-// counted and written in order, whatever thread fitted them.
+// How the replicates are searched: the plain or the tabled search, on how many threads (0: all of the
+// pool's) of which pool (null: the process's). Every form gives the same records: the resamples are drawn
+// in order and the replicates are counted and kept in order, whatever thread fitted them.
 struct ReplicateOptions {
   ReplicateSearch search = ReplicateSearch::Tabled;
   unsigned threads = 0;
+  ThreadPool* pool = nullptr;
 };
 
-// The whole replicate step: writes <base>.M5b; true when no replicate succeeded (the file is erased).
+// The successful replicates in the order they are written to <base>.M5b.
+struct ReplicateRecords {
+  std::vector<ReplicateResult> replicates;
+};
+// The replicate step in memory; the tabled search reads `table` (built from data when null).
+ReplicateRecords SearchReplicates(const BootstrapData& data, const CandidateTable* table, int16_t nmax,
+                                  const RunSettings& settings, uint32_t seed, ReplicateOptions options = {});
+// Writes <base>.M5b; true when there is no replicate (the file is erased).
+bool WriteReplicates(const RunFiles& files, const ReplicateRecords& records);
+
+// The whole replicate step from the data copy on disk: writes <base>.M5b; true when no replicate
+// succeeded (the file is erased).
 bool BootstrapReplicates(const RunFiles& files, int16_t nmax, const RunSettings& settings, uint32_t seed,
                          ReplicateOptions options = {});
 

@@ -51,6 +51,17 @@ void SummariseBootstrap(const RunFiles& files, const RunSettings& settings) {
   summary.Close();
 }
 
+ReplicateRecords ComputeMethod5(const MethodInputs& inputs, const RunSettings& settings, uint32_t seed) {
+  return SearchReplicates(inputs.data, inputs.table, inputs.upperExtreme, settings, seed,
+                          {ReplicateSearch::Tabled, inputs.threads, &inputs.pool});
+}
+
+bool SaveMethod5Results(const RunFiles& files, const ReplicateRecords& records, const RunSettings& settings) {
+  if (WriteReplicates(files, records)) return false;
+  SummariseBootstrap(files, settings);
+  return true;
+}
+
 bool RunMethod5(const RunFiles& files, int16_t upperExtreme, const RunSettings& settings,
                 std::optional<uint32_t> seed, uint32_t* seedUsed, unsigned threads) {
   const uint32_t start = seed ? *seed : SeedFromClock();

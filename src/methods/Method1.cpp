@@ -1,10 +1,12 @@
 // Method 1: minimum mean square error of the linearised model over the candidate grid.
+#include <algorithm>
 #include <cmath>
 
 #include "data/DataSetup.h"
 #include "methods/MethodFiles.h"
 #include "methods/Methods.h"
 #include "model/Model.h"
+#include "platform/ThreadPool.h"
 #include "report/Format.h"
 
 namespace orvalen {
@@ -42,34 +44,37 @@ bool Method1Fit(const Values& X, const Values& Y, uint8_t u, const RunSettings& 
   return !AllFinite({out.KInf, out.K, out.KSup, out.ECM, out.a, out.R2});
 }
 
-bool ComputeMethod1(const RunFiles& files, uint8_t& last, int16_t upperExtreme, const RunSettings& settings,
-                    uint16_t& count) {
-  CandidateLoop loop(files, "m1", upperExtreme, settings);
-  last = loop.Last();
-  Values X, Y;
-  ObtainWorkArray(X, last);
-  ObtainWorkArray(Y, last);
+CandidateResults ComputeMethod1(const MethodInputs& inputs, const RunSettings& settings) {
+  CandidateTable own;
+  const CandidateTable& table = TableFor(inputs, settings, own);
   AcceptedRanges ranges;
-  loop.ForEachCandidate([&](Extended n) {
-    const FillResult fill = LinearisePoints(X, Y, loop.DataCopy(), last, n, settings.Tolerance);
-    Method1Result r;
-    if (fill.none || Method1Fit(X, Y, fill.usedLast, settings, r)) return;
-    const uint16_t accepted =
-        loop.Accept({n, r.KInf, r.K, r.KSup, r.ECM, r.a, r.R2, static_cast<Extended>(fill.usedLast)});
-    ranges.Add(accepted, n, r.KInf, r.KSup);
-  });
-  FreeWorkArray(X);
-  FreeWorkArray(Y);
-  count = loop.Count();
-  return loop.Finish({ranges.nLow, ranges.nHigh, ranges.KLow, ranges.KHigh});
+  CandidateResults results = CollectCandidates(
+      table.n.size(), 8, inputs.pool, inputs.threads,
+      [&](size_t k, Extended* fields) {
+        Values X, Y;
+        ObtainWorkArray(X, inputs.data.N);
+        ObtainWorkArray(Y, inputs.data.N);
+        const FillResult fill = TabledPoints(table, k, inputs.data, X, Y);
+        Method1Result r;
+        if (fill.none || Method1Fit(X, Y, fill.usedLast, settings, r)) return false;
+        const Extended group[8] = {table.n[k], r.KInf, r.K, r.KSup, r.ECM, r.a, r.R2,
+                                   static_cast<Extended>(fill.usedLast)};
+        std::copy(group, group + 8, fields);
+        return true;
+      },
+      [&](uint16_t count, const Extended* g) { ranges.Add(count, g[0], g[1], g[3]); });
+  results.trailer = {ranges.nLow, ranges.nHigh, ranges.KLow, ranges.KHigh};
+  return results;
+}
+
+bool SaveMethod1Results(const RunFiles& files, const MethodData& data, const CandidateResults& results) {
+  return SaveCandidateResults(files, "m1", data.record0, results, 4, 8);
 }
 
 bool RunMethod1(const RunFiles& files, int16_t upperExtreme, const RunSettings& settings) {
-  uint8_t last = 0;
-  uint16_t count = 0;
-  if (ComputeMethod1(files, last, upperExtreme, settings, count)) return false;
-  RankCandidates(files, count, "m1", 4, 8);
-  return true;
+  const MethodData data = ReadDataCopy(files);
+  const MethodInputs inputs{data, nullptr, upperExtreme, ThreadPool::Process(), 0};
+  return SaveMethod1Results(files, data, ComputeMethod1(inputs, settings));
 }
 
 void WriteMethod1Section(const RunFiles& files, const RunSettings& settings) {

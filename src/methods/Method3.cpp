@@ -1,17 +1,37 @@
 // Method 3: median of the per-point logarithmic estimates of K over the candidate grid.
+#include <algorithm>
 #include <cmath>
 
 #include "data/DataSetup.h"
 #include "methods/MethodFiles.h"
 #include "methods/Methods.h"
 #include "model/Model.h"
+#include "platform/ThreadPool.h"
 #include "report/Format.h"
 
 namespace orvalen {
+namespace {
+
+// Ascending order of D[0..u]. Without a NaN, `<` orders the values strictly and weakly, and values that
+// compare equal are equal in every bit except +0 and −0; the median (a value, or the half-sum of two, of
+// which ±0 gives the same K = e^0 = 1) and each |D[i] − median| (the same for +0 and −0 at any place) are
+// then the same whichever of the equal values stands first, so any sort gives the same K and EAM. With a
+// NaN the exchange sort decides where everything stands, as it always has.
+void SortLogDeviations(Values& D, uint8_t u) {
+  for (unsigned i = 0; i <= u; ++i) {
+    if (std::isnan(D[i])) {
+      SortAscending(D, u);
+      return;
+    }
+  }
+  std::sort(D.begin(), D.begin() + u + 1);
+}
+
+}  // namespace
 
 bool Method3Fit(Values& D, uint8_t u, const RunSettings& settings, Method3Result& out) {
   if (u < 2) return true;
-  SortAscending(D, u);
+  SortLogDeviations(D, u);
   const Extended p = static_cast<Extended>(u) * 0.5L;  // position of the median, counted from 0
   if (p < settings.Tolerance) return true;
   const Extended kReal = truncl(p);
@@ -29,26 +49,16 @@ bool Method3Fit(Values& D, uint8_t u, const RunSettings& settings, Method3Result
   return !AllFinite({out.K, out.EAM});
 }
 
-bool ComputeMethod3(const RunFiles& files, int16_t upperExtreme, const RunSettings& settings, uint16_t& count) {
-  CandidateLoop loop(files, "m3", upperExtreme, settings);
-  Values D;
-  ObtainWorkArray(D, loop.Last());
-  loop.ForEachCandidate([&](Extended n) {
-    const FillResult fill = LogDeviations(D, loop.DataCopy(), loop.Last(), n, settings.Tolerance);
-    Method3Result r;
-    if (fill.none || Method3Fit(D, fill.usedLast, settings, r)) return;
-    loop.Accept({n, r.K, r.EAM, static_cast<Extended>(fill.usedLast)});
-  });
-  FreeWorkArray(D);
-  count = loop.Count();
-  return loop.Finish({});
+bool SaveMethod3Results(const RunFiles& files, const MethodData& data, const CandidateResults& results) {
+  return SaveCandidateResults(files, "m3", data.record0, results, 2, 4);
 }
 
 bool RunMethod3(const RunFiles& files, int16_t upperExtreme, const RunSettings& settings) {
-  uint16_t count = 0;
-  if (ComputeMethod3(files, upperExtreme, settings, count)) return false;
-  RankCandidates(files, count, "m3", 2, 4);
-  return true;
+  const MethodData data = ReadDataCopy(files);
+  const MethodInputs inputs{data, nullptr, upperExtreme, ThreadPool::Process(), 0};
+  CandidateResults results;
+  ComputeMethods2And3(inputs, settings, nullptr, &results);
+  return SaveMethod3Results(files, data, results);
 }
 
 void WriteMethod3Section(const RunFiles& files, const RunSettings& settings) {

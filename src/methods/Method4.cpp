@@ -6,6 +6,7 @@
 #include "methods/MethodFiles.h"
 #include "methods/Methods.h"
 #include "model/Model.h"
+#include "platform/ThreadPool.h"
 #include "report/Format.h"
 
 namespace orvalen {
@@ -152,31 +153,36 @@ bool Method4Fit(const Values& X, const Values& Y, uint8_t u, const RunSettings& 
   return !AllFinite({out.KInf, out.K, out.KSup, out.ECM, out.R2});
 }
 
-bool ComputeMethod4(const RunFiles& files, int16_t upperExtreme, const RunSettings& settings, uint16_t& count) {
-  CandidateLoop loop(files, "m4", upperExtreme, settings);
-  Values X, Y;
-  ObtainWorkArray(X, loop.Last());
-  ObtainWorkArray(Y, loop.Last());
+CandidateResults ComputeMethod4(const MethodInputs& inputs, const RunSettings& settings) {
+  CandidateTable own;
+  const CandidateTable& table = TableFor(inputs, settings, own);
   AcceptedRanges ranges;
-  loop.ForEachCandidate([&](Extended n) {
-    const FillResult fill = LinearisePoints(X, Y, loop.DataCopy(), loop.Last(), n, settings.Tolerance);
-    Method4Result r;
-    if (fill.none || Method4Fit(X, Y, fill.usedLast, settings, r)) return;
-    const uint16_t accepted =
-        loop.Accept({n, r.KInf, r.K, r.KSup, r.ECM, r.R2, static_cast<Extended>(fill.usedLast)});
-    ranges.Add(accepted, n, r.KInf, r.KSup);
-  });
-  FreeWorkArray(X);
-  FreeWorkArray(Y);
-  count = loop.Count();
-  return loop.Finish({ranges.nLow, ranges.nHigh, ranges.KLow, ranges.KHigh});
+  CandidateResults results = CollectCandidates(
+      table.n.size(), 7, inputs.pool, inputs.threads,
+      [&](size_t k, Extended* fields) {
+        Values X, Y;
+        ObtainWorkArray(X, inputs.data.N);
+        ObtainWorkArray(Y, inputs.data.N);
+        const FillResult fill = TabledPoints(table, k, inputs.data, X, Y);
+        Method4Result r;
+        if (fill.none || Method4Fit(X, Y, fill.usedLast, settings, r)) return false;
+        const Extended group[7] = {table.n[k], r.KInf, r.K, r.KSup, r.ECM, r.R2, static_cast<Extended>(fill.usedLast)};
+        std::copy(group, group + 7, fields);
+        return true;
+      },
+      [&](uint16_t count, const Extended* g) { ranges.Add(count, g[0], g[1], g[3]); });
+  results.trailer = {ranges.nLow, ranges.nHigh, ranges.KLow, ranges.KHigh};
+  return results;
+}
+
+bool SaveMethod4Results(const RunFiles& files, const MethodData& data, const CandidateResults& results) {
+  return SaveCandidateResults(files, "m4", data.record0, results, 4, 7);
 }
 
 bool RunMethod4(const RunFiles& files, int16_t upperExtreme, const RunSettings& settings) {
-  uint16_t count = 0;
-  if (ComputeMethod4(files, upperExtreme, settings, count)) return false;
-  RankCandidates(files, count, "m4", 4, 7);
-  return true;
+  const MethodData data = ReadDataCopy(files);
+  const MethodInputs inputs{data, nullptr, upperExtreme, ThreadPool::Process(), 0};
+  return SaveMethod4Results(files, data, ComputeMethod4(inputs, settings));
 }
 
 void WriteMethod4Section(const RunFiles& files, const RunSettings& settings) {

@@ -1,5 +1,6 @@
 #include "methods/MethodFiles.h"
 
+#include "methods/Methods.h"
 #include "model/Kernels.h"
 #include "report/Format.h"
 
@@ -27,42 +28,36 @@ void AcceptedRanges::Add(uint16_t count, Extended n, Extended KInf, Extended KSu
   }
 }
 
-CandidateLoop::CandidateLoop(const RunFiles& files, const std::string& tag, int16_t upperExtreme,
-                             const RunSettings& settings)
-    : resultPath_(files.Path(ResultExtension(tag))),
-      dataCopy_(files.Path(".DXY"), kExtendedRecordSize),
-      results_(resultPath_, kExtendedRecordSize),
-      last_(0),
-      record0_(0.0L),
-      grid_(settings, upperExtreme) {
-  const DataCopyHead head = OpenDataCopy(dataCopy_);
-  last_ = head.last;
-  record0_ = head.record0;
+const CandidateTable& TableFor(const MethodInputs& inputs, const RunSettings& settings, CandidateTable& own) {
+  if (inputs.table != nullptr) return *inputs.table;
+  own = BuildCandidateTable(inputs.data, inputs.upperExtreme, settings, &inputs.pool, inputs.threads);
+  return own;
 }
 
-void CandidateLoop::CreateResultFile() {
-  // Record 0 holds the data copy's record 0 as a placeholder until the count is known.
-  results_.Rewrite();
-  results_.WriteExtended(record0_);
-}
-
-uint16_t CandidateLoop::Accept(std::initializer_list<Extended> fields) {
-  for (Extended v : fields) results_.WriteExtended(v);
-  return ++count_;
-}
-
-bool CandidateLoop::Finish(std::initializer_list<Extended> trailer) {
-  dataCopy_.Close();
-  if (count_ == 0) {
-    results_.Close();
-    EraseFile(resultPath_);
+bool WriteCandidateResults(const RunFiles& files, const std::string& tag, Extended record0,
+                           const CandidateResults& results) {
+  const std::string path = files.Path(ResultExtension(tag));
+  RecordFile file(path, kExtendedRecordSize);
+  file.Rewrite();
+  file.WriteExtended(record0);
+  if (results.count == 0) {
+    file.Close();
+    EraseFile(path);
     return true;
   }
-  for (Extended v : trailer) results_.WriteExtended(v);
-  results_.Seek(0);
-  results_.WriteExtended(static_cast<Extended>(count_));
-  results_.Close();
+  for (Extended v : results.groups) file.WriteExtended(v);
+  for (Extended v : results.trailer) file.WriteExtended(v);
+  file.Seek(0);
+  file.WriteExtended(static_cast<Extended>(results.count));
+  file.Close();
   return false;
+}
+
+bool SaveCandidateResults(const RunFiles& files, const std::string& tag, Extended record0,
+                          const CandidateResults& results, uint16_t start, uint16_t stride) {
+  if (WriteCandidateResults(files, tag, record0, results)) return false;
+  RankCandidates(files, results.count, tag, start, stride);
+  return true;
 }
 
 SectionFiles::SectionFiles(const RunFiles& files, const std::string& tag)

@@ -3,13 +3,16 @@
 // count is known, and the report section's walk over the ranking.
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "model/Model.h"
 #include "model/Ranking.h"
 #include "platform/RecordFile.h"
 #include "platform/RunSettings.h"
+#include "platform/ThreadPool.h"
 
 namespace orvalen {
 
@@ -36,43 +39,47 @@ struct AcceptedRanges {
   void Add(uint16_t count, Extended n, Extended KInf, Extended KSup);
 };
 
-// The candidate loop of Methods 1 to 4: the data copy open for reading (its pairs are read afresh for
-// every candidate), the result file whose record 0 holds a placeholder until the count is known, and the
-// candidate grid.
-class CandidateLoop {
- public:
-  CandidateLoop(const RunFiles& files, const std::string& tag, int16_t upperExtreme, const RunSettings& settings);
-  uint8_t Last() const { return last_; }
-  RecordFile& DataCopy() { return dataCopy_; }
-  // Creates the result file, then calls treat(n) for every candidate of the grid in order; n is
-  // accumulated by repeated extended addition, so grid values carry the rounding of the additions.
-  template <class Treat>
-  void ForEachCandidate(Treat treat) {
-    CreateResultFile();
-    Extended n = 1.0L;
-    for (uint32_t i = 0; i <= grid_.LastStep(); ++i) {
-      treat(n);
-      n = n + grid_.Step();
-    }
-  }
-  // Appends an accepted candidate's fields; returns the count so far.
-  uint16_t Accept(std::initializer_list<Extended> fields);
-  uint16_t Count() const { return count_; }
-  // Closes the data copy. With no candidate the result file is closed and deleted (true: the method
-  // failed); otherwise the trailer is appended, record 0 receives the count and the file is closed.
-  bool Finish(std::initializer_list<Extended> trailer);
-
- private:
-  void CreateResultFile();
-
-  std::string resultPath_;
-  RecordFile dataCopy_;
-  RecordFile results_;
-  uint8_t last_;
-  Extended record0_;
-  CandidateGrid grid_;
-  uint16_t count_ = 0;
+// What the candidate loop of one of Methods 1 to 4 found: the groups of the accepted candidates in grid
+// order, and the trailer that follows them.
+struct CandidateResults {
+  uint16_t count = 0;
+  std::vector<Extended> groups;
+  std::vector<Extended> trailer;
 };
+
+// Fits every candidate of the grid, spread over the pool's threads (at most `threads`, 0: all), each into
+// its own slot; then takes the accepted ones in grid order. fit(k, fields) is true when candidate k is
+// accepted and has filled fields; accepted(count, fields) sees each accepted candidate in order.
+template <class Fit, class Accepted>
+CandidateResults CollectCandidates(size_t candidates, unsigned fieldsPerGroup, ThreadPool& pool, unsigned threads,
+                                   Fit fit, Accepted accepted) {
+  std::vector<Extended> fields(candidates * fieldsPerGroup);
+  std::vector<uint8_t> taken(candidates, 0);
+  constexpr size_t kPerTask = 2;
+  pool.ParallelFor((candidates + kPerTask - 1) / kPerTask, threads, [&](size_t t) {
+    for (size_t k = t * kPerTask; k < std::min(candidates, (t + 1) * kPerTask); ++k)
+      taken[k] = fit(k, &fields[k * fieldsPerGroup]);
+  });
+  CandidateResults results;
+  for (size_t k = 0; k < candidates; ++k) {
+    if (!taken[k]) continue;
+    const Extended* group = &fields[k * fieldsPerGroup];
+    results.groups.insert(results.groups.end(), group, group + fieldsPerGroup);
+    ++results.count;
+    accepted(results.count, group);
+  }
+  return results;
+}
+
+// Writes a method's result file: record 0 a placeholder (the data copy's record 0) until the count is
+// known, the groups, the trailer. With no candidate the file is created, closed and deleted (true: the
+// method failed), as the candidate loop leaves it.
+bool WriteCandidateResults(const RunFiles& files, const std::string& tag, Extended record0,
+                           const CandidateResults& results);
+
+// Writes the result file and, with candidates, the ranking; true when the method produced results.
+bool SaveCandidateResults(const RunFiles& files, const std::string& tag, Extended record0,
+                          const CandidateResults& results, uint16_t start, uint16_t stride);
 
 // Opens the report to append a method's section, and the ranking and result files to read it.
 struct SectionFiles {

@@ -1,6 +1,10 @@
 #include "model/Model.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "data/DataSetup.h"
+#include "platform/ThreadPool.h"
 
 namespace orvalen {
 namespace {
@@ -63,6 +67,91 @@ FillResult LogDeviations(Values& D, RecordFile& dataCopy, uint8_t last, Extended
   return Filled(k);
 }
 
+Values LogarithmsOfY(const MethodData& data) {
+  Values logY(static_cast<size_t>(data.N) + 1, 0.0L);
+  for (unsigned i = 0; i <= data.N; ++i)
+    if (data.Y[i] > 0.0L) logY[i] = logl(data.Y[i]);
+  return logY;
+}
+
+FillResult LogDeviations(Values& D, const MethodData& data, const Values& logY, Extended n, Extended tolerance) {
+  unsigned k = 0;
+  for (unsigned i = 0; i <= data.N; ++i) {
+    DomainTerms t;
+    if (!InsideDomain(data.X[i], n, tolerance, t)) continue;
+    if (!(data.Y[i] > 0.0L)) continue;
+    const Extended la = logl(t.a);
+    const Extended lb = logl(t.b);
+    const Extended lt = n * lb - (n - 1.0L) * la;
+    D[k] = logY[i] - lt;
+    ++k;
+  }
+  return Filled(k);
+}
+
+bool TransformWithFlags(const Values& X, Values& Z, Bytes& V, uint8_t N, Extended n, Extended tolerance) {
+  unsigned valid = 0;
+  for (unsigned i = 0; i <= N; ++i) {
+    DomainTerms t;
+    if (!InsideDomain(X[i], n, tolerance, t)) {
+      V[i] = 1;
+      continue;
+    }
+    V[i] = 0;
+    const Extended w = 1.0L - X[i] / t.a;
+    Z[i] = t.b * RealPower(w, n - 1.0L, tolerance);
+    ++valid;
+  }
+  return valid < 2;
+}
+
+CandidateTable BuildCandidateTable(const MethodData& data, int16_t nmax, const RunSettings& settings,
+                                   ThreadPool* pool, unsigned threads) {
+  const CandidateGrid grid(settings, nmax);
+  CandidateTable table;
+  const size_t count = grid.Count();
+  table.Z.assign(count, Values(static_cast<size_t>(data.N) + 1, 0.0L));
+  table.V.assign(count, Bytes(static_cast<size_t>(data.N) + 1, 0));
+  table.failed.assign(count, 0);
+  table.sameFlags.assign(count, 0);
+  table.n.resize(count);
+  // The grid values first, by repeated addition; then every candidate on its own.
+  Extended n = 1.0L;
+  for (size_t k = 0; k < count; ++k) {
+    table.n[k] = n;
+    n = n + grid.Step();
+  }
+  const auto transform = [&](size_t k) {
+    table.failed[k] = TransformWithFlags(data.X, table.Z[k], table.V[k], data.N, table.n[k], settings.Tolerance);
+  };
+  constexpr size_t kChunk = 8;  // candidates per task
+  const size_t chunks = (count + kChunk - 1) / kChunk;
+  const auto chunk = [&](size_t c) {
+    for (size_t k = c * kChunk; k < std::min(count, (c + 1) * kChunk); ++k) transform(k);
+  };
+  if (pool != nullptr) {
+    pool->ParallelFor(chunks, threads, chunk);
+  } else {
+    for (size_t c = 0; c < chunks; ++c) chunk(c);
+  }
+  for (size_t k = 1; k < count; ++k)
+    table.sameFlags[k] = !table.failed[k] && !table.failed[k - 1] && table.V[k] == table.V[k - 1];
+  return table;
+}
+
+FillResult TabledPoints(const CandidateTable& table, size_t k, const MethodData& data, Values& X, Values& Y) {
+  const Values& Z = table.Z[k];
+  const Bytes& V = table.V[k];
+  unsigned used = 0;
+  for (unsigned i = 0; i <= data.N; ++i) {
+    if (V[i] != 0) continue;
+    X[used] = Z[i];
+    Y[used] = data.Y[i];
+    ++used;
+  }
+  return Filled(used);
+}
+
 CandidateGrid::CandidateGrid(const RunSettings& settings, int16_t upperExtreme)
     : step_(settings.PartitionStep) {
   // A 32-bit signed product whose low 16 bits are the step count; the run refuses settings that wrap.
@@ -76,6 +165,23 @@ DataCopyHead OpenDataCopy(RecordFile& dataCopy) {
   dataCopy.Reset();
   const Extended record0 = dataCopy.ReadExtended();
   return {TruncToByte(record0), record0};
+}
+
+MethodData ReadDataCopy(const RunFiles& files) {
+  RecordFile dataCopy(files.Path(".DXY"), kExtendedRecordSize);
+  const DataCopyHead head = OpenDataCopy(dataCopy);
+  MethodData data;
+  data.N = head.last;
+  data.record0 = head.record0;
+  // The arrays are obtained before any pair is read: an oversized copy stops here, whatever follows.
+  ObtainWorkArray(data.X, data.N);
+  ObtainWorkArray(data.Y, data.N);
+  for (unsigned i = 0; i <= data.N; ++i) {
+    data.X[i] = dataCopy.ReadExtended();
+    data.Y[i] = dataCopy.ReadExtended();
+  }
+  dataCopy.Close();
+  return data;
 }
 
 }  // namespace orvalen

@@ -1,6 +1,8 @@
 #include "model/Ranking.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <utility>
 
 #include "platform/RecordFile.h"
@@ -15,8 +17,10 @@ std::string ResultExtension(const std::string& tag) {
 
 std::string RankingExtension(const std::string& tag) { return ResultExtension(tag) + "I"; }
 
-void SortKeysWithIndex(Values& keys, std::vector<uint16_t>& numbers, uint16_t last) {
-  if (last == 0) return;
+namespace {
+
+// The exchange sort itself.
+void ExchangeSortKeysWithIndex(Values& keys, std::vector<uint16_t>& numbers, uint16_t last) {
   bool swapped = true;
   while (swapped) {
     swapped = false;
@@ -27,6 +31,28 @@ void SortKeysWithIndex(Values& keys, std::vector<uint16_t>& numbers, uint16_t la
         swapped = true;
       }
     }
+  }
+}
+
+}  // namespace
+
+void SortKeysWithIndex(Values& keys, std::vector<uint16_t>& numbers, uint16_t last) {
+  if (last == 0) return;
+  // An exchange sort that never swaps equal keys leaves the one stably sorted order, which a stable sort
+  // finds in n log n steps, as long as `<` orders the keys strictly and weakly, that is without a NaN.
+  for (uint32_t i = 0; i <= last; ++i) {
+    if (std::isnan(keys[i])) {
+      ExchangeSortKeysWithIndex(keys, numbers, last);
+      return;
+    }
+  }
+  std::vector<std::pair<Extended, uint16_t>> pairs(static_cast<size_t>(last) + 1);
+  for (uint32_t i = 0; i <= last; ++i) pairs[i] = {keys[i], numbers[i]};
+  std::stable_sort(pairs.begin(), pairs.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (uint32_t i = 0; i <= last; ++i) {
+    keys[i] = pairs[i].first;
+    numbers[i] = pairs[i].second;
   }
 }
 

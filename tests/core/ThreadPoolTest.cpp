@@ -1,0 +1,91 @@
+// The process's thread pool: every index once, nested calls, the limit, the error of the lowest index, and
+// a process that cannot start threads.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/ThreadPool.h"
+
+namespace orvalen {
+namespace {
+
+TEST(ThreadPool, EveryIndexOnceNestedAndWithinTheLimit) {
+  ThreadPool pool(6);
+  for (unsigned limit : {0u, 1u, 2u, 5u}) {
+    std::vector<std::atomic<int>> seen(40 * 25);
+    std::atomic<int> inside{0}, most{0};
+    pool.ParallelFor(40, limit, [&](size_t i) {
+      const int now = ++inside;
+      for (int m = most.load(); now > m && !most.compare_exchange_weak(m, now);) {
+      }
+      // A nested call from inside a call, on the same pool.
+      pool.ParallelFor(25, 0, [&](size_t j) { ++seen[i * 25 + j]; });
+      --inside;
+    });
+    for (const auto& s : seen) ASSERT_EQ(s.load(), 1) << "limit " << limit;
+    EXPECT_LE(most.load(), static_cast<int>(limit == 0 ? 6 : limit)) << "limit " << limit;
+  }
+  EXPECT_LE(pool.Workers(), 6u);
+  pool.ParallelFor(0, 0, [](size_t) { FAIL() << "no index to call"; });
+}
+
+TEST(ThreadPool, RethrowsTheErrorOfTheLowestIndex) {
+  // Whichever thread throws first, an index is taken only after every lower one, so 37 always throws.
+  ThreadPool pool(4);
+  for (int trial = 0; trial < 50; ++trial) {
+    try {
+      pool.ParallelFor(200, 0, [&](size_t i) {
+        if (i == 37 || i == 38 || i == 150) throw std::runtime_error(std::to_string(i));
+      });
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+      ASSERT_STREQ(error.what(), "37");
+    }
+  }
+}
+
+TEST(ThreadPool, StartedGroupRunsEveryIndexWithoutTheCaller) {
+  ThreadPool pool(3);
+  std::vector<std::atomic<int>> seen(100);
+  auto group = pool.Start(100, 2, [&](size_t i) { ++seen[i]; });
+  ASSERT_NE(group, nullptr);
+  group->Wait();
+  for (const auto& s : seen) EXPECT_EQ(s.load(), 1);
+  EXPECT_GE(AvailableCores(), 1u);
+}
+
+// Address space for the process as it is and a little more: no thread stack fits.
+void LimitAddressSpace() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  unsigned long kilobytes = 0;
+  while (std::getline(status, line))
+    if (line.rfind("VmSize:", 0) == 0) kilobytes = std::stoul(line.substr(7));
+  const rlim_t bytes = static_cast<rlim_t>(kilobytes + 4096) * 1024;
+  const rlimit limit{bytes, bytes};
+  ::setrlimit(RLIMIT_AS, &limit);
+}
+
+TEST(ThreadPool, WithoutThreadsTheCallerDoesTheWork) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        LimitAddressSpace();
+        ThreadPool pool(8);
+        std::vector<int> seen(50, 0);
+        pool.ParallelFor(50, 0, [&](size_t i) { ++seen[i]; });
+        const bool noGroup = pool.Start(10, 0, [](size_t) {}) == nullptr;
+        bool all = true;
+        for (int s : seen) all = all && s == 1;
+        std::_Exit(all && noGroup && pool.Workers() == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace orvalen
