@@ -141,7 +141,7 @@ int Main(int argc, char** argv) {
         print(*ended[nextToPrint]);
         ended[nextToPrint].reset();
       }
-    });
+    }, outputs.KeepsRecords());
   }
   if (InterruptSignal() != 0) return ExitInterrupted();
 

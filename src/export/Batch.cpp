@@ -82,8 +82,15 @@ RunRecord RunJob(const BatchJob& job, const RunSettings& settings, MessageSink* 
 
 std::vector<RunRecord> RunBatch(const std::vector<BatchJob>& jobs, const RunSettings& settings, unsigned parallel,
                                 bool readResults,
-                                const std::function<void(size_t, const RunRecord&)>& onFinished) {
+                                const std::function<void(size_t, const RunRecord&)>& onFinished,
+                                bool keepResults) {
   std::vector<RunRecord> records(jobs.size());
+  const auto lighten = [&](size_t i) {
+    if (keepResults) return;
+    records[i].results.reset();
+    records[i].asRead.reset();
+    records[i].analysis.direct.reset();
+  };
   const auto runOne = [&](size_t i) {
     try {
       records[i] = RunJob(jobs[i], settings, nullptr, readResults);
@@ -124,6 +131,7 @@ std::vector<RunRecord> RunBatch(const std::vector<BatchJob>& jobs, const RunSett
       } catch (...) {
         reportFailure = std::current_exception();
       }
+      lighten(i);
     }
     if (reportFailure) std::rethrow_exception(reportFailure);
     return records;
@@ -138,12 +146,14 @@ std::vector<RunRecord> RunBatch(const std::vector<BatchJob>& jobs, const RunSett
       finished.pop_front();
     }
     // The runs go on whatever the caller does with a finished one; its failure waits for them.
-    if (reportFailure) continue;
-    try {
-      onFinished(i, records[i]);
-    } catch (...) {
-      reportFailure = std::current_exception();
+    if (!reportFailure) {
+      try {
+        onFinished(i, records[i]);
+      } catch (...) {
+        reportFailure = std::current_exception();
+      }
     }
+    lighten(i);
   }
   group->Wait();
   if (reportFailure) std::rethrow_exception(reportFailure);

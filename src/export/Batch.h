@@ -58,10 +58,13 @@ RunRecord RunJob(const BatchJob& job, const RunSettings& settings, MessageSink* 
 
 // Runs the jobs, up to `parallel` at once, each with its messages buffered in its record. The records
 // come back in job order; onFinished(index, record) is called on the calling thread as each run ends, in
-// the order they end. Runs share nothing: each reads and writes only its own files.
+// the order they end. Runs share nothing: each reads and writes only its own files. Without keepResults,
+// each record drops its results and data once onFinished has seen them, so that a long batch holds only
+// what its exit status and messages need.
 std::vector<RunRecord> RunBatch(const std::vector<BatchJob>& jobs, const RunSettings& settings, unsigned parallel,
                                 bool readResults,
-                                const std::function<void(size_t, const RunRecord&)>& onFinished);
+                                const std::function<void(size_t, const RunRecord&)>& onFinished,
+                                bool keepResults = true);
 
 // 0 for a finished run whose results (when asked for) were read back, 1 otherwise.
 int ExitStatusOf(const RunRecord& record);
