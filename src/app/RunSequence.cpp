@@ -54,7 +54,7 @@ void RunMethods(const RunRequest& request, const RunFiles& files, int16_t upperE
   const MethodData data = ReadDataCopy(files);
   CandidateTable table;
   if (selected(0) || selected(3) || selected(4)) table = BuildCandidateTable(data, upperExtreme, settings, &pool, threads);
-  const MethodInputs inputs{data, &table, upperExtreme, pool, threads};
+  const MethodInputs inputs{data, &table, upperExtreme, pool, threads, request.progress};
   const uint32_t seed = selected(4) ? (request.seed ? *request.seed : SeedFromClock()) : 0;
 
   CandidateResults candidates[4];
@@ -171,7 +171,11 @@ RunReport RunSequence(const RunRequest& request, const RunSettings& settings, Me
     RunStaging staging(request.files, locked ? 0 : lock.error());
     const RunFiles& files = staging.Files();
 
+    const auto enter = [&request](RunStep step) {
+      if (request.progress != nullptr) request.progress->Enter(step);
+    };
     // Set-up, which hands back the data as it read them.
+    enter(RunStep::SetUp);
     SetupFailure failure;
     DataSet asRead;
     const bool setupFailed = PrepareRun(files, upperExtreme, settings, failure, &asRead);
@@ -183,9 +187,11 @@ RunReport RunSequence(const RunRequest& request, const RunSettings& settings, Me
     }
     report.asRead = std::move(asRead);
 
+    enter(RunStep::Methods);
     RunMethods(request, files, upperExtreme, settings, sink, report);
 
     // The commit, once the run has reached its end.
+    enter(RunStep::Commit);
     if (beforeCommit) beforeCommit(files, report);
     StopIfInterrupted();
     try {

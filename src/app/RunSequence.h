@@ -8,6 +8,7 @@
 #include <string>
 
 #include "data/DataSetup.h"
+#include "platform/RunProgress.h"
 #include "platform/RunSettings.h"
 
 namespace orvalen {
@@ -32,6 +33,7 @@ struct RunRequest {
   bool directFit = false;      // the sixth analysis, the direct fit of the isotherm (made by the front ends'
                                // runs, see export/RunAnalysis.h), written to <base>.FIT
   double directLevel = 0.95;   // the confidence level of the direct fit's intervals
+  RunProgress* progress = nullptr;  // how far the run has come, for a progress line; none when null
 };
 
 enum class RunOutcome {

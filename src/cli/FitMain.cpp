@@ -14,6 +14,7 @@
 
 #include "cli/FitOptions.h"
 #include "cli/FitOutputs.h"
+#include "cli/ProgressLine.h"
 #include "export/Batch.h"
 #include "platform/RunStaging.h"
 
@@ -25,14 +26,17 @@ using namespace orvalen;
 // a message's detail goes to standard error.
 class ConsoleSink : public MessageSink {
  public:
-  explicit ConsoleSink(std::ostream& messages) : messages_(messages) {}
+  ConsoleSink(std::ostream& messages, ProgressLine& progress) : messages_(messages), progress_(progress) {}
   void Show(const std::string& text, const std::string& detail) override {
-    messages_ << text << '\n' << std::flush;
-    if (!detail.empty()) std::cerr << "orvalen-fit: " << detail << '\n';
+    progress_.Print([&] {
+      messages_ << text << '\n' << std::flush;
+      if (!detail.empty()) std::cerr << "orvalen-fit: " << detail << '\n';
+    });
   }
 
  private:
   std::ostream& messages_;
+  ProgressLine& progress_;
 };
 
 // Ctrl-C and a request to terminate stop the runs at their next file operation: each abandons with
@@ -103,11 +107,15 @@ int Main(int argc, char** argv) {
 
   FitOutputs outputs(command);
   std::vector<RunRecord> records;
+  // On a terminal, a line says what the run is doing, or how many files are done; gone when they end.
+  ProgressLine progress(!command.quiet && ::isatty(STDERR_FILENO) == 1, batch.front().dataFile, batch.size(),
+                        command.settings.BootstrapReplications);
   if (batch.size() == 1) {
-    ConsoleSink sink(messages);
+    ConsoleSink sink(messages, progress);
+    batch.front().request.progress = progress.Progress();
     records.push_back(RunJob(batch.front(), command.settings, &sink, readResults));
     if (InterruptSignal() == 0) {
-      PrintWarnings(records.front(), false);
+      progress.Print([&] { PrintWarnings(records.front(), false); });
       outputs.RunEnded(0, records.front());
     }
   } else {
@@ -126,10 +134,13 @@ int Main(int argc, char** argv) {
     };
     records = RunBatch(batch, command.settings, command.jobs, readResults, [&](size_t i, const RunRecord& record) {
       ++finished;
+      progress.FileDone();
       if (InterruptSignal() != 0) return;
       if (!command.quiet)
-        std::cerr << "orvalen-fit: " << record.dataFile << ": " << OutcomeWord(record) << " (" << finished << " of "
-                  << batch.size() << ")\n";
+        progress.Print([&] {
+          std::cerr << "orvalen-fit: " << record.dataFile << ": " << OutcomeWord(record) << " (" << finished
+                    << " of " << batch.size() << ")\n";
+        });
       outputs.RunEnded(i, record);
       // Only what the messages need is kept until the earlier files are printed.
       RunRecord shown;
@@ -138,11 +149,12 @@ int Main(int argc, char** argv) {
       shown.analysis.warnings = record.analysis.warnings;
       ended[i] = std::move(shown);
       for (; nextToPrint < batch.size() && ended[nextToPrint]; ++nextToPrint) {
-        print(*ended[nextToPrint]);
+        progress.Print([&] { print(*ended[nextToPrint]); });
         ended[nextToPrint].reset();
       }
     }, outputs.KeepsRecords());
   }
+  progress.Stop();
   if (InterruptSignal() != 0) return ExitInterrupted();
 
   int status = 0;

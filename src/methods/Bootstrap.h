@@ -7,6 +7,7 @@
 
 #include "model/Kernels.h"
 #include "model/Model.h"
+#include "platform/RunProgress.h"
 #include "platform/RunSettings.h"
 
 namespace orvalen {
@@ -72,6 +73,7 @@ struct ReplicateOptions {
   ReplicateSearch search = ReplicateSearch::Tabled;
   unsigned threads = 0;
   ThreadPool* pool = nullptr;
+  RunProgress* progress = nullptr;  // counts the resamples fitted, for a progress line
 };
 
 // The successful replicates in the order they are written to <base>.M5b.

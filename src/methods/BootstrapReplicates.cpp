@@ -442,8 +442,10 @@ ReplicateRecords SearchReplicates(const BootstrapData& data, const CandidateTabl
       constexpr size_t kPerTask = 2;  // resamples per task
       const size_t tasks = (batch + kPerTask - 1) / kPerTask;
       pool.ParallelFor(tasks, options.threads, [&](size_t t) {
-        for (size_t b = t * kPerTask; b < std::min(batch, (t + 1) * kPerTask); ++b)
+        for (size_t b = t * kPerTask; b < std::min(batch, (t + 1) * kPerTask); ++b) {
           failed[b] = FitReplicateTabled(data, *table, draws[b], settings, results[b]);
+          if (options.progress != nullptr) options.progress->resamplesFitted.fetch_add(1, std::memory_order_relaxed);
+        }
       });
     }
     for (size_t b = 0; b < batch && !done; ++b) {

@@ -53,7 +53,7 @@ void SummariseBootstrap(const RunFiles& files, const RunSettings& settings) {
 
 ReplicateRecords ComputeMethod5(const MethodInputs& inputs, const RunSettings& settings, uint32_t seed) {
   return SearchReplicates(inputs.data, inputs.table, inputs.upperExtreme, settings, seed,
-                          {ReplicateSearch::Tabled, inputs.threads, &inputs.pool});
+                          {ReplicateSearch::Tabled, inputs.threads, &inputs.pool, inputs.progress});
 }
 
 bool SaveMethod5Results(const RunFiles& files, const ReplicateRecords& records, const RunSettings& settings) {

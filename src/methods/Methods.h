@@ -8,6 +8,7 @@
 #include "methods/MethodFiles.h"
 #include "model/Kernels.h"
 #include "model/Model.h"
+#include "platform/RunProgress.h"
 #include "platform/RunSettings.h"
 
 namespace orvalen {
@@ -22,6 +23,7 @@ struct MethodInputs {
   int16_t upperExtreme;
   ThreadPool& pool;
   unsigned threads;  // at most this many of the pool's threads (0: all)
+  RunProgress* progress = nullptr;  // where Method 5 counts the resamples it fitted, when given
 };
 // The inputs' candidate table, or one built into `own` when they have none.
 const CandidateTable& TableFor(const MethodInputs& inputs, const RunSettings& settings, CandidateTable& own);
