@@ -22,8 +22,8 @@ static int Main(int argc, char** argv) {
   bool csv = false;
   app.add_option("FILE", path, "a .DXY, .M1 to .M5, .M5b or .M1I to .M4I file")->required();
   app.add_flag("--csv", csv,
-               "print the records as comma-separated tables with their field names: the count of record 0, "
-               "one row per candidate, pair or replicate, and the trailer, each block after an empty line");
+               "print the records as one comma-separated table with its field names: one row per pair, "
+               "candidate, rank, replicate or quantity; record 0's count is the number of rows");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
