@@ -76,8 +76,7 @@ std::string FileKey(const std::string& path) {
 
 }  // namespace
 
-OutputFileWriter::OutputFileWriter(std::string path, Filling filling) : target_(std::move(path)) {
-  const std::string named = target_;
+OutputFileWriter::OutputFileWriter(std::string path) : target_(std::move(path)) {
   struct stat st{};
   if (::lstat(target_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     // The file a link leads to is replaced; a link that leads nowhere is itself replaced.
@@ -93,13 +92,7 @@ OutputFileWriter::OutputFileWriter(std::string path, Filling filling) : target_(
       if (fd_ < 0) ThrowErrno(errno);
       direct_ = true;
       working_ = target_;
-      if (filling == Filling::ByWrites) return;
-      // Another writer fills a temporary file beside the name given; its bytes go to the pipe or the
-      // device once it is whole, through checked writes.
-      deviceFd_ = fd_;
-      fd_ = -1;
-      direct_ = false;
-      target_ = named;
+      return;
     } else {
       if (!S_ISREG(st.st_mode)) ThrowErrno(EACCES);
       if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) ThrowErrno(EACCES);
@@ -128,8 +121,6 @@ OutputFileWriter::~OutputFileWriter() {
 void OutputFileWriter::Discard() noexcept {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (deviceFd_ >= 0) ::close(deviceFd_);
-  deviceFd_ = -1;
   if (!direct_ && !working_.empty()) ::unlink(working_.c_str());
   working_.clear();
 }
@@ -162,55 +153,6 @@ void OutputFileWriter::Finish() {
     ThrowErrno(error);
   }
   finished_ = true;
-}
-
-void OutputFileWriter::FinishWritten(const std::string& endMarker) {
-  if (fd_ < 0) ThrowErrno(EBADF);
-  if (!direct_) {
-    struct stat st{};
-    if (::fstat(fd_, &st) != 0) {
-      const int error = errno;
-      Discard();
-      ThrowErrno(error);
-    }
-    std::string tail(endMarker.size(), '\0');
-    const bool whole = static_cast<size_t>(st.st_size) >= endMarker.size() &&
-                       ::pread(fd_, tail.data(), tail.size(), st.st_size - static_cast<off_t>(tail.size())) ==
-                           static_cast<ssize_t>(tail.size()) &&
-                       tail == endMarker;
-    if (!whole) {
-      Discard();
-      throw FileError("the file was not written whole");
-    }
-  }
-  if (deviceFd_ >= 0) {
-    // The whole file, read back from the temporary one, goes to the pipe or the device.
-    try {
-      char buffer[65536];
-      for (off_t at = 0;;) {
-        const ssize_t n = ::pread(fd_, buffer, sizeof buffer, at);
-        if (n < 0) {
-          if (errno == EINTR) continue;
-          ThrowErrno(errno);
-        }
-        if (n == 0) break;
-        WriteWhole(deviceFd_, buffer, static_cast<size_t>(n));
-        at += n;
-      }
-      if (::close(deviceFd_) != 0 && errno != EINTR) {
-        deviceFd_ = -1;
-        ThrowErrno(errno);
-      }
-      deviceFd_ = -1;
-    } catch (...) {
-      Discard();
-      throw;
-    }
-    Discard();
-    finished_ = true;
-    return;
-  }
-  Finish();
 }
 
 void WriteOutputFile(const std::string& path, const std::string& bytes) {

@@ -13,9 +13,7 @@ namespace orvalen {
 // leaves the target as it was. Every failure throws FileError with the platform's description.
 class OutputFileWriter {
  public:
-  // How the file is filled: by Write, or by another writer that opens WorkingPath() itself.
-  enum class Filling { ByWrites, ByName };
-  explicit OutputFileWriter(std::string path, Filling filling = Filling::ByWrites);
+  explicit OutputFileWriter(std::string path);
   ~OutputFileWriter();
   OutputFileWriter(const OutputFileWriter&) = delete;
   OutputFileWriter& operator=(const OutputFileWriter&) = delete;
@@ -23,20 +21,12 @@ class OutputFileWriter {
   void Write(const std::string& bytes);
   // Syncs and closes the temporary file and renames it over the target.
   void Finish();
-  // The temporary file being written, for a writer that must open the file by its name; its name ends as
-  // the target's does.
-  const std::string& WorkingPath() const { return working_; }
-  // Finishes a file that another writer filled through WorkingPath(): it must end with `endMarker`
-  // (what a complete file of its format ends with), else the file counts as cut short. A pipe or a
-  // device then receives the finished file's bytes.
-  void FinishWritten(const std::string& endMarker);
 
  private:
   void Discard() noexcept;
   std::string target_;   // where the file goes: the named path, or the file a link there leads to
   std::string working_;  // the temporary file beside the target
   int fd_ = -1;
-  int deviceFd_ = -1;    // a pipe or a device that receives a file filled by name
   bool direct_ = false;  // a pipe or a device: written in place
   bool finished_ = false;
 };

@@ -30,6 +30,8 @@
 #include <limits>
 
 #include "platform/FileError.h"
+#include "platform/OutputFile.h"
+#include "plot/PlotRender.h"
 #include "platform/NumberText.h"
 
 namespace orvalen {
@@ -576,36 +578,10 @@ void WritePlotFile(const std::string& path, const RunPlotData& data) {
   const bool svg = name.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
   if (!svg && !name.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
     throw FileError(path + ": a plot file ends in .svg or .png");
-  const QSize size(1800, 960);
-  ResultPlots plots;
-  plots.resize(size);
-  plots.ShowPlotData(data);
-  // render() lays the hidden widget out at its size first.
-
-  if (svg) {
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-      throw FileError(path + ": " + file.errorString().toStdString());
-    {
-      QSvgGenerator generator;
-      generator.setOutputDevice(&file);
-      generator.setSize(size);
-      generator.setViewBox(QRect(QPoint(0, 0), size));
-      generator.setTitle(QString::fromStdString(data.title));
-      QPainter painter(&generator);
-      plots.render(&painter);
-    }
-    file.close();
-    if (file.error() != QFileDevice::NoError) throw FileError(path + ": " + file.errorString().toStdString());
-  } else {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    {
-      QPainter painter(&image);
-      plots.render(&painter);
-    }
-    if (!image.save(name, "PNG")) throw FileError(path + ": the picture cannot be written");
-  }
+  const QByteArray picture = RenderPlot(data, svg);
+  if (picture.isEmpty()) throw FileError(path + ": the picture cannot be made");
+  // Written whole or not at all, as every output file.
+  WriteOutputFile(path, std::string(picture.constData(), static_cast<size_t>(picture.size())));
 }
 
 }  // namespace orvalen

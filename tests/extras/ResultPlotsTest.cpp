@@ -142,7 +142,9 @@ TEST(ResultPlots, EachFigureHasOneScaleAndNoSilentEmptyFrame) {
     EXPECT_EQ(high, points.size() > 1 ? 1.0 : 0.0) << s->name().toStdString();
     const int method = s->name().mid(1).toInt();
     for (const MethodFigure& f : shown.fits)
-      if (f.fit.method == method) EXPECT_EQ(bestN, static_cast<double>(f.fit.n)) << method;
+      if (f.fit.method == method) {
+        EXPECT_EQ(bestN, static_cast<double>(f.fit.n)) << method;
+      }
   }
 
   // Best isotherms that predict no point: the residual figures say so instead of staying empty.

@@ -130,9 +130,10 @@ TEST_F(WindowsTest, ResultsPaneShowsEachMethodFromItsFiles) {
     EXPECT_EQ(cell(method - 1, ResultsPane::kError), std::string(layout.fields[layout.errorField]) + " " +
                                                          NumberOfN(best[layout.errorField]).toStdString());
     EXPECT_EQ(cell(method - 1, ResultsPane::kPoints), std::to_string(static_cast<int>(best.back()) + 1));
-    if (method == 2)  // K-inf and K-sup of the best candidate
+    if (method == 2) {  // K-inf and K-sup of the best candidate
       EXPECT_EQ(cell(1, ResultsPane::kKInterval),
                 (NumberOfK(best[1]) + "–" + NumberOfK(best[3])).toStdString());
+    }
   }
   const BootstrapSummary summary = ReadSummaryFile(files.Path(".M5"));
   EXPECT_EQ(cell(4, ResultsPane::kN), NumberOfN(summary.mean[0]).toStdString());

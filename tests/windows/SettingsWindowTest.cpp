@@ -84,8 +84,12 @@ TEST_F(WindowsTest, SettingsFieldsReadEveryKeystroke) {
     EXPECT_TRUE(SameSettings(fresh, expected));
     // A text not taken is marked and says why.
     const bool taken = std::string(c.text) == c.left && std::string(c.field) != "Edit4";
-    if (taken) EXPECT_FALSE(field->Marked());
-    if (field->Marked()) EXPECT_TRUE(field->toolTip().startsWith("Not taken: ")) << field->toolTip().toStdString();
+    if (taken) {
+      EXPECT_FALSE(field->Marked());
+    }
+    if (field->Marked()) {
+      EXPECT_TRUE(field->toolTip().startsWith("Not taken: ")) << field->toolTip().toStdString();
+    }
     Leave(field);
     EXPECT_EQ(field->text().toStdString(), c.left);
     EXPECT_TRUE(SameSettings(fresh, expected)) << "leaving the field changes no setting";
