@@ -32,17 +32,6 @@ mode_t NewFileMode() {
   return mode;
 }
 
-void WriteWhole(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(errno);
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-}
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -128,7 +117,7 @@ void OutputFileWriter::Discard() noexcept {
 void OutputFileWriter::Write(const std::string& bytes) {
   if (fd_ < 0) ThrowErrno(EBADF);
   try {
-    WriteWhole(fd_, bytes.data(), bytes.size());
+    WriteAll(fd_, bytes.data(), bytes.size());
   } catch (...) {
     Discard();
     throw;

@@ -30,18 +30,6 @@ int OpenChecked(const std::string& path, int flags) {
   return fd;
 }
 
-void WriteAll(int fd, const unsigned char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(errno);
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-}
-
 void CloseChecked(int fd) {
   if (::close(fd) != 0 && errno != EINTR) ThrowErrno(errno);
 }
@@ -209,7 +197,7 @@ void TextWriter::Flush() {
   if (pending_.empty()) return;
   std::string data;
   data.swap(pending_);
-  WriteAll(fd_, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+  WriteAll(fd_, data.data(), data.size());
 }
 
 void TextWriter::Close() {
@@ -269,6 +257,19 @@ WholeFile ReadWholeFile(const std::string& path, std::string& bytes, size_t limi
 bool PathExists(const std::string& path) {
   struct stat st{};
   return ::lstat(path.c_str(), &st) == 0;
+}
+
+void WriteAll(int fd, const void* data, size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno);
+    }
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
 }
 
 }  // namespace orvalen

@@ -81,6 +81,10 @@ enum class WholeFile { Read, CannotOpen, NotRegular, TooLarge };
 // that is larger than the limit is reported, not read; a read error after opening throws FileError.
 WholeFile ReadWholeFile(const std::string& path, std::string& bytes, size_t limit, int& openError);
 
+// Writes all `size` bytes to an open descriptor, going on after an interrupted write; a failure throws
+// FileError.
+void WriteAll(int fd, const void* data, size_t size);
+
 // Deletes a file; a failure throws FileError. A file of a run in its staging folder is then erased from
 // the results when the run commits.
 void EraseFile(const std::string& path);

@@ -84,18 +84,6 @@ void SyncPath(const std::string& path, int flags) {
 
 void SyncFolder(const std::string& folder) { SyncPath(FolderOrDot(folder), O_RDONLY | O_DIRECTORY); }
 
-void WriteWhole(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(errno);
-    }
-    done += static_cast<size_t>(n);
-  }
-}
-
 // A name in a journal must be a file of this result set in the staging folder: no folder part, no
 // hidden name.
 bool IsRunFileName(const std::string& name, const std::string& base) {
@@ -345,7 +333,7 @@ void RunStaging::Commit() {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) ThrowErrno(errno);
     try {
-      WriteWhole(fd, journal);
+      WriteAll(fd, journal.data(), journal.size());
       SyncDescriptor(fd);
     } catch (...) {
       ::close(fd);
