@@ -387,12 +387,27 @@ TEST(ResultSafety, TheDataHandedBackAreThoseSetUpRead) {
   EXPECT_EQ(report.asRead->Y, original.Y);
 }
 
+// Whether the other user can reach and write into `folder`. Under a root folder closed to others (some
+// sandboxes make one) the tests that run as that user have nothing to try.
+bool OtherUserCanWriteIn(const std::string& folder) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) std::_Exit(3);
+    std::_Exit(::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+constexpr const char* kClosedToOthers = "the other user cannot reach the temporary folder: a parent folder is closed to it";
+
 // A result file that the user may not write is refused where the run would open it, and nothing of the
 // run is committed. As root the run drops to another user in a child process.
 TEST(ResultSafety, AResultFileTheUserMayNotWriteIsRefused) {
   ResultFolder folder;
   const bool root = ::geteuid() == 0;
   ::chmod(folder.dir.path().c_str(), 0777);
+  if (root && !OtherUserCanWriteIn(folder.dir.path())) GTEST_SKIP() << kClosedToOthers;
   // The other files are that user's own, so the run gets as far as Method 2's result file.
   if (root) {
     for (const char* extension : kResultExtensions)
@@ -426,6 +441,7 @@ TEST(ResultSafety, ALinkPlantedByAnotherUserIsReplaced) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to plant the link as another user";
   ResultFolder folder;
   ::chmod(folder.dir.path().c_str(), 01777);
+  if (!OtherUserCanWriteIn(folder.dir.path())) GTEST_SKIP() << kClosedToOthers;
   TempDir elsewhere;
   WriteFile(elsewhere / "own", "root's own file\n");
   ::chmod((elsewhere / "own").c_str(), 0600);
@@ -452,6 +468,7 @@ TEST(ResultSafety, FilesOfAnotherUserInASharedFolderAreRefusedBeforeTheCommit) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user";
   ResultFolder folder;
   ::chmod(folder.dir.path().c_str(), 01777);
+  if (!OtherUserCanWriteIn(folder.dir.path())) GTEST_SKIP() << kClosedToOthers;
   for (const char* extension : kResultExtensions) ::chmod((folder / std::string("ref1") + extension).c_str(), 0666);
   ::chmod((folder / ".ref1.lock").c_str(), 0666);
   const auto before = folder.Files();
