@@ -184,11 +184,11 @@ QScatterSeries* Points(const QString& name, const std::vector<PlotPoint>& points
 
 // Residuals of different methods often fall on one another: each method has its own hollow marker.
 QScatterSeries* MethodPoints(const QString& name, const std::vector<PlotPoint>& points, int method) {
-  static const QScatterSeries::MarkerShape kShapes[5] = {
+  static const QScatterSeries::MarkerShape kShapes[6] = {
       QScatterSeries::MarkerShapeCircle, QScatterSeries::MarkerShapeRectangle, QScatterSeries::MarkerShapeTriangle,
-      QScatterSeries::MarkerShapeRotatedRectangle, QScatterSeries::MarkerShapePentagon};
+      QScatterSeries::MarkerShapeRotatedRectangle, QScatterSeries::MarkerShapePentagon, QScatterSeries::MarkerShapeStar};
   QScatterSeries* series = Points(name, points, MethodColor(method), points.size() > kManyPoints ? 5.0 : 9.0);
-  series->setMarkerShape(kShapes[(method - 1) % 5]);
+  series->setMarkerShape(kShapes[(method - 1) % 6]);
   series->setBrush(Qt::NoBrush);
   QPen pen(MethodColor(method));
   pen.setWidthF(1.5);
@@ -352,6 +352,12 @@ QChart* HistogramChart(const RunPlotData& data) {
 
 QChart* ResidualChart(const RunPlotData& data, bool bound) {
   QChart* chart = NewChart(bound ? QStringLiteral("Residuals of [E]_b") : QStringLiteral("Residuals of ν/L"));
+  // Six analyses share one row under a narrow panel, where Qt drops every label longer than its share: each
+  // analysis is named by one character (1 to 5, D for the direct fit; the Scatchard legend names them in
+  // full), and each marker has the shape of its points.
+  chart->legend()->setFont(SmallFont(7.5));
+  chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
+  chart->legend()->setShowToolTips(true);
   Span xs, ys;
   for (const MethodFigure& f : data.fits)
     for (const PlotPoint& p : bound ? f.residuals.bound : f.residuals.nuOverL) {
@@ -396,7 +402,7 @@ QChart* ResidualChart(const RunPlotData& data, bool bound) {
                           : QStringLiteral("Every point lies beyond ν = 1/n of the best isotherms"));
   }
   for (const MethodFigure& f : data.fits) {
-    QString name = AnalysisName(f.fit.method);
+    QString name = f.fit.method == kDirectFitAnalysis ? QStringLiteral("D") : QString::number(f.fit.method);
     // Points without a residual are counted in the legend, never dropped unsaid.
     const size_t left = bound ? f.residuals.unpredicted : f.residuals.outsideIsotherm;
     if (left > 0) name += (bound ? QStringLiteral(" (%1 not predicted)") : QStringLiteral(" (%1 beyond 1/n)")).arg(left);

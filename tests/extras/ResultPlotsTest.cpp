@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QSvgRenderer>
 #include <QtCharts/QChart>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
 #include <filesystem>
@@ -179,15 +181,32 @@ TEST(ResultPlots, MarkersShrinkForManyPoints) {
   };
   plots.ShowPlotData(data);
   const qreal fewData = markerOf(ResultPlots::kScatchard, "data");
-  const qreal fewResiduals = markerOf(ResultPlots::kNuOverLResiduals, "M1");
+  const qreal fewResiduals = markerOf(ResultPlots::kNuOverLResiduals, "1");
   const std::vector<PlotPoint> measured = data.measured;
   while (data.measured.size() < 201) data.measured.push_back(measured[data.measured.size() % measured.size()]);
   for (MethodFigure& f : data.fits)
     while (f.residuals.nuOverL.size() < 201) f.residuals.nuOverL.push_back(f.residuals.nuOverL.front());
   plots.ShowPlotData(data);
   EXPECT_LT(markerOf(ResultPlots::kScatchard, "data"), fewData);
-  EXPECT_LT(markerOf(ResultPlots::kNuOverLResiduals, "M1"), fewResiduals);
+  EXPECT_LT(markerOf(ResultPlots::kNuOverLResiduals, "1"), fewResiduals);
   EXPECT_GT(markerOf(ResultPlots::kScatchard, "data"), 0.0);
+}
+
+// Under a narrow panel Qt drops every legend label longer than its share of the row: the residual legends
+// name each analysis by one character and show each marker in the shape of its points.
+TEST(ResultPlots, ResidualLegendsKeepTheirLabelsWhenNarrow) {
+  TempDir dir;
+  const RunRecord run = RunExample(dir, "t");
+  ResultPlots plots;
+  plots.ShowPlotData(CollectPlotData(run.request.files, DefaultSettings(), run.report));
+  for (ResultPlots::Figure figure : {ResultPlots::kNuOverLResiduals, ResultPlots::kBoundResiduals}) {
+    QLegend* legend = plots.Chart(figure)->legend();
+    QStringList labels;
+    for (QLegendMarker* marker : legend->markers())
+      if (marker->isVisible()) labels << marker->label();
+    EXPECT_EQ(labels, (QStringList{"1", "2", "3", "4", "5"})) << figure;
+    EXPECT_EQ(legend->markerShape(), QLegend::MarkerShapeFromSeries) << figure;
+  }
 }
 
 // A right click offers saving a figure as PNG or SVG and copying it; saving writes the one figure.
