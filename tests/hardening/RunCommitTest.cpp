@@ -434,29 +434,50 @@ TEST(ResultSafety, AResultFileTheUserMayNotWriteIsRefused) {
   EXPECT_EQ(folder.Files(), before);
 }
 
-// In a folder that anyone may write, another user plants a link at the report's name to a file of
-// root's; root's run replaces the link and root's file stays as it was.
-TEST(ResultSafety, ALinkPlantedByAnotherUserIsReplaced) {
+// In a folder that anyone may write, another user plants a link to a file of root's: at the report's
+// name, root's run replaces the link; at an output's name, the output is refused, as the system refuses
+// opening a file through another user's link there. Root's file stays as it was.
+TEST(ResultSafety, ALinkPlantedByAnotherUserIsReplacedOrRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to plant the link as another user";
-  ResultFolder folder;
-  ::chmod(folder.dir.path().c_str(), 01777);
-  TempDir elsewhere;
-  WriteFile(elsewhere / "own", "root's own file\n");
-  ::chmod((elsewhere / "own").c_str(), 0600);
-  const auto clean = folder.Files();
-  fs::remove(folder / "ref1.OUT");
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) std::_Exit(3);
-    std::_Exit(::symlink((elsewhere / "own").c_str(), (folder / "ref1.OUT").c_str()) == 0 ? 0 : 1);
+  struct Case {
+    std::string name;
+    std::vector<std::string> options;
+    int exit;
+    std::string says;  // on standard error, when the run is refused
+  };
+  const Case cases[] = {
+      {"ref1.OUT", {}, 0, ""},
+      {"r.json", {"--json", "r.json"}, 1, "--json: r.json: File access denied"},
+      {"p.svg", {"--plot", "p.svg"}, 1, "--plot: ref1.dat: File access denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResultFolder folder;
+    ::chmod(folder.dir.path().c_str(), 01777);
+    TempDir elsewhere;
+    WriteFile(elsewhere / "own", "root's own file\n");
+    ::chmod((elsewhere / "own").c_str(), 0600);
+    const auto clean = folder.Files();
+    fs::remove(folder / c.name);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) std::_Exit(3);
+      std::_Exit(::symlink((elsewhere / "own").c_str(), (folder / c.name).c_str()) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto planted = folder.Files();
+    std::vector<std::string> command = c.options;
+    command.insert(command.end(), {"--seed", "1", "ref1.dat"});
+    const Exit e = RunIn(folder.dir.path(), Fit(command));
+    EXPECT_EQ(e.code, c.exit) << e.err;
+    EXPECT_NE(e.err.find(c.says), std::string::npos) << e.err;
+    EXPECT_EQ(ReadFile(elsewhere / "own"), "root's own file\n");
+    EXPECT_EQ(ModeOf(elsewhere / "own"), 0600u);
+    // The run's own files are those of the earlier run (the same seed); a refused output's link stays.
+    EXPECT_EQ(folder.Files(), c.exit == 0 ? clean : planted);
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  const Exit e = RunIn(folder.dir.path(), Fit({"--seed", "1", "ref1.dat"}));
-  EXPECT_EQ(e.code, 0) << e.err;
-  EXPECT_EQ(ReadFile(elsewhere / "own"), "root's own file\n");
-  EXPECT_EQ(folder.Files(), clean);
 }
 
 // In a folder that anyone may write, another user plants a staging folder whose complete list would
