@@ -184,6 +184,18 @@ std::vector<Row> RegressionRows() {
                     },
                     Fit({"--seed", "2", "ref1.dat"}), 1, "File access denied", {}});
   }
+  rows.push_back({"a folder at ref1.M3",
+                  [](const ResultFolder& f) {
+                    fs::remove(f / "ref1.M3");
+                    fs::create_directory(f / "ref1.M3");
+                  },
+                  Fit({"--seed", "2", "ref1.dat"}), 1, "File access denied", {}});
+  rows.push_back({"a link to a full device at ref1.M1",
+                  [](const ResultFolder& f) {
+                    fs::remove(f / "ref1.M1");
+                    fs::create_symlink("/dev/full", f / "ref1.M1");
+                  },
+                  Fit({"--seed", "1", "ref1.dat"}), 0, "Calculations are finished", {"ref1.M1"}});
   const auto dump = [](const std::string& file) { return std::vector<std::string>{ORVALEN_DUMP_BINARY, file}; };
   const auto bytes = [](const std::string& name, size_t size) {
     return [name, size](const ResultFolder& f) { WriteFile(f / name, ReadFile(f / "ref1.M2").substr(0, size)); };
