@@ -161,7 +161,7 @@ std::vector<Row> RegressionRows() {
        Fit({"--seed", "1", "ref1.dat"}), 0, "Calculations are finished", {"ref1.OUT"}},
       {"a plot file that is a link to a full device",
        [](const ResultFolder& f) { fs::create_symlink("/dev/full", f / "p.svg"); },
-       Fit({"--seed", "2", "--plot", "p.svg", "ref1.dat"}), 1, "--plot: ref1.dat: Disk full",
+       Fit({"--seed", "2", "--plot", "p.svg", "ref1.dat"}), 1, "--plot: p.svg: Disk full",
        {"ref1.OUT", "ref1.M5", "ref1.M5b"}},
       {"a JSON file that is a link to a full device",
        [](const ResultFolder& f) { fs::create_symlink("/dev/full", f / "r.json"); },
@@ -460,7 +460,7 @@ TEST(ResultSafety, ALinkPlantedByAnotherUserIsReplacedOrRefused) {
   const Case cases[] = {
       {"ref1.OUT", {}, 0, ""},
       {"r.json", {"--json", "r.json"}, 1, "--json: r.json: File access denied"},
-      {"p.svg", {"--plot", "p.svg"}, 1, "--plot: ref1.dat: File access denied"},
+      {"p.svg", {"--plot", "p.svg"}, 1, "--plot: p.svg: File access denied"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -601,7 +601,7 @@ TEST(ResultSafety, AFullDiskKeepsTheEarlierFiles) {
   }
   const Exit plot = RunIn(folder, Fit({"--seed", "1", "--plot", "p.svg", "ref1.dat"}));
   EXPECT_EQ(plot.code, 1);
-  EXPECT_NE(plot.err.find("--plot: ref1.dat:"), std::string::npos) << plot.err;
+  EXPECT_NE(plot.err.find("--plot: p.svg: Disk full"), std::string::npos) << plot.err;
   EXPECT_EQ(Snapshot(folder), before);
 }
 
