@@ -107,7 +107,8 @@ void FitOutputs::RunEnded(size_t index, const RunRecord& record) {
   try {
     WriteOutputFile(path, picture);
   } catch (const FileError& error) {
-    Fail("--plot", record.dataFile, error.what());
+    // The file that could not be written, which in a batch is the data file's own figure file.
+    Fail("--plot", path, error.what());
   }
 }
 

@@ -63,11 +63,23 @@ std::string FileKey(const std::string& path) {
   return "p:" + resolved.string();
 }
 
+// May the link at `link` be followed? In a folder that anyone may write (one with the sticky bit), only
+// a link of this user's or of the folder's owner: the rule the system applies to opening a file through
+// such a link, which resolving the link by name would bypass. Another user's link there is a plant.
+bool MayFollowLink(const std::string& link, const struct stat& linkStat) {
+  const std::string folder = FolderOf(link);
+  struct stat dir{};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &dir) != 0) return true;
+  const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+  return !shared || linkStat.st_uid == ::geteuid() || linkStat.st_uid == dir.st_uid;
+}
+
 }  // namespace
 
 OutputFileWriter::OutputFileWriter(std::string path) : target_(std::move(path)) {
   struct stat st{};
   if (::lstat(target_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (!MayFollowLink(target_, st)) ThrowErrno(EACCES);
     // The file a link leads to is replaced; a link that leads nowhere is itself replaced.
     char resolved[PATH_MAX];
     if (::realpath(target_.c_str(), resolved) != nullptr) target_ = resolved;

@@ -124,6 +124,8 @@ void KeepModeOf(const std::string& target, const std::string& staged) {
   if (::lstat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
   struct stat now{};
   if (::lstat(staged.c_str(), &now) != 0) ThrowErrno(errno);
+  // chmod follows links: a link in a staging list must never hand its target the report's bits.
+  if (!S_ISREG(now.st_mode)) return;
   if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
       ::lchown(staged.c_str(), old.st_uid, old.st_gid) != 0) {
     // Only the owner's bits matter then: a file that cannot be given back to its owner keeps ours.
@@ -266,8 +268,10 @@ void RecoverStaging(const RunFiles& files) {
     if (errno == ENOENT) return;
     ThrowErrno(errno);
   }
-  // Only a folder of this user's (or any, for root) can be a staging folder this program made for them.
-  if (!S_ISDIR(st.st_mode) || (st.st_uid != ::geteuid() && ::geteuid() != 0)) ThrowErrno(EACCES);
+  // Only a folder of this user's can be a staging folder this program made for them. Root is no
+  // exception: in a folder anyone may write, another user's folder there is a plant, and its list would
+  // have root rename that user's files over the results.
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) ThrowErrno(EACCES);
   std::vector<JournalEntry> entries;
   if (ReadJournal(staging, files.BaseName, entries)) Replay(staging, files.ResultFolder(), entries);
   RemoveStaging(staging);

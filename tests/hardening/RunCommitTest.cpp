@@ -47,6 +47,12 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
   return out;
 }
 
+// A file's permission bits, in octal as ls shows them.
+unsigned ModeOf(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
 struct Exit {
   int code = -1;    // the exit status, or 128 + the signal that ended the child
   std::string out;  // standard output
@@ -155,12 +161,19 @@ std::vector<Row> RegressionRows() {
        Fit({"--seed", "1", "ref1.dat"}), 0, "Calculations are finished", {"ref1.OUT"}},
       {"a plot file that is a link to a full device",
        [](const ResultFolder& f) { fs::create_symlink("/dev/full", f / "p.svg"); },
-       Fit({"--seed", "2", "--plot", "p.svg", "ref1.dat"}), 1, "--plot: ref1.dat: Disk full",
+       Fit({"--seed", "2", "--plot", "p.svg", "ref1.dat"}), 1, "--plot: p.svg: Disk full",
        {"ref1.OUT", "ref1.M5", "ref1.M5b"}},
       {"a JSON file that is a link to a full device",
        [](const ResultFolder& f) { fs::create_symlink("/dev/full", f / "r.json"); },
        Fit({"--seed", "1", "--json", "r.json", "ref1.dat"}), 1, "--json: r.json: Disk full", {}},
       {"an empty seed", Nothing, Fit({"--seed", "", "ref1.dat"}), 2, "--seed: give a whole number", {}},
+      {"a staging list that renames a link to a file of another folder over the report",
+       [](const ResultFolder& f) {
+         fs::create_directory(f / ".ref1.staging");
+         fs::create_symlink(f / "secret/kept", f / ".ref1.staging/ref1.OUT");
+         WriteFile(f / ".ref1.staging/commit", "R ref1.OUT\nend\n");
+       },
+       Fit({"--seed", "1", "ref1.dat"}), 0, "Calculations are finished", {".ref1.staging", "ref1.OUT"}},
   };
   for (const char* extension : kResultExtensions) {
     const std::string name = std::string("ref1") + extension;
@@ -171,6 +184,18 @@ std::vector<Row> RegressionRows() {
                     },
                     Fit({"--seed", "2", "ref1.dat"}), 1, "File access denied", {}});
   }
+  rows.push_back({"a folder at ref1.M3",
+                  [](const ResultFolder& f) {
+                    fs::remove(f / "ref1.M3");
+                    fs::create_directory(f / "ref1.M3");
+                  },
+                  Fit({"--seed", "2", "ref1.dat"}), 1, "File access denied", {}});
+  rows.push_back({"a link to a full device at ref1.M1",
+                  [](const ResultFolder& f) {
+                    fs::remove(f / "ref1.M1");
+                    fs::create_symlink("/dev/full", f / "ref1.M1");
+                  },
+                  Fit({"--seed", "1", "ref1.dat"}), 0, "Calculations are finished", {"ref1.M1"}});
   const auto dump = [](const std::string& file) { return std::vector<std::string>{ORVALEN_DUMP_BINARY, file}; };
   const auto bytes = [](const std::string& name, size_t size) {
     return [name, size](const ResultFolder& f) { WriteFile(f / name, ReadFile(f / "ref1.M2").substr(0, size)); };
@@ -207,6 +232,7 @@ TEST(ResultSafety, RegressionTable) {
 
     const auto after = folder.Files();
     EXPECT_EQ(ReadFile(folder / "secret/kept"), "root's own file\n");
+    EXPECT_EQ(ModeOf(folder / "secret/kept"), 0600u);
     for (const auto& [name, content] : before) {
       if (std::find(row.changed.begin(), row.changed.end(), name) != row.changed.end()) continue;
       EXPECT_EQ(after.count(name), 1u) << name << " is gone";
@@ -214,7 +240,7 @@ TEST(ResultSafety, RegressionTable) {
         EXPECT_EQ(after.at(name), content) << name << " changed";
       }
     }
-    EXPECT_EQ(after.size(), before.size()) << "a file was left behind";
+    for (const auto& [name, content] : after) EXPECT_EQ(before.count(name), 1u) << name << " was left behind";
     // A link at a result name is replaced by the run's own file, equal to the earlier run's.
     if (e.code == 0) {
       EXPECT_EQ(after.at("ref1.OUT"), clean.at("ref1.OUT"));
@@ -435,10 +461,57 @@ TEST(ResultSafety, AResultFileTheUserMayNotWriteIsRefused) {
   EXPECT_EQ(folder.Files(), before);
 }
 
-// In a folder that anyone may write, another user plants a link at the report's name to a file of
-// root's; root's run replaces the link and root's file stays as it was.
-TEST(ResultSafety, ALinkPlantedByAnotherUserIsReplaced) {
+// In a folder that anyone may write, another user plants a link to a file of root's: at the report's
+// name, root's run replaces the link; at an output's name, the output is refused, as the system refuses
+// opening a file through another user's link there. Root's file stays as it was.
+TEST(ResultSafety, ALinkPlantedByAnotherUserIsReplacedOrRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to plant the link as another user";
+  struct Case {
+    std::string name;
+    std::vector<std::string> options;
+    int exit;
+    std::string says;  // on standard error, when the run is refused
+  };
+  const Case cases[] = {
+      {"ref1.OUT", {}, 0, ""},
+      {"r.json", {"--json", "r.json"}, 1, "--json: r.json: File access denied"},
+      {"p.svg", {"--plot", "p.svg"}, 1, "--plot: p.svg: File access denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResultFolder folder;
+    ::chmod(folder.dir.path().c_str(), 01777);
+    TempDir elsewhere;
+    WriteFile(elsewhere / "own", "root's own file\n");
+    ::chmod((elsewhere / "own").c_str(), 0600);
+    const auto clean = folder.Files();
+    fs::remove(folder / c.name);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) std::_Exit(3);
+      std::_Exit(::symlink((elsewhere / "own").c_str(), (folder / c.name).c_str()) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto planted = folder.Files();
+    std::vector<std::string> command = c.options;
+    command.insert(command.end(), {"--seed", "1", "ref1.dat"});
+    const Exit e = RunIn(folder.dir.path(), Fit(command));
+    EXPECT_EQ(e.code, c.exit) << e.err;
+    EXPECT_NE(e.err.find(c.says), std::string::npos) << e.err;
+    EXPECT_EQ(ReadFile(elsewhere / "own"), "root's own file\n");
+    EXPECT_EQ(ModeOf(elsewhere / "own"), 0600u);
+    // The run's own files are those of the earlier run (the same seed); a refused output's link stays.
+    EXPECT_EQ(folder.Files(), c.exit == 0 ? clean : planted);
+  }
+}
+
+// In a folder that anyone may write, another user plants a staging folder whose complete list would
+// rename a link to a file of root's over the report: root's run refuses it, and neither root's file nor
+// its bits change.
+TEST(ResultSafety, AStagingFolderPlantedByAnotherUserIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to plant the folder as another user";
   ResultFolder folder;
   ::chmod(folder.dir.path().c_str(), 01777);
   if (!OtherUserCanWriteIn(folder.dir.path())) GTEST_SKIP() << kClosedToOthers;
@@ -446,19 +519,27 @@ TEST(ResultSafety, ALinkPlantedByAnotherUserIsReplaced) {
   WriteFile(elsewhere / "own", "root's own file\n");
   ::chmod((elsewhere / "own").c_str(), 0600);
   const auto clean = folder.Files();
-  fs::remove(folder / "ref1.OUT");
   const pid_t child = ::fork();
   if (child == 0) {
     if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) std::_Exit(3);
-    std::_Exit(::symlink((elsewhere / "own").c_str(), (folder / "ref1.OUT").c_str()) == 0 ? 0 : 1);
+    const std::string staging = folder / ".ref1.staging";
+    const int list = ::mkdir(staging.c_str(), 0755) == 0 &&
+                             ::symlink((elsewhere / "own").c_str(), (staging + "/ref1.OUT").c_str()) == 0
+                         ? ::open((staging + "/commit").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644)
+                         : -1;
+    std::_Exit(list >= 0 && ::write(list, "R ref1.OUT\nend\n", 15) == 15 ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  const Exit e = RunIn(folder.dir.path(), Fit({"--seed", "1", "ref1.dat"}));
-  EXPECT_EQ(e.code, 0) << e.err;
+  const Exit e = RunIn(folder.dir.path(), Fit({"--seed", "2", "ref1.dat"}));
+  EXPECT_EQ(e.code, 1);
+  EXPECT_EQ(e.out, "File access denied\n");
   EXPECT_EQ(ReadFile(elsewhere / "own"), "root's own file\n");
-  EXPECT_EQ(folder.Files(), clean);
+  EXPECT_EQ(ModeOf(elsewhere / "own"), 0600u);
+  auto after = folder.Files();
+  EXPECT_EQ(after.erase(".ref1.staging"), 1u);
+  EXPECT_EQ(after, clean);
 }
 
 // In a folder that anyone may write, a user's run meets result files of root's that anyone may write: it
@@ -537,7 +618,7 @@ TEST(ResultSafety, AFullDiskKeepsTheEarlierFiles) {
   }
   const Exit plot = RunIn(folder, Fit({"--seed", "1", "--plot", "p.svg", "ref1.dat"}));
   EXPECT_EQ(plot.code, 1);
-  EXPECT_NE(plot.err.find("--plot: ref1.dat:"), std::string::npos) << plot.err;
+  EXPECT_NE(plot.err.find("--plot: p.svg: Disk full"), std::string::npos) << plot.err;
   EXPECT_EQ(Snapshot(folder), before);
 }
 

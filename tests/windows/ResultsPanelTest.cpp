@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTimer>
@@ -56,6 +57,9 @@ TEST_F(WindowsTest, FiguresFollowEachRun) {
 
   ChooseExample("titr.dat");
   SelectMethods("12");
+  // Placed away from the screen's corner, the window that grows stays on the screen.
+  form1.move(200, 100);
+  QApplication::processEvents();
   // Two runs in a row: the Scatchard legend keeps its three rows (two methods
   // and the data).
   for (int run = 0; run < 2; ++run) {
@@ -79,6 +83,10 @@ TEST_F(WindowsTest, FiguresFollowEachRun) {
   }
   ASSERT_EQ(sink.messages, (std::vector<std::string>{kFinishedMessage, kFinishedMessage}));
   EXPECT_GT(form1.width(), 435) << "the window grows to hold the results, within the screen";
+  const QRect screen = form1.screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(form1.frameGeometry()))
+      << form1.frameGeometry().x() << "," << form1.frameGeometry().y() << " " << form1.frameGeometry().width()
+      << "x" << form1.frameGeometry().height() << " on " << screen.width() << "x" << screen.height();
   ASSERT_TRUE(QDir().mkpath(ORVALEN_PICTURE_DIR));
   EXPECT_TRUE(form1.grab().toImage().save(QStringLiteral(ORVALEN_PICTURE_DIR "/Form1-with-figures.png")));
 

@@ -34,11 +34,21 @@ ResultsViews AttachResults(TForm1& form) {
   area->layout()->addWidget(splitter);
   // The figures need more room than the fields: after a run the window grows to
   // hold them, never shrinks.
+  // Grown, it stays on its screen: it moves left and up as far as it would overhang, frame included.
   QObject::connect(&form, &TForm1::runRecorded, &form, [&form] {
+    const QScreen* screen = form.screen();
+    const QRect room = screen != nullptr ? screen->availableGeometry() : QRect();
+    const QSize frame = form.frameGeometry().size() - form.size();
     QSize wanted(std::max(form.width(), 1400), std::max(form.height(), 820));
-    if (const QScreen* screen = form.screen()) wanted = wanted.boundedTo(screen->availableGeometry().size());
+    if (screen != nullptr) wanted = wanted.boundedTo(room.size() - frame);
     wanted = wanted.expandedTo(form.size());
-    if (wanted != form.size()) form.resize(wanted);
+    if (wanted == form.size()) return;
+    form.resize(wanted);
+    if (screen == nullptr) return;
+    const QRect placed(form.frameGeometry().topLeft(), wanted + frame);
+    const int x = std::max(room.left(), std::min(placed.left(), room.left() + room.width() - placed.width()));
+    const int y = std::max(room.top(), std::min(placed.top(), room.top() + room.height() - placed.height()));
+    if (x != placed.left() || y != placed.top()) form.move(x, y);
   });
   QObject::connect(&form, &TForm1::runRecorded, plots, &ResultPlots::ShowRecord);
   QObject::connect(&form, &TForm1::runRecorded, pane, [pane, splitter](const RunRecord& record) {
