@@ -365,6 +365,25 @@ QChart* ResidualChart(const RunPlotData& data, bool bound) {
       ys.Add(Screen(p.y));
     }
   ys.Add(0.0);
+  // Qt Charts takes a range of values narrower than 1E-12 for none and draws neither axis nor points:
+  // residuals that small (data made from the model itself) are drawn in a unit scaled by a power of ten,
+  // which the axis title names.
+  double scale = 1.0;
+  QString unit;
+  const double largest = ys.Empty() ? 0.0 : std::max(std::fabs(ys.low), std::fabs(ys.high));
+  if (largest > 0.0 && largest < 1e-9) {
+    const int exponent = static_cast<int>(std::floor(std::log10(largest)));
+    scale = std::pow(10.0, -exponent);
+    unit = QStringLiteral(" (×1E%1)").arg(exponent);
+    ys.low *= scale;
+    ys.high *= scale;
+  }
+  const auto residualsOf = [&](const MethodFigure& f) {
+    std::vector<PlotPoint> points = bound ? f.residuals.bound : f.residuals.nuOverL;
+    if (scale != 1.0)
+      for (PlotPoint& p : points) p.y *= static_cast<Extended>(scale);
+    return points;
+  };
   QAbstractAxis* x;
   std::pair<double, double> xRange;
   if (bound && !xs.Empty() && xs.low > 0.0) {
@@ -382,8 +401,7 @@ QChart* ResidualChart(const RunPlotData& data, bool bound) {
     xRange = xs.Padded(0.0, 1.0);
     x = ValueAxis(chart, bound ? QStringLiteral("[E]_f") : QStringLiteral("ν"), Qt::AlignBottom, xRange);
   }
-  QValueAxis* y = ValueAxis(chart, bound ? QStringLiteral("[E]_b − predicted")
-                                         : QStringLiteral("ν/L − isotherm"),
+  QValueAxis* y = ValueAxis(chart, (bound ? QStringLiteral("[E]_b − predicted") : QStringLiteral("ν/L − isotherm")) + unit,
                             Qt::AlignLeft, ys.Padded(-1.0, 1.0));
   QLineSeries* zero = Line(QString(), {{static_cast<Extended>(xRange.first), 0.0L}, {static_cast<Extended>(xRange.second), 0.0L}},
                            Qt::gray, 1.0);
@@ -406,7 +424,7 @@ QChart* ResidualChart(const RunPlotData& data, bool bound) {
     // Points without a residual are counted in the legend, never dropped unsaid.
     const size_t left = bound ? f.residuals.unpredicted : f.residuals.outsideIsotherm;
     if (left > 0) name += (bound ? QStringLiteral(" (%1 not predicted)") : QStringLiteral(" (%1 beyond 1/n)")).arg(left);
-    QScatterSeries* points = MethodPoints(name, bound ? f.residuals.bound : f.residuals.nuOverL, f.fit.method);
+    QScatterSeries* points = MethodPoints(name, residualsOf(f), f.fit.method);
     Attach(chart, points, x, y);
     for (QLegendMarker* marker : chart->legend()->markers(points)) marker->setBrush(MethodColor(f.fit.method));
   }

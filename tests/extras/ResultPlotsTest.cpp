@@ -12,6 +12,7 @@
 #include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
+#include <QtCharts/QValueAxis>
 #include <filesystem>
 
 #include "ExtrasSupport.h"
@@ -207,6 +208,24 @@ TEST(ResultPlots, ResidualLegendsKeepTheirLabelsWhenNarrow) {
     EXPECT_EQ(labels, (QStringList{"1", "2", "3", "4", "5"})) << figure;
     EXPECT_EQ(legend->markerShape(), QLegend::MarkerShapeFromSeries) << figure;
   }
+}
+
+// Qt Charts draws no axis for a range narrower than 1E-12: residuals that small (data made from the model)
+// are drawn in a unit scaled by a power of ten that the axis title names.
+TEST(ResultPlots, TinyResidualsKeepTheirAxis) {
+  TempDir dir;
+  const RunRecord run = RunExample(dir, "t");
+  RunPlotData data = CollectPlotData(run.request.files, DefaultSettings(), run.report);
+  for (MethodFigure& f : data.fits)
+    for (PlotPoint& p : f.residuals.bound) p.y *= 1E-6L;  // about 1E-14
+  ResultPlots plots;
+  plots.ShowPlotData(data);
+  QValueAxis* y = nullptr;
+  for (QAbstractAxis* axis : plots.Chart(ResultPlots::kBoundResiduals)->axes(Qt::Vertical))
+    y = qobject_cast<QValueAxis*>(axis);
+  ASSERT_NE(y, nullptr);
+  EXPECT_TRUE(y->titleText().contains(QStringLiteral("(×1E-1"))) << y->titleText().toStdString();
+  EXPECT_GT(y->max() - y->min(), 1.0);
 }
 
 // A right click offers saving a figure as PNG or SVG and copying it; saving writes the one figure.
