@@ -1,8 +1,12 @@
 // Runs the six analyses on every titration of a validation file and prints how well each recovers the
 // known n and K: Methods 1 to 5 through the run sequence on real files in a temporary folder, then the
-// direct fit on the same pairs as read from the same data file.
+// direct fit on the same pairs as read from the same data file. Beside them, the limit of the data: the
+// errors that an efficient fit would make in large samples, from the information the points of each
+// titration carry at its true n and K with its noise. With --search, every direct fit is also checked
+// against a dense search of the sum of squares over n (ln K minimised at each n), with a root and a
+// minimiser of its own in extended precision, which a fit that stopped short of the global minimum fails.
 //
-//   orvalen-validate TITRATIONS [THREADS]
+//   orvalen-validate TITRATIONS [THREADS] [--search]
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -23,6 +27,7 @@
 #include "app/RunSequence.h"
 #include "export/ResultFiles.h"
 #include "fit/DirectFit.h"
+#include "fit/Isotherm.h"
 
 using namespace orvalen;
 
@@ -34,22 +39,23 @@ constexpr int kUpperExtreme = 12;  // the grid reaches past the largest true n (
 struct Titration {
   int index = 0;
   double n = 0.0, K = 0.0;
+  double sigma = 0.0;  // the relative noise on [E]_b and on [E]_f
   std::string dna;
   std::vector<std::pair<std::string, std::string>> pairs;
 };
 
 std::vector<Titration> ReadTitrations(const std::string& path) {
   std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot read " + path);
+  if (!in) throw std::runtime_error(std::string("cannot read ") += path);
   std::vector<Titration> all;
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] != 'T') continue;
     std::istringstream head(line.substr(1));
     Titration t;
-    double dna = 0.0, sigma = 0.0;
+    double dna = 0.0;
     std::size_t points = 0;
-    head >> t.index >> t.n >> t.K >> dna >> sigma >> points;
+    head >> t.index >> t.n >> t.K >> dna >> t.sigma >> points;
     char text[32];
     std::snprintf(text, sizeof text, "%.6E", dna);
     t.dna = text;
@@ -90,11 +96,134 @@ struct Outcome {
   bool nAtBound = false;
   bool worseThanTruth = false;
   std::size_t warnings = 0;
+  double limitSeN = NAN, limitSeLnK = NAN;  // the efficient fit's large-sample standard errors
+  std::size_t points = 0;                   // pairs the direct fit used
+  double topSaturation = NAN;               // nν at the largest [E]_f, from the true n and K
+  bool searched = false;
+  long double fitS = NAN, searchS = NAN;    // S at the direct fit's estimate and at the search's best
+  double searchN = NAN;
 };
 
-Outcome Analyse(const Titration& t, const std::string& folder) {
+// The sum of squares of the direct fit, computed apart from it: the root of
+//   G(y) = y − ln K L − n ln(1 − nν) + (n − 1) ln(1 − (n − 1)ν),  ν = e^y,
+// which rises on y < −ln n, by Newton steps kept inside a bisection bracket, in extended precision; each
+// point starts from its last root.
+class SearchSum {
+ public:
+  explicit SearchSum(const fit::FitInput& input) {
+    for (std::size_t i = 0; i < input.nu.size(); ++i) {
+      lnNu_.push_back(std::log(static_cast<long double>(input.nu[i])));
+      lnL_.push_back(std::log(static_cast<long double>(input.freeLigand[i])));
+    }
+    warm_.assign(lnNu_.size(), NAN);
+  }
+
+  long double S(long double lnK, long double n) {
+    long double sum = 0.0L;
+    for (std::size_t i = 0; i < lnNu_.size(); ++i) {
+      const long double r = lnNu_[i] - Root(lnK + lnL_[i], n, warm_[i]);
+      sum += r * r;
+    }
+    return sum;
+  }
+
+  // S minimised over ln K at n by golden sections, from `lnK` (updated to the minimiser).
+  long double MinimiseK(long double n, long double& lnK, long double tolerance) {
+    long double h = 0.2L, a = lnK - h, b = lnK, c = lnK + h;
+    long double fa = S(a, n), fb = S(b, n), fc = S(c, n);
+    for (int guard = 0; !(fb <= fa && fb <= fc) && guard < 200; ++guard) {
+      h *= 1.6L;
+      if (fa < fc) {
+        c = b, fc = fb, b = a, fb = fa, a = b - h, fa = S(a, n);
+      } else {
+        a = b, fa = fb, b = c, fb = fc, c = b + h, fc = S(c, n);
+      }
+    }
+    while (c - a > tolerance) {
+      const long double x = b - a > c - b ? b - kGolden * (b - a) : b + kGolden * (c - b);
+      const long double fx = S(x, n);
+      if (fx < fb) {
+        (x < b ? c : a) = b;
+        b = x, fb = fx;
+      } else {
+        (x < b ? a : c) = x;
+      }
+    }
+    lnK = b;
+    return fb;
+  }
+
+  // The global minimum: S over ln K at every n of a grid (0.01 apart to 12, then 0.25 to 100), then
+  // golden sections over n between the neighbours of the best grid value.
+  std::pair<long double, long double> Search() {
+    std::vector<long double> grid;
+    for (int i = 0; i <= 1100; ++i) grid.push_back(1.0L + 0.01L * i);
+    for (int i = 1; i <= 352; ++i) grid.push_back(12.0L + 0.25L * i);
+    long double lnK = 0.0L, bestS = INFINITY;
+    for (long double x = 0.0L; x <= 30.0L; x += 0.1L) {
+      const long double s = S(x, 1.0L);
+      if (s < bestS) bestS = s, lnK = x;
+    }
+    std::vector<long double> P(grid.size()), lnKs(grid.size());
+    std::size_t best = 0;
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+      P[i] = MinimiseK(grid[i], lnK, 1e-6L);
+      lnKs[i] = lnK;
+      if (P[i] < P[best]) best = i;
+    }
+    long double a = grid[best > 0 ? best - 1 : 0], c = grid[std::min(best + 1, grid.size() - 1)];
+    long double b = grid[best], lnKb = lnKs[best];
+    long double fb = MinimiseK(b, lnKb, 1e-10L);
+    while (c - a > 1e-9L) {
+      const long double x = b - a > c - b ? b - kGolden * (b - a) : b + kGolden * (c - b);
+      long double lnKx = lnKb;
+      const long double fx = MinimiseK(x, lnKx, 1e-10L);
+      if (fx < fb) {
+        (x < b ? c : a) = b;
+        b = x, fb = fx, lnKb = lnKx;
+      } else {
+        (x < b ? a : c) = x;
+      }
+    }
+    return {fb, b};
+  }
+
+ private:
+  static constexpr long double kGolden = 0.381966011250105151795L;
+
+  static long double Root(long double lnKL, long double n, long double& warm) {
+    const long double m = n - 1.0L;
+    auto G = [&](long double y) {
+      const long double nu = std::exp(y);
+      if (!(1.0L - n * nu > 0.0L)) return static_cast<long double>(INFINITY);
+      return y - lnKL - n * std::log1p(-n * nu) + m * std::log1p(-m * nu);
+    };
+    long double high = std::min(-std::log(n), lnKL + 1e-12L), low = high - 1.0L;
+    while (G(low) > 0.0L) low = high - 2.0L * (high - low);
+    long double y = std::isfinite(warm) && warm > low && warm < high ? warm : 0.5L * (low + high);
+    for (int iteration = 0; iteration < 300; ++iteration) {
+      const long double g = G(y);
+      if (g > 0.0L) high = y;
+      else if (g < 0.0L) low = y;
+      else break;
+      const long double nu = std::exp(y), s = 1.0L - n * nu, q = 1.0L - m * nu;
+      long double next = y - g / (1.0L + n * n * nu / s - m * m * nu / q);
+      if (!(next > low && next < high)) next = 0.5L * (low + high);
+      const long double scale = std::max(1.0L, std::abs(y));
+      const bool settled = std::abs(next - y) < 1e-17L * scale || high - low < 1e-18L * scale;
+      y = next;
+      if (settled) break;
+    }
+    warm = y;
+    return y;
+  }
+
+  std::vector<long double> lnNu_, lnL_, warm_;
+};
+
+Outcome Analyse(const Titration& t, const std::string& folder, bool search) {
   Outcome outcome;
-  const RunFiles files{folder + "/", "T" + std::to_string(t.index)};
+  const RunFiles files{folder + "/", std::string("T") += std::to_string(t.index)};
   {
     std::ofstream dat(files.Path(".dat"), std::ios::binary);
     dat << t.dna << "\r\n" << t.pairs.size() << "\r\n";
@@ -169,6 +298,39 @@ Outcome Analyse(const Titration& t, const std::string& folder) {
     outcome.worseThanTruth = r.sumOfSquares > trueS * (1.0 + 1e-9);
   }
   outcome.warnings = r.warnings.size();
+  outcome.points = input.nu.size();
+  if (!input.freeLigand.empty())
+    outcome.topSaturation =
+        t.n * fit::ModelBindingDensity(*std::max_element(input.freeLigand.begin(), input.freeLigand.end()), t.K, t.n);
+
+  // The limit of the data. A relative error σ on [E]_b and on [E]_f puts, to first order, an error of
+  // variance σ² (1 + g²) on the residual of a point, g = ∂ln ν/∂ln L, which is ∂ln ν/∂ln K since ν
+  // depends on K L alone. The efficient fit weighs each point by the inverse of that variance; its
+  // large-sample covariance is σ² (JᵀWJ)⁻¹, J the derivatives of ln ν by ln K and n at the true values
+  // and each point's measured [E]_f.
+  {
+    double A = 0.0, B = 0.0, C = 0.0;
+    for (double L : input.freeLigand) {
+      const fit::BoundDensity at = fit::SolveBoundDensity(std::log(L), std::log(t.K), t.n);
+      const double w = 1.0 / (1.0 + at.dLnNuDLnK * at.dLnNuDLnK);
+      A += w * at.dLnNuDLnK * at.dLnNuDLnK;
+      B += w * at.dLnNuDLnK * at.dLnNuDn;
+      C += w * at.dLnNuDn * at.dLnNuDn;
+    }
+    const double det = A * C - B * B;
+    if (det > 0.0) {
+      outcome.limitSeN = t.sigma * std::sqrt(A / det);
+      outcome.limitSeLnK = t.sigma * std::sqrt(C / det);
+    }
+  }
+  if (search && r.fitted) {
+    SearchSum sum(input);
+    outcome.searched = true;
+    outcome.fitS = sum.S(r.lnK, r.n);
+    const auto [S, n] = sum.Search();
+    outcome.searchS = S;
+    outcome.searchN = static_cast<double>(n);
+  }
   if (r.fitted) {
     auto end = [](const fit::IntervalEnd& e, double openValue) { return e.open ? openValue : e.value; };
     Estimate& p = outcome.rows[5];
@@ -212,15 +374,58 @@ std::string Percent(std::size_t part, std::size_t whole) {
   return text;
 }
 
+std::string Percent(double fraction) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %%", 100.0 * fraction);
+  return text;
+}
+
+// What errors with the limit's standard errors give over a set of titrations, each error normal with
+// its titration's standard error: the median of |n error| (the x at which the mean of P(|e_i| ≤ x) is
+// 1/2), the share with n within ±0.1 and the share with K within ±5 %.
+struct Limit {
+  double median = NAN, nClose = NAN, kClose = NAN;
+};
+
+Limit LimitOf(const std::vector<const Outcome*>& outcomes) {
+  std::vector<const Outcome*> known;
+  for (const Outcome* o : outcomes)
+    if (std::isfinite(o->limitSeN) && o->limitSeN > 0.0) known.push_back(o);
+  Limit limit;
+  if (known.empty()) return limit;
+  auto within = [&](double x) {
+    double p = 0.0;
+    for (const Outcome* o : known) p += std::erf(x / (std::sqrt(2.0) * o->limitSeN));
+    return p / static_cast<double>(known.size());
+  };
+  double low = 0.0, high = 1.0;
+  while (within(high) < 0.5) high *= 2.0;
+  for (int i = 0; i < 100; ++i) (within(0.5 * (low + high)) < 0.5 ? low : high) = 0.5 * (low + high);
+  limit.median = 0.5 * (low + high);
+  limit.nClose = within(0.1);
+  double k = 0.0;
+  for (const Outcome* o : known) {
+    auto phi = [&](double x) { return 0.5 * std::erfc(-x / (std::sqrt(2.0) * o->limitSeLnK)); };
+    k += phi(std::log(1.05)) - phi(std::log(0.95));
+  }
+  limit.kClose = k / static_cast<double>(known.size());
+  return limit;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::cerr << "usage: orvalen-validate TITRATIONS [THREADS]\n";
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const auto flag = std::find(args.begin(), args.end(), "--search");
+  const bool search = flag != args.end();
+  if (search) args.erase(flag);
+  if (args.empty() || args.size() > 2) {
+    std::cerr << "usage: orvalen-validate TITRATIONS [THREADS] [--search]\n";
     return 2;
   }
-  const std::vector<Titration> titrations = ReadTitrations(argv[1]);
-  const unsigned threads = argc > 2 ? std::stoul(argv[2]) : std::max(1u, std::thread::hardware_concurrency());
+  const std::vector<Titration> titrations = ReadTitrations(args[0]);
+  const unsigned threads =
+      args.size() > 1 ? std::stoul(args[1]) : std::max(1u, std::thread::hardware_concurrency());
   std::string folderTemplate = (std::filesystem::temp_directory_path() / "orvalen-validate-XXXXXX").string();
   if (mkdtemp(folderTemplate.data()) == nullptr) {
     std::cerr << "cannot make a temporary folder\n";
@@ -233,7 +438,7 @@ int main(int argc, char** argv) {
   std::vector<std::thread> workers;
   for (unsigned w = 0; w < threads; ++w)
     workers.emplace_back([&] {
-      for (std::size_t i; (i = next++) < titrations.size();) outcomes[i] = Analyse(titrations[i], folder);
+      for (std::size_t i; (i = next++) < titrations.size();) outcomes[i] = Analyse(titrations[i], folder, search);
     });
   for (std::thread& w : workers) w.join();
   std::filesystem::remove_all(folder);
@@ -271,21 +476,63 @@ int main(int argc, char** argv) {
                 kIntervals ? Percent(kCovered, kIntervals).c_str() : "–",
                 kWidths.empty() ? "–" : std::to_string(Median(kWidths)).c_str());
   }
-  // Where the direct fit's n errors lie: by true n and by the size of the noise.
-  std::printf("\ndirect fit by true n: ");
-  for (double low = 1.5; low < 10.0; low += 2.125) {
+  std::vector<const Outcome*> every;
+  for (const Outcome& o : outcomes) every.push_back(&o);
+  const Limit limit = LimitOf(every);
+  std::printf("| limit of the data: an efficient fit, large-sample errors at the true n and K | – | %.4f | %s | %s | "
+              "– | – | – |\n",
+              limit.median, Percent(limit.nClose).c_str(), Percent(limit.kClose).c_str());
+
+  // Where the direct fit's n errors lie, each group beside the limit of its data: by true n, by the
+  // points used and by how near saturation the titration reaches.
+  auto group = [&](const char* name, auto&& member) {
     std::vector<double> errors;
+    std::vector<const Outcome*> in;
     std::size_t close = 0;
     for (std::size_t i = 0; i < titrations.size(); ++i) {
-      const Titration& t = titrations[i];
-      if (t.n < low || t.n >= low + 2.125 || !outcomes[i].rows[5].ok) continue;
-      errors.push_back(std::abs(outcomes[i].rows[5].n - t.n));
+      if (!member(titrations[i], outcomes[i]) || !outcomes[i].rows[5].ok) continue;
+      errors.push_back(std::abs(outcomes[i].rows[5].n - titrations[i].n));
       close += errors.back() <= 0.1;
+      in.push_back(&outcomes[i]);
     }
-    std::printf("[%.2f, %.2f): median %.4f, within 0.1 %s; ", low, low + 2.125, Median(errors),
-                Percent(close, errors.size()).c_str());
+    const Limit l = LimitOf(in);
+    std::printf("| %s | %zu | %.4f | %s | %.4f | %s |\n", name, errors.size(), Median(errors),
+                Percent(close, errors.size()).c_str(), l.median, Percent(l.nClose).c_str());
+  };
+  std::printf("\n| direct fit, titrations with | count | median abs(n error) | n within ±0.1 | limit: median | "
+              "limit: within ±0.1 |\n|---|---|---|---|---|---|\n");
+  for (double low = 1.5; low < 10.0; low += 2.125) {
+    char name[64];
+    std::snprintf(name, sizeof name, "true n in [%.2f, %.2f)", low, low + 2.125);
+    group(name, [&](const Titration& t, const Outcome&) { return t.n >= low && t.n < low + 2.125; });
   }
-  std::printf("\n");
+  group("12 to 14 points", [](const Titration&, const Outcome& o) { return o.points <= 14; });
+  group("15 to 40 points", [](const Titration&, const Outcome& o) { return o.points > 14; });
+  group("saturation reached below 0.9", [](const Titration&, const Outcome& o) { return o.topSaturation < 0.9; });
+  group("saturation reached from 0.9", [](const Titration&, const Outcome& o) { return o.topSaturation >= 0.9; });
+  group("every titration", [](const Titration&, const Outcome&) { return true; });
+
+  if (search) {
+    std::size_t searched = 0, beaten = 0;
+    long double largestExcess = 0.0L;
+    double largestNGap = 0.0;
+    for (std::size_t i = 0; i < titrations.size(); ++i) {
+      const Outcome& o = outcomes[i];
+      if (!o.searched) continue;
+      ++searched;
+      const long double excess = (o.fitS - o.searchS) / o.searchS;
+      largestExcess = std::max(largestExcess, excess);
+      largestNGap = std::max(largestNGap, std::abs(o.rows[5].n - o.searchN));
+      if (excess > 1e-9L) {
+        ++beaten;
+        std::printf("titration %d: the search finds S %.12Lg at n %.9g, the fit S %.12Lg at n %.9g\n",
+                    titrations[i].index, o.searchS, o.searchN, o.fitS, o.rows[5].n);
+      }
+    }
+    std::printf("\ndense search of S over n: %zu fits searched, %zu with a lower S found (by more than 1E-9 of "
+                "S); largest excess of the fit's S %.2Lg of S, largest distance of n from the search's %.2g\n",
+                searched, beaten, largestExcess, largestNGap);
+  }
   std::vector<double> seconds;
   std::size_t atBound = 0, warned = 0, worse = 0;
   for (const Outcome& o : outcomes) {

@@ -4,8 +4,10 @@
 Every titration is made from the isotherm nu/L = K (1 - n nu) ((1 - n nu) / (1 - (n - 1) nu))^(n - 1):
 binding densities spread over a range of saturation, the free ligand L that the model gives at each,
 [E]_b = nu [DNA]_o, and then a relative Gaussian error of one size (1 to 5 %) on [E]_b and on [E]_f.
-n lies off the 0.1 grid (at least 0.01 from every grid value), K is log-uniform from 1E4 to 1E7; a quarter
-of the titrations have 12 to 14 points, and about one in six reaches close to saturation.
+n lies off the 0.1 grid (at least 0.01 from every grid value), K is log-uniform from 1E4 to 1E7. The
+saturation n nu runs in even steps from 0.05-0.2 up to 0.6-0.85, or for about one in six up to 0.9-0.97
+(close to saturation). A quarter of the titrations are drawn with 12 to 14 points and the rest with 12 to
+40, so about a third have 12 to 14.
 
 Usage: make_titrations.py [COUNT] > titrations.txt   (fixed seed: the same file every time)
 """
