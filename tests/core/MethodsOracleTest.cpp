@@ -151,7 +151,8 @@ class MethodsOracle : public ::testing::Test {
       for (int i = 0; i < points; ++i) nus.push_back(0.01L + 0.37L * i / (points - 1));
       auto pairs = testing::ModelPairs(3E-5L, 2E5L, 2.5L, nus);
       for (auto& pair : pairs) pair.second *= 1.0L + static_cast<Extended>(noise(random));
-      const std::string base = "m" + std::to_string(points);
+      std::string base = "m";
+      base += std::to_string(points);
       testing::WriteFile(dir_ / (base + ".dat"), testing::DataFileText(3E-5L, pairs, 12));
       sets.push_back(testing::FilesIn(dir_, base));
     }

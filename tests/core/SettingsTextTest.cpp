@@ -76,7 +76,7 @@ TEST(SettingsText, ReplacementTextsFitTheField) {
     std::string text = FieldText(typed);
     ASSERT_FALSE(ParseExtendedSetting(text, tolerance)) << typed;
     const Extended value = tolerance;
-    text = "x";
+    text = std::string("x");
     ASSERT_TRUE(ParseExtendedSetting(text, tolerance));
     EXPECT_LE(text.size(), 10u) << typed << " shown as " << text;
     if (shown != nullptr) {

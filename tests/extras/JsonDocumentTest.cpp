@@ -87,8 +87,8 @@ TEST(RunsJson, EveryValueReadsBackToTheSameBits) {
     const CandidateLayout& layout = LayoutOfMethod(method);
     const auto m = r["methods"][static_cast<size_t>(method - 1)];
     ASSERT_STREQ(m.number["status"].GetString(), "succeeded");
-    const std::vector<Extended> records = ReadExtendedRecords(dir / ("t" + ResultExtension(layout.tag)));
-    const std::vector<uint16_t> ranking = ReadWords(dir / ("t" + RankingExtension(layout.tag)));
+    const std::vector<Extended> records = ReadExtendedRecords(dir / (std::string("t") + ResultExtension(layout.tag)));
+    const std::vector<uint16_t> ranking = ReadWords(dir / (std::string("t") + RankingExtension(layout.tag)));
     ASSERT_EQ(m["candidates"].Size(), ranking.size()) << method;
     for (size_t rank = 0; rank < ranking.size(); ++rank) {
       const auto c = m["candidates"][rank];

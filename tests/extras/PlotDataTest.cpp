@@ -68,7 +68,7 @@ TEST(CollectPlotData, FollowsTheResultFiles) {
   ASSERT_EQ(plot.fits.size(), 5u);
   for (int method = 1; method <= 4; ++method) {
     const CandidateLayout& layout = LayoutOfMethod(method);
-    const std::vector<Extended> records = ReadExtendedRecords(dir / ("t" + ResultExtension(layout.tag)));
+    const std::vector<Extended> records = ReadExtendedRecords(dir / (std::string("t") + ResultExtension(layout.tag)));
     const ErrorProfile& profile = plot.profiles[static_cast<size_t>(method - 1)];
     EXPECT_EQ(profile.method, method);
     ASSERT_EQ(profile.points.size(), TruncToWord(records[0]));
@@ -76,7 +76,7 @@ TEST(CollectPlotData, FollowsTheResultFiles) {
       EXPECT_EQ(profile.points[j].x, records[1 + layout.Stride() * j]);
       EXPECT_EQ(profile.points[j].y, records[1 + layout.Stride() * j + layout.errorField]);
     }
-    const uint16_t best = ReadWords(dir / ("t" + RankingExtension(layout.tag)))[0];
+    const uint16_t best = ReadWords(dir / (std::string("t") + RankingExtension(layout.tag)))[0];
     const BestFit& fit = plot.fits[static_cast<size_t>(method - 1)].fit;
     EXPECT_EQ(fit.n, records[1 + layout.Stride() * best]);
     EXPECT_EQ(fit.K, records[1 + layout.Stride() * best + layout.kField]);

@@ -55,7 +55,7 @@ TEST(RepeatCommand, UsesTheFieldTextOnlyWhenItGivesTheValueTheRunUsed) {
   texts.unitPartitions = "4x";
   texts.tolerance = "0.000000000001";  // read as 0.00000000
   texts.tIntercept = "0.1";
-  texts.digits = "7";  // not what the run used
+  texts.digits = std::string("7");  // not what the run used
   RunRequest request;
   request.methods = {true, false, false, false, true};
   EXPECT_EQ(RepeatCommand("/d/a b.DAT", request, settings, texts, 4000000000u),
