@@ -40,8 +40,13 @@ static int Main(int argc, char** argv) {
     return 0;
   }
   const std::string extension = UpperExtension(path);
-  if (extension == "DAT") {
-    std::cerr << "orvalen-dump: " << path << ": a data file is text, not a file of records\n";
+  // The text files of a run: read as records they would print numbers that mean nothing.
+  const char* text = extension == "DAT"   ? "a data file"
+                     : extension == "OUT" ? "a report"
+                     : extension == "FIT" ? "the direct fit's file"
+                                          : nullptr;
+  if (text != nullptr) {
+    std::cerr << "orvalen-dump: " << path << ": " << text << " is text, not a file of records\n";
     return 1;
   }
   const bool words = IsRankingExtension(extension);

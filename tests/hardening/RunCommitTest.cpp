@@ -212,6 +212,8 @@ std::vector<Row> RegressionRows() {
   rows.push_back({"orvalen-dump on 25 bytes", bytes("g.M2", 25), dump("g.M2"), 1, "record 2 is cut short: 5 of 10",
                   {"g.M2"}});
   rows.push_back({"orvalen-dump on the data file", Nothing, dump("ref1.dat"), 1, "a data file is text", {}});
+  rows.push_back({"orvalen-dump on the report", Nothing, dump("ref1.OUT"), 1, "a report is text", {}});
+  rows.push_back({"orvalen-dump on the direct fit's file", Nothing, dump("ref1.FIT"), 1, "the direct fit's file is text", {}});
   return rows;
 }
 
