@@ -490,16 +490,22 @@ DirectFitResult FitIsotherm(const FitInput& input, const FitOptions& options) {
     result.asymptoticK.high = IntervalEnd{std::exp(result.lnK + t * result.seLnK), false};
   }
 
-  // Profile intervals: P(θ) ≤ S_min (1 + t² / (m − 2)), that is sqrt(P − S_min) ≤ t s.
+  // Profile intervals: P(θ) ≤ S_min (1 + t² / (m − 2)), that is sqrt(P − S_min) ≤ t s. When the data
+  // cannot tell n and K apart, one of them follows the other along a valley of S, so neither is bounded:
+  // both intervals are open at both ends rather than numbers that look measured.
+  if (!result.identifiable) {
+    result.profileN = Interval{IntervalEnd{kLowestN, true}, IntervalEnd{kHighestN, true}};
+    result.profileK = Interval{IntervalEnd{0.0, true}, IntervalEnd{kInfinity, true}};
+  }
   const double target = t * result.residualSd;
-  {
+  if (result.identifiable) {
     Profile profile(res, best, true);
     const double step = result.identifiable && result.seN > 0.0 ? t * result.seN : 0.1 * best.n;
     const double firstStep = std::min(step, 0.5 * (kHighestN - kLowestN));
     result.profileN.low = profile.End(-1.0, firstStep, target, kLowestN);
     result.profileN.high = profile.End(+1.0, firstStep, target, kHighestN);
   }
-  {
+  if (result.identifiable) {
     Profile profile(res, best, false);
     const double step = result.identifiable && result.seLnK > 0.0 ? t * result.seLnK : 0.1;
     const double firstStep = std::min(step, 5.0);

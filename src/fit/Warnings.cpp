@@ -39,7 +39,7 @@ std::optional<Warning> EveryMethodFailedWarning(std::span<const bool> selected, 
     if (i < succeeded.size() && succeeded[i]) return std::nullopt;
   }
   if (!anySelected) return std::nullopt;
-  return Warning{kEveryMethodFailed, "Every method failed: these data give no estimate of n and K."};
+  return Warning{kEveryMethodFailed, "Every method that ran failed: none of Methods 1 to 5 gives an estimate of n and K from these data."};
 }
 
 Warning FitTooFewPointsWarning(std::size_t pointsUsable, std::size_t pairs) {

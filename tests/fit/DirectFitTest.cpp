@@ -157,6 +157,11 @@ TEST(FitIsotherm, OneRepeatedPointIsNotIdentifiable) {
   ASSERT_TRUE(r.fitted);
   EXPECT_FALSE(r.identifiable);
   EXPECT_FALSE(r.asymptotic);
+  // Any n fits with its own K: no profile end is a number that looks measured.
+  for (const Interval& interval : {r.profileN, r.profileK}) {
+    EXPECT_TRUE(interval.low.open);
+    EXPECT_TRUE(interval.high.open);
+  }
   const std::vector<std::string> codes = Codes(r.warnings);
   EXPECT_NE(std::find(codes.begin(), codes.end(), kFitNotIdentifiable), codes.end());
 }
