@@ -23,20 +23,23 @@ namespace {
 using namespace orvalen;
 
 // Messages go one line each to standard output (standard error while an output takes standard output);
-// a message's detail goes to standard error.
+// a message's detail goes to standard error, once when two messages in a row share it (a count of pairs
+// out of range is both "the number of data overflows limit" and "Error in data file").
 class ConsoleSink : public MessageSink {
  public:
   ConsoleSink(std::ostream& messages, ProgressLine& progress) : messages_(messages), progress_(progress) {}
   void Show(const std::string& text, const std::string& detail) override {
     progress_.Print([&] {
       messages_ << text << '\n' << std::flush;
-      if (!detail.empty()) std::cerr << "orvalen-fit: " << detail << '\n';
+      if (!detail.empty() && detail != lastDetail_) std::cerr << "orvalen-fit: " << detail << '\n';
     });
+    lastDetail_ = detail;
   }
 
  private:
   std::ostream& messages_;
   ProgressLine& progress_;
+  std::string lastDetail_;
 };
 
 // Ctrl-C and a request to terminate stop the runs at their next file operation: each abandons with
@@ -125,9 +128,12 @@ int Main(int argc, char** argv) {
     size_t nextToPrint = 0;
     size_t finished = 0;
     auto print = [&](const RunRecord& record) {
+      const std::string* lastDetail = nullptr;
       for (const ShownMessage& m : record.messages) {
         messages << record.dataFile << ": " << m.text << '\n';
-        if (!m.detail.empty()) std::cerr << "orvalen-fit: " << record.dataFile << ": " << m.detail << '\n';
+        if (!m.detail.empty() && (lastDetail == nullptr || *lastDetail != m.detail))
+          std::cerr << "orvalen-fit: " << record.dataFile << ": " << m.detail << '\n';
+        lastDetail = &m.detail;
       }
       messages << std::flush;
       PrintWarnings(record, true);

@@ -47,6 +47,12 @@ TEST(FitCommand, ManyFilesInParallelKeepEachFilesMessagesTogether) {
   for (const char* progress : {"a.dat: finished (", "bad.dat: error in data file (", "b.dat: finished ("})
     EXPECT_NE(r.err.find(progress), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("(3 of 3)"), std::string::npos) << r.err;
+  // The two messages of the bad count share one detail, shown once.
+  const std::string detail = "bad.dat: line 2, column 1: `0`: the number of pairs must be 1 to 201\n";
+  ASSERT_NE(r.err.find(detail), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(detail, r.err.find(detail) + 1), std::string::npos) << r.err;
+  const Result single = RunFit(dir, "bad.dat");
+  EXPECT_EQ(single.err, "orvalen-fit: line 2, column 1: `0`: the number of pairs must be 1 to 201\n");
   // Both good runs had the same data and seed.
   EXPECT_EQ(ReadFile(dir / "a.M5b"), ReadFile(dir / "b.M5b"));
   const std::string summary = ReadFile(dir / "s.csv");
