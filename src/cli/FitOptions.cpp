@@ -270,7 +270,11 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
 
   if (!app.get_option("--output-dir")->empty()) {
     if (outputDir.empty()) return usage("--output-dir: give a folder");
-    if (!IsFolder(outputDir)) return usage("--output-dir: " + outputDir + " is not a folder");
+    if (!IsFolder(outputDir)) {
+      struct stat st{};
+      const bool exists = ::stat(outputDir.c_str(), &st) == 0;
+      return usage("--output-dir: " + outputDir + (exists ? " is not a folder" : " does not exist; make the folder first"));
+    }
     command.outputDir = outputDir.back() == '/' ? outputDir : outputDir + "/";
   }
 

@@ -87,7 +87,7 @@ TEST(FitCommand, RefusesBadUsageBeforeAnyRun) {
       "--summary - a.dat",
       "--json s.csv --summary s.csv a.dat",
       "--results a.FIT a.dat",           // an output over a result file
-      "--output-dir missing a.dat",      // not a folder
+      "--output-dir missing a.dat",      // no such folder
       "--output-dir out a.dat sub/a.dat",  // the same base name in one output folder
       "--fit-level 95 a.dat",
       "-m 127 a.dat",
