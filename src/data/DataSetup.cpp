@@ -68,6 +68,14 @@ bool IsNumberWithCommaFor(const std::string& token, char stand) {
   return stand == ' ' ? count >= 2 : count == 1;
 }
 
+// "inf", "-Infinity", "NaN" and the like, as other programs write them.
+bool IsInfinityOrNan(const std::string& token) {
+  std::string word;
+  for (char c : token) word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!word.empty() && (word[0] == '+' || word[0] == '-')) word.erase(0, 1);
+  return word == "inf" || word == "infinity" || word == "nan";
+}
+
 // Why a token is not a number, with the likely cause when the text shows one: a byte-order mark that an
 // editor put before [DNA]_o, a decimal comma, or a line of column names.
 std::string NotANumber(const NumberTextReader& reader, const std::string& token, const std::string& what,
@@ -82,6 +90,8 @@ std::string NotANumber(const NumberTextReader& reader, const std::string& token,
     detail += " (values separated by commas? separate them by blanks or tabs)";
   } else if (!whole && ParseRealNumber(token, ignored) == RealParse::OutOfRange) {
     detail = Where(reader, token) + " is beyond the range of an extended real";
+  } else if (IsInfinityOrNan(token)) {
+    detail += " (infinity and NaN are not measurements: give a finite number)";
   } else if (reader.TokenColumn() == 1 && std::isalpha(static_cast<unsigned char>(token[0]))) {
     detail += " (a header line? only numbers may stand here)";
   } else if (whole && ParseRealNumber(token, ignored) == RealParse::Number) {

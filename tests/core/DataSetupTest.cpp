@@ -121,6 +121,9 @@ TEST_F(DataSetup, BadDataFilesFailWithoutTouchingEarlierResults) {
       {"a header line first", "DNA 1E-5\n1\n1E-6 4E-7\n", invalid,
        "line 1, column 1: `DNA` is not a number (a header line? only numbers may stand here); [DNA]_o should "
        "stand here"},
+      {"an infinity", "1E-5\n1\ninf 4E-7\n", invalid,
+       "line 3, column 1: `inf` is not a number (infinity and NaN are not measurements: give a finite number); "
+       "[E]_b of pair 1 of 1 should stand here"},
       {"ends early", "1E-5\n3\n1E-6 4E-7\n2E-6\n", dataError,
        "line 5, column 1: the file ends before [E]_f of pair 2 of 3"},
       {"ends before a pair", "1E-5\n2\n1E-6 4E-7", dataError, "line 3, column 10: the file ends before pair 2 of 2"},
