@@ -164,6 +164,21 @@ TEST_F(WindowsTest, ResultsPaneShowsEachMethodFromItsFiles) {
   (void)data;
 }
 
+// A run that does not finish saves nothing: the report tab never shows the earlier report as its own.
+TEST_F(WindowsTest, ReportTabOfARunThatDidNotFinish) {
+  const ResultsViews views = AttachResults(form1);
+  form1.show();
+  const std::string path = ChooseExample("titr.dat");
+  SelectMethods("1");
+  form1.Ejecutar1->trigger();
+  ASSERT_TRUE(views.pane->Report()->toPlainText().contains("Data file"));  // the report itself
+  WriteFile(path, "1E-5\r\n2\r\n1E-6 4E-7\r\n1,5 2E-7\r\n");
+  form1.Ejecutar1->trigger();
+  const QString text = views.pane->Report()->toPlainText();
+  EXPECT_TRUE(text.startsWith("No report of this run: it did not finish")) << text.toStdString();
+  EXPECT_TRUE(text.contains("titr.OUT, was kept")) << text.toStdString();
+}
+
 // After a run, a change of the file or of a setting marks the figures and the
 // repeat line as the previous run's; going back to the run's own inputs takes
 // the mark away.

@@ -137,7 +137,13 @@ void ResultsPane::ShowSummary(const RunSummary& summary, const std::string& repo
   const QString path = QFile::decodeName(QByteArray::fromStdString(reportPath));
   folder_ = QFileInfo(path).absolutePath();
   QFile file(path);
-  if (file.open(QIODevice::ReadOnly)) {
+  if (!summary.finished) {
+    // What lies at the report's name is an earlier run's, kept whole: never shown as this run's.
+    QString text = QStringLiteral("No report of this run: it did not finish, and nothing of it was saved.");
+    if (QFileInfo::exists(path)) text += QStringLiteral("\nThe earlier report, %1, was kept.").arg(path);
+    report_->setPlainText(text);
+    openFolder_->setEnabled(QFileInfo(folder_).isDir());
+  } else if (file.open(QIODevice::ReadOnly)) {
     // The report's lines end in CR LF and its text is single-byte.
     QString text = QString::fromLatin1(file.readAll());
     text.remove(QLatin1Char('\r'));
