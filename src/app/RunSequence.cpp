@@ -159,6 +159,17 @@ RunReport RunSequence(const RunRequest& request, const RunSettings& settings, Me
   const int16_t upperExtreme = static_cast<int16_t>(request.upperExtreme);
   try {
     StopIfInterrupted();
+    // No data file at all (a mistyped name, or two that differ only in letter case): set-up fails before
+    // the run makes any file, not even the lock file.
+    std::string clash;
+    if (FindDataFile(request.files, clash).empty()) {
+      SetupFailure failure;
+      DataSet unread;
+      ReadDataFile(request.files, unread, failure);
+      sink.Show(kDataFileErrorMessage, failure.detail);
+      report.outcome = RunOutcome::SetupFailed;
+      return report;
+    }
     // The lock of the result set, and what an earlier run left unfinished.
     RunLock lock(request.files, std::chrono::milliseconds(kLockWaitMilliseconds));
     if (lock.state() == RunLock::State::Busy) {

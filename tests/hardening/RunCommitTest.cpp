@@ -167,6 +167,7 @@ std::vector<Row> RegressionRows() {
        [](const ResultFolder& f) { fs::create_symlink("/dev/full", f / "r.json"); },
        Fit({"--seed", "1", "--json", "r.json", "ref1.dat"}), 1, "--json: r.json: Disk full", {}},
       {"an empty seed", Nothing, Fit({"--seed", "", "ref1.dat"}), 2, "--seed: give a whole number", {}},
+      {"a mistyped data file name", Nothing, Fit({"--seed", "1", "ref2.dat"}), 1, "Error in data file", {}},
       {"a staging list that renames a link to a file of another folder over the report",
        [](const ResultFolder& f) {
          fs::create_directory(f / ".ref1.staging");
