@@ -264,9 +264,13 @@ void RegisterAll() {
            [=](auto& s) { Batch(s, 1000, 40, cores); });
   Register("batch of 200 files of 40 points, one at a time", [](auto& s) { Batch(s, 200, 40, 1); });
   {
+    // The runs of a batch: each file's cost on one thread is what a batch spreads over the cores.
     Case c;
     c.points = 40;
     Register("whole run, 40 points", [c](auto& s) { WholeRun(s, c); });
+    Register("whole run, 40 points, one thread", [c](auto& s) { WholeRun(s, c, 1); });
+    Register("Method 4, 40 points, one thread", [=](auto& s) { Methods(s, c, kMethod4, false); });
+    Register("Method 5, 40 points, one thread", [=](auto& s) { Methods(s, c, kMethod5, false); });
   }
 }
 

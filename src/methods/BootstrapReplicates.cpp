@@ -270,13 +270,30 @@ void CovarianceLanesUneven(const Extended* const* A, const Extended* const* B, c
     if (m[l] > common) CovarianceLanes<1>(A + l, B + l, J + l, meanA + l, meanB + l, common, m[l], c + l);
 }
 
-// Up to kMeanLanes candidates whose flags no neighbour shares, in grid order: each one's kept positions,
-// then the moments of their Z side by side, those of Y side by side, and the covariances of those spread
-// enough for the fit side by side; each lane with the operations of ResampleFit, and the candidates
-// offered to the best in grid order.
+// The best candidate of a replicate, whatever the order the candidates are offered in: the highest R2
+// above 0, and of equal ones the earliest in grid order, which is the one KeepBest keeps when they are
+// offered in grid order.
+struct BestCandidate {
+  bool have = false;
+  Extended R2 = 0.0L;
+  size_t k = 0;
+  ReplicateResult result{};
+
+  void Offer(size_t candidate, Extended n, Extended K, Extended r2) {
+    if (r2 > R2 || (have && r2 == R2 && candidate < k)) {
+      have = true;
+      R2 = r2;
+      k = candidate;
+      result = {n, K, r2};
+    }
+  }
+};
+
+// Up to kMeanLanes candidates fitted each on its own kept positions: each one's kept positions, then the
+// moments of their Z side by side, those of Y side by side, and the covariances of those spread enough
+// for the fit side by side; each lane with the operations of ResampleFit.
 void FitAloneGroup(const BootstrapData& data, const CandidateTable& table, const size_t* k, unsigned count,
-                   const Bytes& U, const RunSettings& settings, bool& haveBest, Extended& bestR2,
-                   ReplicateResult& best) {
+                   const Bytes& U, const RunSettings& settings, BestCandidate& best) {
   const Extended tol = settings.Tolerance;
   KeptList kept[kMeanLanes];
   const Extended* Z[kMeanLanes] = {};
@@ -322,7 +339,7 @@ void FitAloneGroup(const BootstrapData& data, const CandidateTable& table, const
   for (unsigned f = 0; f < fits; ++f) {
     const unsigned l = fit[f];
     Extended K, R2;
-    if (!ResampleFitFromMoments(z[l], y[l], c[f], settings, K, R2)) KeepBest(table.n[k[l]], K, R2, haveBest, bestR2, best);
+    if (!ResampleFitFromMoments(z[l], y[l], c[f], settings, K, R2)) best.Offer(k[l], table.n[k[l]], K, R2);
   }
 }
 
@@ -348,15 +365,20 @@ void KeepPositions(const BootstrapData& data, const Bytes& U, const Bytes& V, Ke
   for (unsigned t = 0; t < m; ++t) kept.dY[t] = data.Y[kept.list.j[t]] - mean;
 }
 
-// Candidates of one run of equal flags are taken this many at a time: a multiple of both lane counts.
+// The size of the next group of lanes for `remaining` chains: as many lanes as allowed, but never a lone
+// lane after a full group when two shorter groups can take the chains.
+unsigned NextGroup(unsigned remaining, unsigned lanes) {
+  return remaining == lanes + 1 ? (remaining + 1) / 2 : std::min(remaining, lanes);
+}
+
+// Candidates of one run of equal flags are taken at most this many at a time.
 constexpr unsigned kRunBlock = 12;
 
 // The candidates k0 .. k0 + count − 1 (count <= kRunBlock) of one run of equal flags, which share the kept
-// positions and the moments of Y: their means of Z kMeanLanes at a time, their covariances
-// kCovarianceLanes at a time; each lane with the operations of ResampleFit, the candidates offered to the
-// best in grid order.
+// positions and the moments of Y: their means of Z up to kMeanLanes at a time, their covariances up to
+// kCovarianceLanes at a time; each lane with the operations of ResampleFit.
 void FitRunBlock(const CandidateTable& table, size_t k0, unsigned count, const KeptPositions& kept,
-                 const RunSettings& settings, bool& haveBest, Extended& bestR2, ReplicateResult& best) {
+                 const RunSettings& settings, BestCandidate& best) {
   const Extended tol = settings.Tolerance;
   const unsigned m = kept.list.m;
   const Extended* Z[kRunBlock];
@@ -368,11 +390,14 @@ void FitRunBlock(const CandidateTable& table, size_t k0, unsigned count, const K
     mean[l] = 0.0L;
     S[l] = 0.0L;
   }
-  for (unsigned l = 0; l < count; l += kMeanLanes)
-    WithLanes<kMeanLanes>(std::min(kMeanLanes, count - l), [&](auto L) { MeanLanes<L>(Z + l, J + l, 0, m, mean + l, S + l); });
-  for (unsigned l = 0; l < count; l += kCovarianceLanes)
-    WithLanes<kCovarianceLanes>(std::min(kCovarianceLanes, count - l),
-              [&](auto L) { CovarianceLanesShared<L>(Z + l, kept.list.j, kept.dY, mean + l, m, c + l); });
+  for (unsigned l = 0, g; l < count; l += g) {
+    g = NextGroup(count - l, kMeanLanes);
+    WithLanes<kMeanLanes>(g, [&](auto L) { MeanLanes<L>(Z + l, J + l, 0, m, mean + l, S + l); });
+  }
+  for (unsigned l = 0, g; l < count; l += g) {
+    g = NextGroup(count - l, kCovarianceLanes);
+    WithLanes<kCovarianceLanes>(g, [&](auto L) { CovarianceLanesShared<L>(Z + l, kept.list.j, kept.dY, mean + l, m, c + l); });
+  }
   const Extended visited = static_cast<Extended>(m);
   const uint8_t less1 = static_cast<uint8_t>(m - 1);
   const ResampleMoments y{false, kept.meanY, kept.vY, less1};
@@ -381,24 +406,29 @@ void FitRunBlock(const CandidateTable& table, size_t k0, unsigned count, const K
     if (vZ < tol || vZ * kept.vY < tol) continue;
     const ResampleMoments z{false, mean[l], vZ, less1};
     Extended K, R2;
-    if (!ResampleFitFromMoments(z, y, c[l], settings, K, R2)) KeepBest(table.n[k0 + l], K, R2, haveBest, bestR2, best);
+    if (!ResampleFitFromMoments(z, y, c[l], settings, K, R2)) best.Offer(k0 + l, table.n[k0 + l], K, R2);
   }
 }
+
+// Runs of equal flags up to this long are fitted as candidates alone: the moments of Y, computed again
+// for each, then run side by side with other chains, which costs less than one chain alone.
+constexpr size_t kShortRun = 2;
 
 }  // namespace
 
 bool FitReplicateTabled(const BootstrapData& data, const CandidateTable& table, const Bytes& U,
                         const RunSettings& settings, ReplicateResult& best) {
-  Extended bestR2 = 0.0L;
-  bool haveBest = false;
+  BestCandidate found;
   KeptPositions kept;
   const size_t count = table.n.size();
-  // Candidates alone wait for the next ones alone, so that they are fitted together; the best is still
-  // offered the candidates in grid order.
+  // Candidates alone are gathered kMeanLanes at a time, across the runs between them: the best does not
+  // depend on the order the candidates are offered in.
   size_t waiting[kMeanLanes];
   unsigned waitingCount = 0;
-  const auto flush = [&] {
-    if (waitingCount != 0) FitAloneGroup(data, table, waiting, waitingCount, U, settings, haveBest, bestR2, best);
+  const auto wait = [&](size_t k) {
+    waiting[waitingCount++] = k;
+    if (waitingCount < kMeanLanes) return;
+    FitAloneGroup(data, table, waiting, waitingCount, U, settings, found);
     waitingCount = 0;
   };
   size_t k = 0;
@@ -409,24 +439,27 @@ bool FitReplicateTabled(const BootstrapData& data, const CandidateTable& table, 
     }
     size_t end = k + 1;
     while (end < count && table.sameFlags[end]) ++end;
-    if (end == k + 1) {
-      waiting[waitingCount++] = k;
-      if (waitingCount == kMeanLanes) flush();
-      k = end;
+    if (end - k <= kShortRun) {
+      for (; k < end; ++k) wait(k);
       continue;
     }
-    flush();
     KeepPositions(data, U, table.V[k], kept);
     // Fewer than two kept positions: every candidate of the run fails alike.
     if (kept.list.m >= 2) {
-      for (size_t k0 = k; k0 < end; k0 += kRunBlock)
-        FitRunBlock(table, k0, static_cast<unsigned>(std::min<size_t>(kRunBlock, end - k0)), kept, settings,
-                    haveBest, bestR2, best);
+      const size_t length = end - k;
+      const size_t blocks = (length + kRunBlock - 1) / kRunBlock;
+      for (size_t b = 0, k0 = k; b < blocks; ++b) {
+        // Blocks of nearly equal size, so that none is left with a lone lane.
+        const unsigned size = static_cast<unsigned>((end - k0 + (blocks - b) - 1) / (blocks - b));
+        FitRunBlock(table, k0, size, kept, settings, found);
+        k0 += size;
+      }
     }
     k = end;
   }
-  flush();
-  return !haveBest;
+  if (waitingCount != 0) FitAloneGroup(data, table, waiting, waitingCount, U, settings, found);
+  if (found.have) best = found.result;
+  return !found.have;
 }
 
 ReplicateRecords SearchReplicates(const BootstrapData& data, const CandidateTable* table, int16_t nmax,
