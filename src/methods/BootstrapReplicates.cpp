@@ -279,15 +279,39 @@ struct BestCandidate {
   size_t k = 0;
   ReplicateResult result{};
 
+  bool WouldTake(size_t candidate, Extended r2) const { return r2 > R2 || (have && r2 == R2 && candidate < k); }
   void Offer(size_t candidate, Extended n, Extended K, Extended r2) {
-    if (r2 > R2 || (have && r2 == R2 && candidate < k)) {
-      have = true;
-      R2 = r2;
-      k = candidate;
-      result = {n, K, r2};
-    }
+    if (!WouldTake(candidate, r2)) return;
+    have = true;
+    R2 = r2;
+    k = candidate;
+    result = {n, K, r2};
   }
 };
+
+// The fit of candidate k from its moments, by the operations of ResampleFitFromMoments, offered to the
+// best. R2 is computed first (the same operations on the same values): a candidate that cannot become the
+// best is not tested further, as its acceptance cannot change the best.
+void OfferFit(const ResampleMoments& z, const ResampleMoments& y, Extended c, const RunSettings& settings,
+              size_t k, Extended n, BestCandidate& best) {
+  const Extended tol = settings.Tolerance;
+  const Extended vZ = z.variance, vY = y.variance, zbar = z.mean, ybar = y.mean;
+  const Extended K = c / vZ;
+  const Extended a = std::fabs(ybar - K * zbar);
+  const Extended R2 = 1.0L - ((vY - K * c) + a * a) / (vY + ybar * ybar);
+  if (!best.WouldTake(k, R2)) return;
+  const Extended r2 = (c * c) / (vZ * vY);
+  const Extended oneMinusR2 = 1.0L - r2;
+  if (oneMinusR2 > tol) {
+    const Extended mLess2 = static_cast<Extended>(z.countLess1) - 1.0L;
+    const Extended tR = sqrtl((mLess2 * r2) / oneMinusR2);
+    if (tR < settings.TPearsonR2.ToExtended()) return;
+    const Extended tA = a * sqrtl((mLess2 * vZ) / ((oneMinusR2 * vY) * (zbar * zbar + vZ)));
+    if (tA > settings.TIntercept.ToExtended()) return;
+  }
+  if (R2 < tol || !AllFinite({K, R2})) return;
+  best.Offer(k, n, K, R2);
+}
 
 // Up to kMeanLanes candidates fitted each on its own kept positions: each one's kept positions, then the
 // moments of their Z side by side, those of Y side by side, and the covariances of those spread enough
@@ -338,8 +362,7 @@ void FitAloneGroup(const BootstrapData& data, const CandidateTable& table, const
   CovarianceLanesUneven(fZ, fY, fJ, fm, fmZ, fmY, fits, c);
   for (unsigned f = 0; f < fits; ++f) {
     const unsigned l = fit[f];
-    Extended K, R2;
-    if (!ResampleFitFromMoments(z[l], y[l], c[f], settings, K, R2)) best.Offer(k[l], table.n[k[l]], K, R2);
+    OfferFit(z[l], y[l], c[f], settings, k[l], table.n[k[l]], best);
   }
 }
 
@@ -352,17 +375,27 @@ struct KeptPositions {
   Extended vY = 0.0L;
 };
 
-void KeepPositions(const BootstrapData& data, const Bytes& U, const Bytes& V, KeptPositions& kept) {
-  ListKept(U, V, data.N, kept.list);
-  const unsigned m = kept.list.m;
-  if (m < 2) return;
-  const Extended* Y = data.Y.data();
-  const uint8_t* J = kept.list.j;
-  Extended mean = 0.0L, S = 0.0L;
-  MeanLanes<1>(&Y, &J, 0, m, &mean, &S);
-  kept.meanY = mean;
-  kept.vY = S / static_cast<Extended>(m);
-  for (unsigned t = 0; t < m; ++t) kept.dY[t] = data.Y[kept.list.j[t]] - mean;
+// The kept positions of up to kMeanLanes runs, the first candidates of the runs given, and the moments
+// of Y over each run's positions side by side.
+void KeepPositions(const BootstrapData& data, const Bytes& U, const CandidateTable& table, const size_t* first,
+                   unsigned runs, KeptPositions* kept) {
+  const Extended* Y[kMeanLanes] = {};
+  const uint8_t* J[kMeanLanes] = {};
+  unsigned m[kMeanLanes] = {};
+  for (unsigned r = 0; r < runs; ++r) {
+    ListKept(U, table.V[first[r]], data.N, kept[r].list);
+    Y[r] = data.Y.data();
+    J[r] = kept[r].list.j;
+    m[r] = kept[r].list.m;
+  }
+  Extended mean[kMeanLanes], S[kMeanLanes];
+  MeanLanesUneven(Y, J, m, runs, mean, S);
+  for (unsigned r = 0; r < runs; ++r) {
+    if (m[r] < 2) continue;
+    kept[r].meanY = mean[r];
+    kept[r].vY = S[r] / static_cast<Extended>(m[r]);
+    for (unsigned t = 0; t < m[r]; ++t) kept[r].dY[t] = data.Y[kept[r].list.j[t]] - mean[r];
+  }
 }
 
 // The size of the next group of lanes for `remaining` chains: as many lanes as allowed, but never a lone
@@ -405,24 +438,33 @@ void FitRunBlock(const CandidateTable& table, size_t k0, unsigned count, const K
     const Extended vZ = S[l] / visited;
     if (vZ < tol || vZ * kept.vY < tol) continue;
     const ResampleMoments z{false, mean[l], vZ, less1};
-    Extended K, R2;
-    if (!ResampleFitFromMoments(z, y, c[l], settings, K, R2)) best.Offer(k0 + l, table.n[k0 + l], K, R2);
+    OfferFit(z, y, c[l], settings, k0 + l, table.n[k0 + l], best);
   }
 }
 
-// Runs of equal flags up to this long are fitted as candidates alone: the moments of Y, computed again
-// for each, then run side by side with other chains, which costs less than one chain alone.
-constexpr size_t kShortRun = 2;
+// The candidates of one run of equal flags, from `first` to before `end`, once its kept positions are
+// known: blocks of nearly equal size, so that none is left with a lone lane.
+void FitRun(const CandidateTable& table, size_t first, size_t end, const KeptPositions& kept,
+            const RunSettings& settings, BestCandidate& best) {
+  // Fewer than two kept positions: every candidate of the run fails alike.
+  if (kept.list.m < 2) return;
+  const size_t blocks = (end - first + kRunBlock - 1) / kRunBlock;
+  for (size_t b = 0, k0 = first; b < blocks; ++b) {
+    const unsigned size = static_cast<unsigned>((end - k0 + (blocks - b) - 1) / (blocks - b));
+    FitRunBlock(table, k0, size, kept, settings, best);
+    k0 += size;
+  }
+}
 
 }  // namespace
 
 bool FitReplicateTabled(const BootstrapData& data, const CandidateTable& table, const Bytes& U,
                         const RunSettings& settings, ReplicateResult& best) {
   BestCandidate found;
-  KeptPositions kept;
   const size_t count = table.n.size();
-  // Candidates alone are gathered kMeanLanes at a time, across the runs between them: the best does not
-  // depend on the order the candidates are offered in.
+  // Candidates alone are gathered kMeanLanes at a time, across the runs between them, and runs of equal
+  // flags kMeanLanes at a time, for the moments of Y side by side: the best does not depend on the order
+  // the candidates are offered in.
   size_t waiting[kMeanLanes];
   unsigned waitingCount = 0;
   const auto wait = [&](size_t k) {
@@ -430,6 +472,15 @@ bool FitReplicateTabled(const BootstrapData& data, const CandidateTable& table, 
     if (waitingCount < kMeanLanes) return;
     FitAloneGroup(data, table, waiting, waitingCount, U, settings, found);
     waitingCount = 0;
+  };
+  KeptPositions kept[kMeanLanes];
+  size_t runFirst[kMeanLanes], runEnd[kMeanLanes];
+  unsigned runCount = 0;
+  const auto fitRuns = [&] {
+    if (runCount == 0) return;
+    KeepPositions(data, U, table, runFirst, runCount, kept);
+    for (unsigned r = 0; r < runCount; ++r) FitRun(table, runFirst[r], runEnd[r], kept[r], settings, found);
+    runCount = 0;
   };
   size_t k = 0;
   while (k < count) {
@@ -439,24 +490,17 @@ bool FitReplicateTabled(const BootstrapData& data, const CandidateTable& table, 
     }
     size_t end = k + 1;
     while (end < count && table.sameFlags[end]) ++end;
-    if (end - k <= kShortRun) {
-      for (; k < end; ++k) wait(k);
+    if (end == k + 1) {
+      wait(k);
+      k = end;
       continue;
     }
-    KeepPositions(data, U, table.V[k], kept);
-    // Fewer than two kept positions: every candidate of the run fails alike.
-    if (kept.list.m >= 2) {
-      const size_t length = end - k;
-      const size_t blocks = (length + kRunBlock - 1) / kRunBlock;
-      for (size_t b = 0, k0 = k; b < blocks; ++b) {
-        // Blocks of nearly equal size, so that none is left with a lone lane.
-        const unsigned size = static_cast<unsigned>((end - k0 + (blocks - b) - 1) / (blocks - b));
-        FitRunBlock(table, k0, size, kept, settings, found);
-        k0 += size;
-      }
-    }
+    runFirst[runCount] = k;
+    runEnd[runCount] = end;
+    if (++runCount == kMeanLanes) fitRuns();
     k = end;
   }
+  fitRuns();
   if (waitingCount != 0) FitAloneGroup(data, table, waiting, waitingCount, U, settings, found);
   if (found.have) best = found.result;
   return !found.have;
