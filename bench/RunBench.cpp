@@ -79,7 +79,7 @@ RunFiles DataSet(int points) {
   static std::map<int, RunFiles> made;
   auto found = made.find(points);
   if (found != made.end()) return found->second;
-  const RunFiles files{Folder().path() + "/", "p" + std::to_string(points)};
+  const RunFiles files{Folder().path() + "/", std::string("p").append(std::to_string(points))};
   FILE* out = std::fopen(files.Path(".dat").c_str(), "wb");
   if (out == nullptr) throw std::runtime_error("cannot write a data file");
   const std::string text = DataText(points);
@@ -189,7 +189,7 @@ void Batch(benchmark::State& state, int files, int points, unsigned parallel) {
   fs::create_directories(folder);
   for (int i = 0; i < files; ++i) {
     BatchJob job;
-    job.request.files = {folder, "b" + std::to_string(i)};
+    job.request.files = {folder, std::string("b").append(std::to_string(i))};
     job.request.seed = kSeed;
     job.dataFile = job.request.files.Path(".dat");
     FILE* out = std::fopen(job.dataFile.c_str(), "wb");
