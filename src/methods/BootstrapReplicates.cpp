@@ -146,9 +146,11 @@ namespace {
 
 // Chains run side by side: each lane is one series' chain, with exactly the operations the one-chain
 // kernels above perform, and the lanes only let their independent divisions overlap. Every lane divides
-// by the count of values it has taken, the same for all lanes at the same step. The lane counts keep each
-// lane's running values in the x87 registers (eight deep) or close: three lanes of a mean and a sum of
-// squares, four lanes of a covariance.
+// by the count of values it has taken, the same for all lanes at the same step. The lane counts were the
+// fastest measured: three lanes of a mean and a sum of squares (a fourth spills running values to memory,
+// and an 80-bit store and load on a chain's path cost more than the overlap gains), four lanes of a
+// covariance over shared deviations of Y, three of candidates alone (each step loads two values and two
+// means per lane, and 80-bit loads then bound the speed).
 constexpr unsigned kMeanLanes = 3;
 constexpr unsigned kCovarianceLanes = 4;
 
