@@ -79,7 +79,7 @@ RunFiles DataSet(int points) {
   static std::map<int, RunFiles> made;
   auto found = made.find(points);
   if (found != made.end()) return found->second;
-  const RunFiles files{Folder().path() + "/", "p" + std::to_string(points)};
+  const RunFiles files{Folder().path() + "/", std::string("p").append(std::to_string(points))};
   FILE* out = std::fopen(files.Path(".dat").c_str(), "wb");
   if (out == nullptr) throw std::runtime_error("cannot write a data file");
   const std::string text = DataText(points);
@@ -189,7 +189,7 @@ void Batch(benchmark::State& state, int files, int points, unsigned parallel) {
   fs::create_directories(folder);
   for (int i = 0; i < files; ++i) {
     BatchJob job;
-    job.request.files = {folder, "b" + std::to_string(i)};
+    job.request.files = {folder, std::string("b").append(std::to_string(i))};
     job.request.seed = kSeed;
     job.dataFile = job.request.files.Path(".dat");
     FILE* out = std::fopen(job.dataFile.c_str(), "wb");
@@ -264,9 +264,13 @@ void RegisterAll() {
            [=](auto& s) { Batch(s, 1000, 40, cores); });
   Register("batch of 200 files of 40 points, one at a time", [](auto& s) { Batch(s, 200, 40, 1); });
   {
+    // The runs of a batch: each file's cost on one thread is what a batch spreads over the cores.
     Case c;
     c.points = 40;
     Register("whole run, 40 points", [c](auto& s) { WholeRun(s, c); });
+    Register("whole run, 40 points, one thread", [c](auto& s) { WholeRun(s, c, 1); });
+    Register("Method 4, 40 points, one thread", [=](auto& s) { Methods(s, c, kMethod4, false); });
+    Register("Method 5, 40 points, one thread", [=](auto& s) { Methods(s, c, kMethod5, false); });
   }
 }
 

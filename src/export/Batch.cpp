@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <mutex>
 #include <memory>
+#include <unordered_map>
 
 #include "app/SettingsText.h"
 #include "platform/FileError.h"
@@ -166,23 +167,40 @@ int ExitStatusOf(const RunRecord& record) {
 }
 
 std::string FindSharedRunFiles(const std::vector<std::string>& dataFiles, const std::string& resultFolder) {
-  std::vector<std::pair<std::string, size_t>> keys;
+  // The first data file that shares its run files with a later one, and the first such later one. Each
+  // folder is resolved once, however many data files it holds.
+  std::unordered_map<std::string, std::string> folders;
+  struct Sharing {
+    size_t first;
+    size_t second = SIZE_MAX;
+  };
+  std::unordered_map<std::string, Sharing> seen;
+  seen.reserve(dataFiles.size());
+  size_t a = SIZE_MAX, b = SIZE_MAX;
   for (size_t i = 0; i < dataFiles.size(); ++i) {
     RunFiles files = SplitDataFileName(dataFiles[i]);
     files.ResultDirectory = resultFolder;
-    std::error_code ignored;
-    const std::filesystem::path folder = files.ResultFolder().empty() ? "." : files.ResultFolder();
-    std::filesystem::path canonical = std::filesystem::weakly_canonical(folder, ignored);
-    if (canonical.empty()) canonical = std::filesystem::absolute(folder, ignored).lexically_normal();
-    std::string key = canonical.string();
-    while (key.size() > 1 && key.back() == '/') key.pop_back();
-    keys.emplace_back(key + "/" + Lowered(files.BaseName), i);
+    const std::string folderText = files.ResultFolder();
+    auto folder = folders.find(folderText);
+    if (folder == folders.end()) {
+      std::error_code ignored;
+      const std::filesystem::path path = folderText.empty() ? "." : folderText;
+      std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ignored);
+      if (canonical.empty()) canonical = std::filesystem::absolute(path, ignored).lexically_normal();
+      std::string key = canonical.string();
+      while (key.size() > 1 && key.back() == '/') key.pop_back();
+      folder = folders.emplace(folderText, key).first;
+    }
+    const auto [entry, added] = seen.try_emplace(folder->second + "/" + Lowered(files.BaseName), Sharing{i});
+    if (added || entry->second.second != SIZE_MAX) continue;
+    entry->second.second = i;
+    if (entry->second.first < a) {
+      a = entry->second.first;
+      b = i;
+    }
   }
-  for (size_t a = 0; a < keys.size(); ++a)
-    for (size_t b = a + 1; b < keys.size(); ++b)
-      if (keys[a].first == keys[b].first)
-        return dataFiles[a] + " and " + dataFiles[b] + " would write the same result files";
-  return "";
+  if (a == SIZE_MAX) return "";
+  return dataFiles[a] + " and " + dataFiles[b] + " would write the same result files";
 }
 
 }  // namespace orvalen

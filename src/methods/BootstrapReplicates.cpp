@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <type_traits>
 
 #include "data/DataSetup.h"
 #include "methods/Bootstrap.h"
@@ -143,214 +144,317 @@ bool FitReplicate(const BootstrapData& data, Values& Z, const Bytes& U, Bytes& V
 
 namespace {
 
-// Moments of Z and Y over the resample in one pass: two independent chains with the same operations as
-// ResampleMeanVariance, so the values are identical to the bit.
-void ResampleMeanVariancePair(const Values& Z, const Values& Y, uint8_t N, const Bytes& U, const Bytes& V,
-                              ResampleMoments& z, ResampleMoments& y) {
-  uint8_t m = 0;
-  Extended meanZ = 0.0L, SZ = 0.0L, meanY = 0.0L, SY = 0.0L;
-  for (unsigned i = 0; i <= N; ++i) {
-    const uint8_t j = U[i];
-    if (V[j] == 1) continue;
-    ++m;
-    const Extended mm = static_cast<Extended>(m);
-    const Extended dZ = Z[j] - meanZ;
-    const Extended dY = Y[j] - meanY;
-    meanZ = meanZ + dZ / mm;
-    meanY = meanY + dY / mm;
-    SZ = SZ + (Z[j] - meanZ) * dZ;
-    SY = SY + (Y[j] - meanY) * dY;
-  }
-  const bool failed = m < 2;
-  const uint8_t less1 = static_cast<uint8_t>(m - 1);
-  z = {failed, meanZ, failed ? 0.0L : SZ / static_cast<Extended>(m), less1};
-  y = {failed, meanY, failed ? 0.0L : SY / static_cast<Extended>(m), less1};
-}
+// Chains run side by side: each lane is one series' chain, with exactly the operations the one-chain
+// kernels above perform, and the lanes only let their independent divisions overlap. Every lane divides
+// by the count of values it has taken, the same for all lanes at the same step. The lane counts were the
+// fastest measured: three lanes of a mean and a sum of squares (a fourth spills running values to memory,
+// and an 80-bit store and load on a chain's path cost more than the overlap gains), four lanes of a
+// covariance over shared deviations of Y, three of candidates alone (each step loads two values and two
+// means per lane, and 80-bit loads then bound the speed).
+constexpr unsigned kMeanLanes = 3;
+constexpr unsigned kCovarianceLanes = 4;
 
-
-// A candidate whose flags no neighbour shares: its moments of Z and Y in one pass, then the covariance.
-void FitAlone(const BootstrapData& data, const CandidateTable& table, size_t k, const Bytes& U,
-              const RunSettings& settings, bool& haveBest, Extended& bestR2, ReplicateResult& best) {
-  const Extended tol = settings.Tolerance;
-  const Values& Z = table.Z[k];
-  const Bytes& V = table.V[k];
-  ResampleMoments z, y;
-  ResampleMeanVariancePair(Z, data.Y, data.N, U, V, z, y);
-  if (z.failed) return;
-  if (z.variance < tol) return;
-  if (z.variance * y.variance < tol) return;
-  uint8_t countLess1 = 0;
-  const Extended c = ResampleCovariance(Z, data.Y, data.N, U, V, z.mean, y.mean, countLess1);
-  Extended K, R2;
-  if (!ResampleFitFromMoments(z, y, c, settings, K, R2)) KeepBest(table.n[k], K, R2, haveBest, bestR2, best);
-}
-
-// One candidate's moments of Z and Y over its kept positions, by the operations of
-// ResampleMeanVariancePair, with the kept points recorded for the covariance.
-struct AloneMoments {
+// The points at the positions of one resample whose point a candidate keeps, in resample order.
+struct KeptList {
   uint8_t j[256];
   unsigned m = 0;
-  ResampleMoments z, y;
-  bool fit = false;  // enough kept positions, and spread enough for the fit
 };
 
-void MomentsAlone(const BootstrapData& data, const Values& Z, const Bytes& V, const Bytes& U, Extended tol,
-                  AloneMoments& a) {
-  uint8_t m = 0;
-  Extended meanZ = 0.0L, SZ = 0.0L, meanY = 0.0L, SY = 0.0L;
-  for (unsigned i = 0; i <= data.N; ++i) {
+void ListKept(const Bytes& U, const Bytes& V, uint8_t N, KeptList& kept) {
+  unsigned m = 0;
+  for (unsigned i = 0; i <= N; ++i) {
     const uint8_t j = U[i];
-    if (V[j] == 1) continue;
-    a.j[m] = j;
-    ++m;
-    const Extended mm = static_cast<Extended>(m);
-    const Extended dZ = Z[j] - meanZ;
-    const Extended dY = data.Y[j] - meanY;
-    meanZ = meanZ + dZ / mm;
-    meanY = meanY + dY / mm;
-    SZ = SZ + (Z[j] - meanZ) * dZ;
-    SY = SY + (data.Y[j] - meanY) * dY;
+    kept.j[m] = j;
+    m += V[j] != 1;
   }
-  a.m = m;
-  const bool failed = m < 2;
-  const uint8_t less1 = static_cast<uint8_t>(m - 1);
-  a.z = {failed, meanZ, failed ? 0.0L : SZ / static_cast<Extended>(m), less1};
-  a.y = {failed, meanY, failed ? 0.0L : SY / static_cast<Extended>(m), less1};
-  a.fit = !failed && !(a.z.variance < tol) && !(a.z.variance * a.y.variance < tol);
+  kept.m = m;
 }
 
-// The covariance chain of ResampleCovariance over positions from .. m − 1 of one candidate.
-Extended CovarianceTail(const Values& Z, const Values& Y, const AloneMoments& a, unsigned from, Extended c) {
-  for (unsigned t = from; t < a.m; ++t) {
-    const uint8_t j = a.j[t];
-    const Extended p = (Z[j] - a.z.mean) * (Y[j] - a.y.mean);
-    c = c + (p - c) / static_cast<Extended>(t + 1);
+// Lane l's running mean and sum of squares of A[l] at the points J[l][t], t = from .. to − 1, by the
+// steps of ResampleMeanVariance.
+template <unsigned L>
+void MeanLanes(const Extended* const* A, const uint8_t* const* J, unsigned from, unsigned to, Extended* mean,
+               Extended* S) {
+  Extended mu[L], s[L];
+  for (unsigned l = 0; l < L; ++l) {
+    mu[l] = mean[l];
+    s[l] = S[l];
   }
-  return c;
-}
-
-// Two candidates whose flags no neighbour shares, the earlier first: each one's moments in its own pass,
-// then both covariance chains side by side over their common length (the divisors are the same counts),
-// each chain with exactly the operations of ResampleCovariance.
-void FitTwoAlone(const BootstrapData& data, const CandidateTable& table, size_t ka, size_t kb, const Bytes& U,
-                 const RunSettings& settings, bool& haveBest, Extended& bestR2, ReplicateResult& best) {
-  AloneMoments a, b;
-  const Values& ZA = table.Z[ka];
-  const Values& ZB = table.Z[kb];
-  MomentsAlone(data, ZA, table.V[ka], U, settings.Tolerance, a);
-  MomentsAlone(data, ZB, table.V[kb], U, settings.Tolerance, b);
-  Extended cA = 0.0L, cB = 0.0L;
-  unsigned common = 0;
-  if (a.fit && b.fit) {
-    common = std::min(a.m, b.m);
-    const Extended mZA = a.z.mean, mYA = a.y.mean, mZB = b.z.mean, mYB = b.y.mean;
-    for (unsigned t = 0; t < common; ++t) {
-      const uint8_t jA = a.j[t], jB = b.j[t];
-      const Extended visited = static_cast<Extended>(t + 1);
-      const Extended pA = (ZA[jA] - mZA) * (data.Y[jA] - mYA);
-      const Extended pB = (ZB[jB] - mZB) * (data.Y[jB] - mYB);
-      cA = cA + (pA - cA) / visited;
-      cB = cB + (pB - cB) / visited;
+  for (unsigned t = from; t < to; ++t) {
+    const Extended visited = static_cast<Extended>(t + 1);
+#pragma GCC unroll 4
+    for (unsigned l = 0; l < L; ++l) {
+      const Extended a = A[l][J[l][t]];
+      const Extended d = a - mu[l];
+      mu[l] = mu[l] + d / visited;
+      s[l] = s[l] + (a - mu[l]) * d;
     }
   }
-  Extended K, R2;
-  if (a.fit) {
-    cA = CovarianceTail(ZA, data.Y, a, common, cA);
-    if (!ResampleFitFromMoments(a.z, a.y, cA, settings, K, R2)) KeepBest(table.n[ka], K, R2, haveBest, bestR2, best);
-  }
-  if (b.fit) {
-    cB = CovarianceTail(ZB, data.Y, b, common, cB);
-    if (!ResampleFitFromMoments(b.z, b.y, cB, settings, K, R2)) KeepBest(table.n[kb], K, R2, haveBest, bestR2, best);
+  for (unsigned l = 0; l < L; ++l) {
+    mean[l] = mu[l];
+    S[l] = s[l];
   }
 }
 
-// Candidates fitted side by side within a run of equal flags: the independent divisions of their chains
-// overlap, and each lane's state stays in the x87 registers. Two lanes were fastest (three or four
-// spill the eight-deep register stack: 8 % and 140 % slower on the default run).
-constexpr unsigned kReplicateLanes = 2;
+// Lane l's running mean product of the deviations of A[l] and B[l] at the points J[l][t], t = from ..
+// to − 1, by the steps of ResampleCovariance.
+template <unsigned L>
+void CovarianceLanes(const Extended* const* A, const Extended* const* B, const uint8_t* const* J,
+                     const Extended* meanA, const Extended* meanB, unsigned from, unsigned to, Extended* c) {
+  Extended cv[L];
+  for (unsigned l = 0; l < L; ++l) cv[l] = c[l];
+  for (unsigned t = from; t < to; ++t) {
+    const Extended visited = static_cast<Extended>(t + 1);
+#pragma GCC unroll 4
+    for (unsigned l = 0; l < L; ++l) {
+      const uint8_t j = J[l][t];
+      const Extended p = (A[l][j] - meanA[l]) * (B[l][j] - meanB[l]);
+      cv[l] = cv[l] + (p - cv[l]) / visited;
+    }
+  }
+  for (unsigned l = 0; l < L; ++l) c[l] = cv[l];
+}
+
+// The same over the positions 0 .. m − 1 of one kept list, with the deviations of B at each position
+// given (one series B and its mean for every lane).
+template <unsigned L>
+void CovarianceLanesShared(const Extended* const* A, const uint8_t* J, const Extended* dB, const Extended* meanA,
+                           unsigned m, Extended* c) {
+  Extended cv[L];
+  for (unsigned l = 0; l < L; ++l) cv[l] = 0.0L;
+  for (unsigned t = 0; t < m; ++t) {
+    const Extended visited = static_cast<Extended>(t + 1);
+    const uint8_t j = J[t];
+    const Extended d = dB[t];
+#pragma GCC unroll 4
+    for (unsigned l = 0; l < L; ++l) {
+      const Extended p = (A[l][j] - meanA[l]) * d;
+      cv[l] = cv[l] + (p - cv[l]) / visited;
+    }
+  }
+  for (unsigned l = 0; l < L; ++l) c[l] = cv[l];
+}
+
+// Calls f(std::integral_constant<unsigned, L>{}) with L = lanes, 1 <= lanes <= Max.
+template <unsigned Max, typename F>
+void WithLanes(unsigned lanes, F&& f) {
+  if constexpr (Max > 1) {
+    if (lanes < Max) return WithLanes<Max - 1>(lanes, f);
+  }
+  f(std::integral_constant<unsigned, Max>{});
+}
+
+// Means and sums of squares of `lanes` series whose lanes take different numbers of values m[l]: side by
+// side over the steps every lane takes, then each lane's remaining steps alone.
+void MeanLanesUneven(const Extended* const* A, const uint8_t* const* J, const unsigned* m, unsigned lanes,
+                     Extended* mean, Extended* S) {
+  unsigned common = m[0];
+  for (unsigned l = 0; l < lanes; ++l) {
+    mean[l] = 0.0L;
+    S[l] = 0.0L;
+    common = std::min(common, m[l]);
+  }
+  WithLanes<kMeanLanes>(lanes, [&](auto L) { MeanLanes<L>(A, J, 0, common, mean, S); });
+  for (unsigned l = 0; l < lanes; ++l)
+    if (m[l] > common) MeanLanes<1>(A + l, J + l, common, m[l], mean + l, S + l);
+}
+
+void CovarianceLanesUneven(const Extended* const* A, const Extended* const* B, const uint8_t* const* J,
+                           const unsigned* m, const Extended* meanA, const Extended* meanB, unsigned lanes,
+                           Extended* c) {
+  unsigned common = m[0];
+  for (unsigned l = 0; l < lanes; ++l) {
+    c[l] = 0.0L;
+    common = std::min(common, m[l]);
+  }
+  WithLanes<kMeanLanes>(lanes, [&](auto L) { CovarianceLanes<L>(A, B, J, meanA, meanB, 0, common, c); });
+  for (unsigned l = 0; l < lanes; ++l)
+    if (m[l] > common) CovarianceLanes<1>(A + l, B + l, J + l, meanA + l, meanB + l, common, m[l], c + l);
+}
+
+// The best candidate of a replicate, whatever the order the candidates are offered in: the highest R2
+// above 0, and of equal ones the earliest in grid order, which is the one KeepBest keeps when they are
+// offered in grid order.
+struct BestCandidate {
+  bool have = false;
+  Extended R2 = 0.0L;
+  size_t k = 0;
+  ReplicateResult result{};
+
+  bool WouldTake(size_t candidate, Extended r2) const { return r2 > R2 || (have && r2 == R2 && candidate < k); }
+  void Offer(size_t candidate, Extended n, Extended K, Extended r2) {
+    if (!WouldTake(candidate, r2)) return;
+    have = true;
+    R2 = r2;
+    k = candidate;
+    result = {n, K, r2};
+  }
+};
+
+// The fit of candidate k from its moments, by the operations of ResampleFitFromMoments, offered to the
+// best. R2 is computed first (the same operations on the same values): a candidate that cannot become the
+// best is not tested further, as its acceptance cannot change the best.
+void OfferFit(const ResampleMoments& z, const ResampleMoments& y, Extended c, const RunSettings& settings,
+              size_t k, Extended n, BestCandidate& best) {
+  const Extended tol = settings.Tolerance;
+  const Extended vZ = z.variance, vY = y.variance, zbar = z.mean, ybar = y.mean;
+  const Extended K = c / vZ;
+  const Extended a = std::fabs(ybar - K * zbar);
+  const Extended R2 = 1.0L - ((vY - K * c) + a * a) / (vY + ybar * ybar);
+  if (!best.WouldTake(k, R2)) return;
+  const Extended r2 = (c * c) / (vZ * vY);
+  const Extended oneMinusR2 = 1.0L - r2;
+  if (oneMinusR2 > tol) {
+    const Extended mLess2 = static_cast<Extended>(z.countLess1) - 1.0L;
+    const Extended tR = sqrtl((mLess2 * r2) / oneMinusR2);
+    if (tR < settings.TPearsonR2.ToExtended()) return;
+    const Extended tA = a * sqrtl((mLess2 * vZ) / ((oneMinusR2 * vY) * (zbar * zbar + vZ)));
+    if (tA > settings.TIntercept.ToExtended()) return;
+  }
+  if (R2 < tol || !AllFinite({K, R2})) return;
+  best.Offer(k, n, K, R2);
+}
+
+// Up to kMeanLanes candidates fitted each on its own kept positions: each one's kept positions, then the
+// moments of their Z side by side, those of Y side by side, and the covariances of those spread enough
+// for the fit side by side; each lane with the operations of ResampleFit.
+void FitAloneGroup(const BootstrapData& data, const CandidateTable& table, const size_t* k, unsigned count,
+                   const Bytes& U, const RunSettings& settings, BestCandidate& best) {
+  const Extended tol = settings.Tolerance;
+  KeptList kept[kMeanLanes];
+  const Extended* Z[kMeanLanes] = {};
+  const Extended* Y[kMeanLanes] = {};
+  const uint8_t* J[kMeanLanes] = {};
+  unsigned m[kMeanLanes] = {};
+  for (unsigned l = 0; l < count; ++l) {
+    ListKept(U, table.V[k[l]], data.N, kept[l]);
+    Z[l] = table.Z[k[l]].data();
+    Y[l] = data.Y.data();
+    J[l] = kept[l].j;
+    m[l] = kept[l].m;
+  }
+  Extended meanZ[kMeanLanes], SZ[kMeanLanes], meanY[kMeanLanes], SY[kMeanLanes];
+  MeanLanesUneven(Z, J, m, count, meanZ, SZ);
+  MeanLanesUneven(Y, J, m, count, meanY, SY);
+  ResampleMoments z[kMeanLanes], y[kMeanLanes];
+  // The lanes whose candidate is spread enough for the fit, packed for the covariances.
+  unsigned fit[kMeanLanes], fits = 0;
+  const Extended* fZ[kMeanLanes];
+  const Extended* fY[kMeanLanes];
+  const uint8_t* fJ[kMeanLanes];
+  unsigned fm[kMeanLanes];
+  Extended fmZ[kMeanLanes], fmY[kMeanLanes], c[kMeanLanes];
+  for (unsigned l = 0; l < count; ++l) {
+    const bool failed = m[l] < 2;
+    const uint8_t less1 = static_cast<uint8_t>(m[l] - 1);
+    const Extended visited = static_cast<Extended>(m[l]);
+    z[l] = {failed, meanZ[l], failed ? 0.0L : SZ[l] / visited, less1};
+    y[l] = {failed, meanY[l], failed ? 0.0L : SY[l] / visited, less1};
+    if (failed || z[l].variance < tol || z[l].variance * y[l].variance < tol) continue;
+    fit[fits] = l;
+    fZ[fits] = Z[l];
+    fY[fits] = Y[l];
+    fJ[fits] = J[l];
+    fm[fits] = m[l];
+    fmZ[fits] = meanZ[l];
+    fmY[fits] = meanY[l];
+    ++fits;
+  }
+  if (fits == 0) return;
+  CovarianceLanesUneven(fZ, fY, fJ, fm, fmZ, fmY, fits, c);
+  for (unsigned f = 0; f < fits; ++f) {
+    const unsigned l = fit[f];
+    OfferFit(z[l], y[l], c[f], settings, k[l], table.n[k[l]], best);
+  }
+}
 
 // The kept positions of one resample under one set of flags, and the moments of Y over them, which
 // ResampleMeanVariance would compute alike for every candidate of the run.
 struct KeptPositions {
-  uint8_t j[256];       // the point at each kept position, in resample order
-  Extended dY[256];     // Y of that point minus the mean of Y, as the covariance takes it
-  unsigned m = 0;       // the number of kept positions
+  KeptList list;
+  Extended dY[256];  // Y at each kept position minus the mean of Y, as the covariance takes it
   Extended meanY = 0.0L;
   Extended vY = 0.0L;
 };
 
-void KeepPositions(const BootstrapData& data, const Bytes& U, const Bytes& V, KeptPositions& kept) {
-  unsigned m = 0;
-  for (unsigned i = 0; i <= data.N; ++i) {
-    const uint8_t j = U[i];
-    if (V[j] == 1) continue;
-    kept.j[m++] = j;
+// The kept positions of up to kMeanLanes runs, the first candidates of the runs given, and the moments
+// of Y over each run's positions side by side.
+void KeepPositions(const BootstrapData& data, const Bytes& U, const CandidateTable& table, const size_t* first,
+                   unsigned runs, KeptPositions* kept) {
+  const Extended* Y[kMeanLanes] = {};
+  const uint8_t* J[kMeanLanes] = {};
+  unsigned m[kMeanLanes] = {};
+  for (unsigned r = 0; r < runs; ++r) {
+    ListKept(U, table.V[first[r]], data.N, kept[r].list);
+    Y[r] = data.Y.data();
+    J[r] = kept[r].list.j;
+    m[r] = kept[r].list.m;
   }
-  kept.m = m;
-  if (m < 2) return;
-  // The operations of ResampleMeanVariance on Y, position by position.
-  Extended mean = 0.0L, S = 0.0L;
-  for (unsigned t = 0; t < m; ++t) {
-    const Extended y = data.Y[kept.j[t]];
-    const Extended d = y - mean;
-    mean = mean + d / static_cast<Extended>(t + 1);
-    S = S + (y - mean) * d;
+  Extended mean[kMeanLanes], S[kMeanLanes];
+  MeanLanesUneven(Y, J, m, runs, mean, S);
+  for (unsigned r = 0; r < runs; ++r) {
+    if (m[r] < 2) continue;
+    kept[r].meanY = mean[r];
+    kept[r].vY = S[r] / static_cast<Extended>(m[r]);
+    for (unsigned t = 0; t < m[r]; ++t) kept[r].dY[t] = data.Y[kept[r].list.j[t]] - mean[r];
   }
-  kept.meanY = mean;
-  kept.vY = S / static_cast<Extended>(m);
-  for (unsigned t = 0; t < m; ++t) kept.dY[t] = data.Y[kept.j[t]] - mean;
 }
 
-// Fits `lanes` consecutive candidates k0 .. k0 + lanes − 1 that share the kept positions. Each lane does
-// exactly the operations of ResampleMeanVariance on its Z and of ResampleCovariance, in the same order;
-// the candidates are then offered to the best in grid order.
-template <unsigned Lanes>
-void FitLanes(const CandidateTable& table, size_t k0, unsigned lanes, const KeptPositions& kept,
-              const RunSettings& settings, bool& haveBest, Extended& bestR2, ReplicateResult& best) {
+// The size of the next group of lanes for `remaining` chains: as many lanes as allowed, but never a lone
+// lane after a full group when two shorter groups can take the chains.
+unsigned NextGroup(unsigned remaining, unsigned lanes) {
+  return remaining == lanes + 1 ? (remaining + 1) / 2 : std::min(remaining, lanes);
+}
+
+// Candidates of one run of equal flags are taken at most this many at a time.
+constexpr unsigned kRunBlock = 12;
+
+// The candidates k0 .. k0 + count − 1 (count <= kRunBlock) of one run of equal flags, which share the kept
+// positions and the moments of Y: their means of Z up to kMeanLanes at a time, their covariances up to
+// kCovarianceLanes at a time; each lane with the operations of ResampleFit.
+void FitRunBlock(const CandidateTable& table, size_t k0, unsigned count, const KeptPositions& kept,
+                 const RunSettings& settings, BestCandidate& best) {
   const Extended tol = settings.Tolerance;
-  const unsigned m = kept.m;
-  const Extended* Z[Lanes];
-  for (unsigned l = 0; l < Lanes; ++l) Z[l] = table.Z[k0 + (l < lanes ? l : 0)].data();
-  Extended mean[Lanes], S[Lanes];
-  for (unsigned l = 0; l < Lanes; ++l) {
+  const unsigned m = kept.list.m;
+  const Extended* Z[kRunBlock];
+  const uint8_t* J[kRunBlock];
+  Extended mean[kRunBlock], S[kRunBlock], c[kRunBlock];
+  for (unsigned l = 0; l < count; ++l) {
+    Z[l] = table.Z[k0 + l].data();
+    J[l] = kept.list.j;
     mean[l] = 0.0L;
     S[l] = 0.0L;
   }
-  for (unsigned t = 0; t < m; ++t) {
-    const uint8_t j = kept.j[t];
-    const Extended visited = static_cast<Extended>(t + 1);
-    for (unsigned l = 0; l < Lanes; ++l) {
-      const Extended z = Z[l][j];
-      const Extended d = z - mean[l];
-      mean[l] = mean[l] + d / visited;
-      S[l] = S[l] + (z - mean[l]) * d;
-    }
+  for (unsigned l = 0, g; l < count; l += g) {
+    g = NextGroup(count - l, kMeanLanes);
+    WithLanes<kMeanLanes>(g, [&](auto L) { MeanLanes<L>(Z + l, J + l, 0, m, mean + l, S + l); });
   }
-  const Extended count = static_cast<Extended>(m);
-  Extended vZ[Lanes];
-  bool fit[Lanes];
-  for (unsigned l = 0; l < Lanes; ++l) {
-    vZ[l] = S[l] / count;
-    fit[l] = l < lanes && !(vZ[l] < tol) && !(vZ[l] * kept.vY < tol);
+  for (unsigned l = 0, g; l < count; l += g) {
+    g = NextGroup(count - l, kCovarianceLanes);
+    WithLanes<kCovarianceLanes>(g, [&](auto L) { CovarianceLanesShared<L>(Z + l, kept.list.j, kept.dY, mean + l, m, c + l); });
   }
-  Extended c[Lanes];
-  for (unsigned l = 0; l < Lanes; ++l) c[l] = 0.0L;
-  for (unsigned t = 0; t < m; ++t) {
-    const uint8_t j = kept.j[t];
-    const Extended visited = static_cast<Extended>(t + 1);
-    const Extended dY = kept.dY[t];
-    for (unsigned l = 0; l < Lanes; ++l) {
-      const Extended p = (Z[l][j] - mean[l]) * dY;
-      c[l] = c[l] + (p - c[l]) / visited;
-    }
-  }
+  const Extended visited = static_cast<Extended>(m);
   const uint8_t less1 = static_cast<uint8_t>(m - 1);
   const ResampleMoments y{false, kept.meanY, kept.vY, less1};
-  for (unsigned l = 0; l < lanes; ++l) {
-    if (!fit[l]) continue;
-    const ResampleMoments z{false, mean[l], vZ[l], less1};
-    Extended K, R2;
-    if (!ResampleFitFromMoments(z, y, c[l], settings, K, R2)) KeepBest(table.n[k0 + l], K, R2, haveBest, bestR2, best);
+  for (unsigned l = 0; l < count; ++l) {
+    const Extended vZ = S[l] / visited;
+    if (vZ < tol || vZ * kept.vY < tol) continue;
+    const ResampleMoments z{false, mean[l], vZ, less1};
+    OfferFit(z, y, c[l], settings, k0 + l, table.n[k0 + l], best);
+  }
+}
+
+// The candidates of one run of equal flags, from `first` to before `end`, once its kept positions are
+// known: blocks of nearly equal size, so that none is left with a lone lane.
+void FitRun(const CandidateTable& table, size_t first, size_t end, const KeptPositions& kept,
+            const RunSettings& settings, BestCandidate& best) {
+  // Fewer than two kept positions: every candidate of the run fails alike.
+  if (kept.list.m < 2) return;
+  const size_t blocks = (end - first + kRunBlock - 1) / kRunBlock;
+  for (size_t b = 0, k0 = first; b < blocks; ++b) {
+    const unsigned size = static_cast<unsigned>((end - k0 + (blocks - b) - 1) / (blocks - b));
+    FitRunBlock(table, k0, size, kept, settings, best);
+    k0 += size;
   }
 }
 
@@ -358,17 +462,27 @@ void FitLanes(const CandidateTable& table, size_t k0, unsigned lanes, const Kept
 
 bool FitReplicateTabled(const BootstrapData& data, const CandidateTable& table, const Bytes& U,
                         const RunSettings& settings, ReplicateResult& best) {
-  Extended bestR2 = 0.0L;
-  bool haveBest = false;
-  KeptPositions kept;
+  BestCandidate found;
   const size_t count = table.n.size();
-  // A candidate alone waits for the next one alone, so that the two are fitted together; the best is
-  // still offered the candidates in grid order.
-  constexpr size_t kNone = SIZE_MAX;
-  size_t waiting = kNone;
-  const auto flush = [&] {
-    if (waiting != kNone) FitAlone(data, table, waiting, U, settings, haveBest, bestR2, best);
-    waiting = kNone;
+  // Candidates alone are gathered kMeanLanes at a time, across the runs between them, and runs of equal
+  // flags kMeanLanes at a time, for the moments of Y side by side: the best does not depend on the order
+  // the candidates are offered in.
+  size_t waiting[kMeanLanes];
+  unsigned waitingCount = 0;
+  const auto wait = [&](size_t k) {
+    waiting[waitingCount++] = k;
+    if (waitingCount < kMeanLanes) return;
+    FitAloneGroup(data, table, waiting, waitingCount, U, settings, found);
+    waitingCount = 0;
+  };
+  KeptPositions kept[kMeanLanes];
+  size_t runFirst[kMeanLanes], runEnd[kMeanLanes];
+  unsigned runCount = 0;
+  const auto fitRuns = [&] {
+    if (runCount == 0) return;
+    KeepPositions(data, U, table, runFirst, runCount, kept);
+    for (unsigned r = 0; r < runCount; ++r) FitRun(table, runFirst[r], runEnd[r], kept[r], settings, found);
+    runCount = 0;
   };
   size_t k = 0;
   while (k < count) {
@@ -379,28 +493,19 @@ bool FitReplicateTabled(const BootstrapData& data, const CandidateTable& table, 
     size_t end = k + 1;
     while (end < count && table.sameFlags[end]) ++end;
     if (end == k + 1) {
-      if (waiting == kNone) {
-        waiting = k;
-      } else {
-        FitTwoAlone(data, table, waiting, k, U, settings, haveBest, bestR2, best);
-        waiting = kNone;
-      }
+      wait(k);
       k = end;
       continue;
     }
-    flush();
-    KeepPositions(data, U, table.V[k], kept);
-    // Fewer than two kept positions: every candidate of the run fails alike.
-    if (kept.m >= 2) {
-      for (size_t k0 = k; k0 < end; k0 += kReplicateLanes) {
-        const unsigned lanes = static_cast<unsigned>(std::min<size_t>(kReplicateLanes, end - k0));
-        FitLanes<kReplicateLanes>(table, k0, lanes, kept, settings, haveBest, bestR2, best);
-      }
-    }
+    runFirst[runCount] = k;
+    runEnd[runCount] = end;
+    if (++runCount == kMeanLanes) fitRuns();
     k = end;
   }
-  flush();
-  return !haveBest;
+  fitRuns();
+  if (waitingCount != 0) FitAloneGroup(data, table, waiting, waitingCount, U, settings, found);
+  if (found.have) best = found.result;
+  return !found.have;
 }
 
 ReplicateRecords SearchReplicates(const BootstrapData& data, const CandidateTable* table, int16_t nmax,

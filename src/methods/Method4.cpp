@@ -1,6 +1,7 @@
 // Method 4: jackknife of the linearised model over the candidate grid.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "data/DataSetup.h"
 #include "methods/MethodFiles.h"
@@ -25,7 +26,15 @@ struct LeaveOneOut {
   Extended mX, vX, mY, vY, c;
 };
 
-constexpr unsigned kLanes = 4;
+// The leave-one-out chains run side by side for consecutive left-out points, each lane with exactly the
+// operations of MeanVarianceExcluding or CovarianceExcluding for its own left-out point, so the values are
+// identical to the bit; the lanes only let their independent divisions overlap. Past its left-out point
+// every lane divides by the same count. Three lanes of a mean and a sum of squares (two of them spill a
+// sum of squares, which is off the division's path), and three of a covariance, were fastest: four
+// covariance lanes spill one running value, and its chain then waits on a store and a load (6 % slower).
+constexpr unsigned kMeanLanes = 3;
+constexpr unsigned kCovarianceLanes = 3;
+constexpr unsigned kBlock = 3;  // left-out points computed together: a multiple of both lane counts
 
 // The running mean and sum of squares of X and Y after their first values, as the leave-one-out chains
 // have them before they reach the point they leave out.
@@ -49,51 +58,119 @@ void PrefixChain(const Values& X, const Values& Y, uint8_t u, std::vector<Prefix
   }
 }
 
-// The leave-one-out moments for the skip indices k0 .. k0 + lanes − 1 at once. Each lane performs exactly
-// the operations of MeanVarianceExcluding and CovarianceExcluding for its skip index, in the same order,
-// so the values are identical to the bit: before its skip index a lane's chain is the shared prefix, and
-// the lanes only let the independent divisions overlap.
-void LeaveOneOutBlock(const Values& X, const Values& Y, uint8_t u, unsigned k0, unsigned lanes,
-                      const std::vector<PrefixMoments>& prefix, LeaveOneOut* out) {
-  Extended mX[kLanes], sX[kLanes], mY[kLanes], sY[kLanes], c[kLanes] = {};
-  for (unsigned j = 0; j < kLanes; ++j) {
-    mX[j] = prefix[k0].mX;
-    sX[j] = prefix[k0].sX;
-    mY[j] = prefix[k0].mY;
-    sY[j] = prefix[k0].sY;
+// Lane l's running mean and sum of squares of A over the values i = from .. to, each lane past its
+// left-out point, so that i values have been visited before value i.
+template <unsigned L>
+void MeanLanesPast(const Extended* A, unsigned from, unsigned to, Extended* mean, Extended* S) {
+  Extended mu[L], s[L];
+  for (unsigned l = 0; l < L; ++l) {
+    mu[l] = mean[l];
+    s[l] = S[l];
   }
-  for (unsigned i = k0; i <= u; ++i) {
-    const Extended x = X[i], y = Y[i];
-    for (unsigned j = 0; j < lanes; ++j) {
-      const unsigned skip = k0 + j;
-      if (i == skip) continue;
-      const Extended visited = static_cast<Extended>(i < skip ? i + 1 : i);
-      const Extended dX = x - mX[j];
-      const Extended dY = y - mY[j];
-      mX[j] = mX[j] + dX / visited;
-      mY[j] = mY[j] + dY / visited;
-      sX[j] = sX[j] + (x - mX[j]) * dX;
-      sY[j] = sY[j] + (y - mY[j]) * dY;
+  for (unsigned i = from; i <= to; ++i) {
+    const Extended visited = static_cast<Extended>(i);
+    const Extended a = A[i];
+#pragma GCC unroll 4
+    for (unsigned l = 0; l < L; ++l) {
+      const Extended d = a - mu[l];
+      mu[l] = mu[l] + d / visited;
+      s[l] = s[l] + (a - mu[l]) * d;
     }
+  }
+  for (unsigned l = 0; l < L; ++l) {
+    mean[l] = mu[l];
+    S[l] = s[l];
+  }
+}
+
+// Lane l's running mean product of deviations over the values i = from .. to − 1, all on the same side
+// of every lane's left-out point: i + shift values visited with value i.
+template <unsigned L>
+void CovarianceLanesRange(const Extended* X, const Extended* Y, unsigned from, unsigned to, unsigned shift,
+                          const LeaveOneOut* out, Extended* c) {
+  Extended cv[L], mX[L], mY[L];
+  for (unsigned l = 0; l < L; ++l) {
+    cv[l] = c[l];
+    mX[l] = out[l].mX;
+    mY[l] = out[l].mY;
+  }
+  for (unsigned i = from; i < to; ++i) {
+    const Extended visited = static_cast<Extended>(i + shift);
+    const Extended x = X[i], y = Y[i];
+#pragma GCC unroll 4
+    for (unsigned l = 0; l < L; ++l) {
+      const Extended p = (x - mX[l]) * (y - mY[l]);
+      cv[l] = cv[l] + (p - cv[l]) / visited;
+    }
+  }
+  for (unsigned l = 0; l < L; ++l) c[l] = cv[l];
+}
+
+// Calls f(std::integral_constant<unsigned, L>{}) with L = lanes, 1 <= lanes <= Max.
+template <unsigned Max, typename F>
+void WithLanes(unsigned lanes, F&& f) {
+  if constexpr (Max > 1) {
+    if (lanes < Max) return WithLanes<Max - 1>(lanes, f);
+  }
+  f(std::integral_constant<unsigned, Max>{});
+}
+
+// The leave-one-out means and sums of squares for the left-out points k0 .. k0 + lanes − 1, lanes <=
+// kMeanLanes. Before its left-out point a lane's chain is the shared prefix; past it, lane l first takes the
+// values up to the group's last left-out point alone, then the lanes take the rest side by side.
+void MeanGroup(const Values& X, const Values& Y, uint8_t u, unsigned k0, unsigned lanes,
+               const std::vector<PrefixMoments>& prefix, LeaveOneOut* out) {
+  Extended mX[kMeanLanes], sX[kMeanLanes], mY[kMeanLanes], sY[kMeanLanes];
+  const unsigned last = k0 + lanes - 1;
+  for (unsigned l = 0; l < lanes; ++l) {
+    const PrefixMoments& p = prefix[k0 + l];
+    mX[l] = p.mX;
+    sX[l] = p.sX;
+    mY[l] = p.mY;
+    sY[l] = p.sY;
+    if (k0 + l + 1 <= last) {
+      MeanLanesPast<1>(X.data(), k0 + l + 1, last, mX + l, sX + l);
+      MeanLanesPast<1>(Y.data(), k0 + l + 1, last, mY + l, sY + l);
+    }
+  }
+  if (last < u) {
+    WithLanes<kMeanLanes>(lanes, [&](auto L) {
+      MeanLanesPast<L>(X.data(), last + 1, u, mX, sX);
+      MeanLanesPast<L>(Y.data(), last + 1, u, mY, sY);
+    });
   }
   const Extended count = static_cast<Extended>(u);  // the values visited: all but one
-  for (unsigned j = 0; j < lanes; ++j) {
-    out[j].mX = mX[j];
-    out[j].mY = mY[j];
-    out[j].vX = sX[j] / count;
-    out[j].vY = sY[j] / count;
+  for (unsigned l = 0; l < lanes; ++l) {
+    out[l].mX = mX[l];
+    out[l].mY = mY[l];
+    out[l].vX = sX[l] / count;
+    out[l].vY = sY[l] / count;
   }
-  for (unsigned i = 0; i <= u; ++i) {
-    const Extended x = X[i], y = Y[i];
-    for (unsigned j = 0; j < lanes; ++j) {
-      const unsigned skip = k0 + j;
-      if (i == skip) continue;
-      const Extended visited = static_cast<Extended>(i < skip ? i + 1 : i);
-      const Extended p = (x - out[j].mX) * (y - out[j].mY);
-      c[j] = c[j] + (p - c[j]) / visited;
-    }
+}
+
+// The leave-one-out covariances for the left-out points k0 .. k0 + lanes − 1, lanes <= kCovarianceLanes,
+// their means known: before the group every lane has visited i + 1 values with value i, past it i.
+void CovarianceGroup(const Values& X, const Values& Y, uint8_t u, unsigned k0, unsigned lanes, LeaveOneOut* out) {
+  Extended c[kCovarianceLanes] = {};
+  const unsigned last = k0 + lanes - 1;
+  WithLanes<kCovarianceLanes>(lanes, [&](auto L) { CovarianceLanesRange<L>(X.data(), Y.data(), 0, k0, 1, out, c); });
+  for (unsigned l = 0; l < lanes; ++l) {
+    const unsigned skip = k0 + l;
+    CovarianceLanesRange<1>(X.data(), Y.data(), k0, skip, 1, out + l, c + l);
+    CovarianceLanesRange<1>(X.data(), Y.data(), skip + 1, last + 1, 0, out + l, c + l);
   }
-  for (unsigned j = 0; j < lanes; ++j) out[j].c = c[j];
+  WithLanes<kCovarianceLanes>(lanes,
+                              [&](auto L) { CovarianceLanesRange<L>(X.data(), Y.data(), last + 1, u + 1u, 0, out, c); });
+  for (unsigned l = 0; l < lanes; ++l) out[l].c = c[l];
+}
+
+// The leave-one-out moments for the left-out points k0 .. k0 + lanes − 1 at once, lanes <= kBlock.
+void LeaveOneOutBlock(const Values& X, const Values& Y, uint8_t u, unsigned k0, unsigned lanes,
+                      const std::vector<PrefixMoments>& prefix, LeaveOneOut* out) {
+  for (unsigned l = 0; l < lanes; l += kMeanLanes)
+    MeanGroup(X, Y, u, k0 + l, std::min(kMeanLanes, lanes - l), prefix, out + l);
+  for (unsigned l = 0; l < lanes; l += kCovarianceLanes)
+    CovarianceGroup(X, Y, u, k0 + l, std::min(kCovarianceLanes, lanes - l), out + l);
 }
 
 }  // namespace
@@ -114,10 +191,10 @@ bool Method4Fit(const Values& X, const Values& Y, uint8_t u, const RunSettings& 
   const Extended multiplier = static_cast<Extended>(u);  // N − 1, also when some fits are skipped
   std::vector<PrefixMoments> prefix;
   PrefixChain(X, Y, u, prefix);
-  LeaveOneOut block[kLanes];
+  LeaveOneOut block[kBlock];
   for (unsigned k = 0; k <= u; ++k) {
-    const unsigned lane = k % kLanes;
-    if (lane == 0) LeaveOneOutBlock(X, Y, u, k, std::min(kLanes, u + 1 - k), prefix, block);
+    const unsigned lane = k % kBlock;
+    if (lane == 0) LeaveOneOutBlock(X, Y, u, k, std::min(kBlock, u + 1 - k), prefix, block);
     const Extended mXk = block[lane].mX, vXk = block[lane].vX, mYk = block[lane].mY, vYk = block[lane].vY;
     if (vXk < tol || vXk * vYk < tol) continue;
     const Extended ck = block[lane].c;

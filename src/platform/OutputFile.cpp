@@ -163,6 +163,8 @@ void WriteOutputFile(const std::string& path, const std::string& bytes) {
 }
 
 std::string FindOutputClash(const std::vector<NamedPath>& outputs, const std::vector<NamedPath>& runFiles) {
+  // Without outputs nothing can clash: a batch's many run files are not looked up.
+  if (outputs.empty()) return "";
   std::vector<std::string> runKeys;
   runKeys.reserve(runFiles.size());
   for (const NamedPath& file : runFiles) runKeys.push_back(FileKey(file.second));

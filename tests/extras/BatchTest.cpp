@@ -87,6 +87,10 @@ TEST(FindSharedRunFiles, SameFolderAndBaseNameWithoutRegardToCase) {
       {{d + "/b.dat", d + "/x/a.dat", d + "/x/c.dat", d + "/B.dat"}, true},
   };
   for (const Case& c : kCases) EXPECT_EQ(!FindSharedRunFiles(c.files).empty(), c.shared) << c.files[1];
+  // Of several sharing pairs, the one named is the first file that shares with a later one, and the first
+  // later one it shares with.
+  EXPECT_EQ(FindSharedRunFiles({d + "/x/a.dat", d + "/x/b.dat", d + "/x/B.dat", d + "/x/A.dat", d + "/x/a.DAT"}),
+            d + "/x/a.dat and " + d + "/x/A.dat would write the same result files");
 }
 
 }  // namespace
