@@ -484,6 +484,7 @@ TEST(ResultSafety, ALinkPlantedByAnotherUserIsReplacedOrRefused) {
     SCOPED_TRACE(c.name);
     ResultFolder folder;
     ::chmod(folder.dir.path().c_str(), 01777);
+    if (!OtherUserCanWriteIn(folder.dir.path())) GTEST_SKIP() << kClosedToOthers;
     TempDir elsewhere;
     WriteFile(elsewhere / "own", "root's own file\n");
     ::chmod((elsewhere / "own").c_str(), 0600);
