@@ -416,16 +416,31 @@ TEST(ResultSafety, TheDataHandedBackAreThoseSetUpRead) {
   EXPECT_EQ(report.asRead->Y, original.Y);
 }
 
-// Whether the other user can reach and write into `folder`. Under a root folder closed to others (some
-// sandboxes make one) the tests that run as that user have nothing to try.
-bool OtherUserCanWriteIn(const std::string& folder) {
+// Does `what` in a child process, as the other user unless `drop` is false; true when it succeeded.
+bool AsOtherUser(const std::function<bool()>& what, bool drop = true) {
   const pid_t child = ::fork();
   if (child == 0) {
-    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) std::_Exit(3);
-    std::_Exit(::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : 1);
+    if (drop && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) std::_Exit(3);
+    std::_Exit(what() ? 0 : 1);
   }
   int status = 0;
   return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Whether the other user can reach and write into `folder`. Under a root folder closed to others (some
+// sandboxes make one) the tests that run as that user have nothing to try.
+bool OtherUserCanWriteIn(const std::string& folder) {
+  return AsOtherUser([&] { return ::access(folder.c_str(), W_OK | X_OK) == 0; });
+}
+
+// The run on the folder's data file abandons with "File access denied" alone.
+bool RunIsRefused(const ResultFolder& folder) {
+  RunRequest request;
+  request.files = folder.files;
+  request.seed = 2;
+  RecordingSink sink;
+  const RunOutcome outcome = RunSequence(request, DefaultSettings(), sink).outcome;
+  return outcome == RunOutcome::Abandoned && sink.messages == std::vector<std::string>{"File access denied"};
 }
 
 constexpr const char* kClosedToOthers = "the other user cannot reach the temporary folder: a parent folder is closed to it";
@@ -445,22 +460,7 @@ TEST(ResultSafety, AResultFileTheUserMayNotWriteIsRefused) {
   ASSERT_EQ(::chown((folder / "ref1.M2").c_str(), ::geteuid(), ::getegid()), 0);
   ::chmod((folder / "ref1.M2").c_str(), 0444);
   const auto before = folder.Files();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (root && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) std::_Exit(3);
-    RunRequest request;
-    request.files = folder.files;
-    request.seed = 2;
-    RecordingSink sink;
-    const RunOutcome outcome = RunSequence(request, DefaultSettings(), sink).outcome;
-    const bool refused = outcome == RunOutcome::Abandoned &&
-                         sink.messages == std::vector<std::string>{"File access denied"};
-    std::_Exit(refused ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(AsOtherUser([&] { return RunIsRefused(folder); }, root));
   EXPECT_EQ(folder.Files(), before);
 }
 
@@ -490,14 +490,7 @@ TEST(ResultSafety, ALinkPlantedByAnotherUserIsReplacedOrRefused) {
     ::chmod((elsewhere / "own").c_str(), 0600);
     const auto clean = folder.Files();
     fs::remove(folder / c.name);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) std::_Exit(3);
-      std::_Exit(::symlink((elsewhere / "own").c_str(), (folder / c.name).c_str()) == 0 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(AsOtherUser([&] { return ::symlink((elsewhere / "own").c_str(), (folder / c.name).c_str()) == 0; }));
     const auto planted = folder.Files();
     std::vector<std::string> command = c.options;
     command.insert(command.end(), {"--seed", "1", "ref1.dat"});
@@ -523,19 +516,14 @@ TEST(ResultSafety, AStagingFolderPlantedByAnotherUserIsRefused) {
   WriteFile(elsewhere / "own", "root's own file\n");
   ::chmod((elsewhere / "own").c_str(), 0600);
   const auto clean = folder.Files();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) std::_Exit(3);
+  ASSERT_TRUE(AsOtherUser([&] {
     const std::string staging = folder / ".ref1.staging";
     const int list = ::mkdir(staging.c_str(), 0755) == 0 &&
                              ::symlink((elsewhere / "own").c_str(), (staging + "/ref1.OUT").c_str()) == 0
                          ? ::open((staging + "/commit").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644)
                          : -1;
-    std::_Exit(list >= 0 && ::write(list, "R ref1.OUT\nend\n", 15) == 15 ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return list >= 0 && ::write(list, "R ref1.OUT\nend\n", 15) == 15;
+  }));
   const Exit e = RunIn(folder.dir.path(), Fit({"--seed", "2", "ref1.dat"}));
   EXPECT_EQ(e.code, 1);
   EXPECT_EQ(e.out, "File access denied\n");
@@ -557,22 +545,7 @@ TEST(ResultSafety, FilesOfAnotherUserInASharedFolderAreRefusedBeforeTheCommit) {
   for (const char* extension : kResultExtensions) ::chmod((folder / std::string("ref1") + extension).c_str(), 0666);
   ::chmod((folder / ".ref1.lock").c_str(), 0666);
   const auto before = folder.Files();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) std::_Exit(3);
-    RunRequest request;
-    request.files = folder.files;
-    request.seed = 2;
-    RecordingSink sink;
-    const RunOutcome outcome = RunSequence(request, DefaultSettings(), sink).outcome;
-    std::_Exit(outcome == RunOutcome::Abandoned && sink.messages == std::vector<std::string>{"File access denied"}
-                   ? 0
-                   : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(AsOtherUser([&] { return RunIsRefused(folder); }));
   EXPECT_EQ(folder.Files(), before);
 }
 
