@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <new>
 
@@ -60,40 +61,33 @@ void RunMethods(const RunRequest& request, const RunFiles& files, int16_t upperE
   CandidateResults candidates[4];
   ReplicateRecords replicates;
   std::exception_ptr failure[5];
+  // A task keeps what it throws for each method it computes, to be rethrown in the order 1 to 5.
+  const auto guarded = [](const std::function<void()>& work, std::initializer_list<std::exception_ptr*> kept) {
+    try {
+      work();
+    } catch (...) {
+      for (std::exception_ptr* k : kept) *k = std::current_exception();
+    }
+  };
   // Method 5 first: it is the longest, and the pool hands the tasks out in this order.
   const std::function<void()> tasks[] = {
       [&] {
-        if (!selected(4)) return;
-        try {
-          replicates = ComputeMethod5(inputs, settings, seed);
-        } catch (...) {
-          failure[4] = std::current_exception();
-        }
+        if (selected(4)) guarded([&] { replicates = ComputeMethod5(inputs, settings, seed); }, {&failure[4]});
       },
       [&] {
-        if (!selected(3)) return;
-        try {
-          candidates[3] = ComputeMethod4(inputs, settings);
-        } catch (...) {
-          failure[3] = std::current_exception();
-        }
+        if (selected(3)) guarded([&] { candidates[3] = ComputeMethod4(inputs, settings); }, {&failure[3]});
       },
       [&] {
         if (!selected(1) && !selected(2)) return;
-        try {
-          ComputeMethods2And3(inputs, settings, selected(1) ? &candidates[1] : nullptr,
-                              selected(2) ? &candidates[2] : nullptr);
-        } catch (...) {
-          failure[1] = failure[2] = std::current_exception();
-        }
+        guarded(
+            [&] {
+              ComputeMethods2And3(inputs, settings, selected(1) ? &candidates[1] : nullptr,
+                                  selected(2) ? &candidates[2] : nullptr);
+            },
+            {&failure[1], &failure[2]});
       },
       [&] {
-        if (!selected(0)) return;
-        try {
-          candidates[0] = ComputeMethod1(inputs, settings);
-        } catch (...) {
-          failure[0] = std::current_exception();
-        }
+        if (selected(0)) guarded([&] { candidates[0] = ComputeMethod1(inputs, settings); }, {&failure[0]});
       },
   };
   pool.ParallelFor(std::size(tasks), threads, [&](size_t t) { tasks[t](); });
