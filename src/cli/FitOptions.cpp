@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <iostream>
 #include <set>
@@ -66,9 +67,12 @@ size_t EditDistance(const std::string& a, const std::string& b) {
   return row[b.size()];
 }
 
-bool IsFolder(const std::string& path) {
+// Why `path` cannot take the run's files, or "" when it is a folder.
+std::string NotAFolder(const std::string& path) {
   struct stat st{};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (::stat(path.c_str(), &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? " does not exist; make the folder first" : " is not a folder";
+  return S_ISDIR(st.st_mode) ? "" : " is not a folder";
 }
 
 }  // namespace
@@ -270,11 +274,8 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
 
   if (!app.get_option("--output-dir")->empty()) {
     if (outputDir.empty()) return usage("--output-dir: give a folder");
-    if (!IsFolder(outputDir)) {
-      struct stat st{};
-      const bool exists = ::stat(outputDir.c_str(), &st) == 0;
-      return usage("--output-dir: " + outputDir + (exists ? " is not a folder" : " does not exist; make the folder first"));
-    }
+    const std::string why = NotAFolder(outputDir);
+    if (!why.empty()) return usage("--output-dir: " + outputDir + why);
     command.outputDir = outputDir.back() == '/' ? outputDir : outputDir + "/";
   }
 

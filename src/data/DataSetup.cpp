@@ -70,10 +70,8 @@ bool IsNumberWithCommaFor(const std::string& token, char stand) {
 
 // "inf", "-Infinity", "NaN" and the like, as other programs write them.
 bool IsInfinityOrNan(const std::string& token) {
-  std::string word;
-  for (char c : token) word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (!word.empty() && (word[0] == '+' || word[0] == '-')) word.erase(0, 1);
-  return word == "inf" || word == "infinity" || word == "nan";
+  const char* word = token.c_str() + (token.rfind('+', 0) == 0 || token.rfind('-', 0) == 0 ? 1 : 0);
+  return ::strcasecmp(word, "inf") == 0 || ::strcasecmp(word, "infinity") == 0 || ::strcasecmp(word, "nan") == 0;
 }
 
 // Why a token is not a number, with the likely cause when the text shows one: a byte-order mark that an
