@@ -13,11 +13,11 @@
 #include <map>
 #include <string>
 
-#include "app/RunSequence.h"
-#include "data/DataSetup.h"
-#include "export/Batch.h"
-#include "methods/Bootstrap.h"
-#include "methods/Methods.h"
+#include "service/RunSequence.h"
+#include "grid/data/DataSetup.h"
+#include "service/Batch.h"
+#include "grid/methods/Bootstrap.h"
+#include "grid/methods/Methods.h"
 #include "platform/ThreadPool.h"
 
 namespace orvalen {

@@ -6,7 +6,7 @@
 #include "FuzzTargets.h"
 #include "platform/NumberText.h"
 #include "platform/Real48.h"
-#include "report/Format.h"
+#include "grid/report/Format.h"
 
 namespace orvalen::fuzz {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "FuzzTargets.h"
-#include "app/RunSequence.h"
-#include "model/Model.h"
+#include "service/RunSequence.h"
+#include "grid/model/Model.h"
 #include "platform/Extended.h"
 #include "platform/RecordFile.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "FuzzTargets.h"
-#include "app/RunSequence.h"
-#include "app/SettingsText.h"
-#include "model/Model.h"
+#include "service/RunSequence.h"
+#include "grid/settings/SettingsText.h"
+#include "grid/model/Model.h"
 #include "platform/NumberText.h"
 #include "platform/Real48.h"
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "fit/DirectFit.h"
+#include "analyses/direct/DirectFit.h"
 
 namespace {
 

@@ -24,10 +24,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/RunSequence.h"
-#include "export/ResultFiles.h"
-#include "fit/DirectFit.h"
-#include "fit/Isotherm.h"
+#include "service/RunSequence.h"
+#include "results/ResultFiles.h"
+#include "analyses/direct/DirectFit.h"
+#include "models/Isotherm.h"
 
 using namespace orvalen;
 
@@ -297,7 +297,7 @@ Outcome Analyse(const Titration& t, const std::string& folder, bool search) {
     for (double residual : fit::FitResiduals(input, t.K, t.n)) trueS += residual * residual;
     outcome.worseThanTruth = r.sumOfSquares > trueS * (1.0 + 1e-9);
   }
-  outcome.warnings = r.warnings.size();
+  outcome.warnings = fit::FitWarnings(r).size();
   outcome.points = input.nu.size();
   if (!input.freeLigand.empty())
     outcome.topSaturation =

@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "export/CsvTables.h"
+#include "outputs/CsvTables.h"
 #include "platform/FileError.h"
 #include "platform/NumberText.h"
 #include "platform/RecordFile.h"

@@ -15,7 +15,7 @@
 #include "cli/FitOptions.h"
 #include "cli/FitOutputs.h"
 #include "cli/ProgressLine.h"
-#include "export/Batch.h"
+#include "service/Batch.h"
 #include "platform/RunStaging.h"
 
 namespace {

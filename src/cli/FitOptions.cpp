@@ -10,9 +10,9 @@
 #include <iostream>
 #include <set>
 
-#include "app/SettingsText.h"
-#include "data/DataSetup.h"
-#include "export/Batch.h"
+#include "grid/settings/SettingsText.h"
+#include "grid/data/DataSetup.h"
+#include "service/Batch.h"
 #include "platform/NumberText.h"
 #include "platform/OutputFile.h"
 #include "platform/RunStaging.h"

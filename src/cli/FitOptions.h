@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/RunSequence.h"
+#include "service/RunSequence.h"
 #include "platform/RunSettings.h"
 
 namespace orvalen {

@@ -3,9 +3,9 @@
 #include <iostream>
 #include <optional>
 
-#include "export/JsonDocument.h"
-#include "export/PlotData.h"
-#include "export/RunTables.h"
+#include "outputs/JsonDocument.h"
+#include "results/PlotData.h"
+#include "outputs/RunTables.h"
 #include "platform/FileError.h"
 #include "platform/OutputFile.h"
 

@@ -9,7 +9,7 @@
 
 #include "cli/FitOptions.h"
 #include "cli/PlotLoader.h"
-#include "export/Batch.h"
+#include "service/Batch.h"
 
 namespace orvalen {
 

@@ -5,7 +5,7 @@
 
 #include <climits>
 
-#include "plot/PlotPlugin.h"
+#include "figures/PlotPlugin.h"
 
 namespace orvalen {
 

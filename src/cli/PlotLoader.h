@@ -3,7 +3,7 @@
 // bin/ folder that holds the running program (the same layout in the build folder and when installed).
 #include <string>
 
-#include "export/PlotData.h"
+#include "results/PlotData.h"
 
 namespace orvalen {
 

@@ -1,9 +1,9 @@
 // Method 5: the generator, the resample kernels, the replicate loop, the summary and its section.
 #include <gtest/gtest.h>
 
-#include "app/RunSequence.h"
-#include "methods/Bootstrap.h"
-#include "methods/Methods.h"
+#include "service/RunSequence.h"
+#include "grid/methods/Bootstrap.h"
+#include "grid/methods/Methods.h"
 #include "support/TestSupport.h"
 
 namespace orvalen {

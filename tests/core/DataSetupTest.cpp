@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "app/RunSequence.h"
-#include "app/SettingsText.h"
-#include "data/DataSetup.h"
+#include "service/RunSequence.h"
+#include "grid/settings/SettingsText.h"
+#include "grid/data/DataSetup.h"
 #include "support/TestSupport.h"
 
 namespace orvalen {

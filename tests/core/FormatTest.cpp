@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "platform/Real48.h"
-#include "report/Format.h"
+#include "grid/report/Format.h"
 #include "support/TestSupport.h"
 
 namespace orvalen {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <random>
 
-#include "methods/Methods.h"
-#include "model/Kernels.h"
+#include "grid/methods/Methods.h"
+#include "grid/model/Kernels.h"
 
 namespace orvalen {
 namespace {

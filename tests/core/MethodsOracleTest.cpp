@@ -8,12 +8,12 @@
 #include <cstring>
 #include <random>
 
-#include "app/RunSequence.h"
-#include "data/DataSetup.h"
-#include "methods/Bootstrap.h"
-#include "methods/MethodFiles.h"
-#include "methods/Methods.h"
-#include "model/Model.h"
+#include "service/RunSequence.h"
+#include "grid/data/DataSetup.h"
+#include "grid/methods/Bootstrap.h"
+#include "grid/methods/MethodFiles.h"
+#include "grid/methods/Methods.h"
+#include "grid/model/Model.h"
 #include "platform/RecordFile.h"
 #include "platform/ThreadPool.h"
 #include "support/TestSupport.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <sstream>
 
-#include "app/RunSequence.h"
-#include "methods/Methods.h"
+#include "service/RunSequence.h"
+#include "grid/methods/Methods.h"
 #include "support/TestSupport.h"
 
 namespace orvalen {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "model/Kernels.h"
-#include "model/Model.h"
-#include "model/Ranking.h"
+#include "grid/model/Kernels.h"
+#include "grid/model/Model.h"
+#include "grid/model/Ranking.h"
 #include "support/TestSupport.h"
 
 namespace orvalen {

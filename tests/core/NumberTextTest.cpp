@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "platform/NumberText.h"
-#include "report/Format.h"
+#include "grid/report/Format.h"
 
 namespace orvalen {
 namespace {

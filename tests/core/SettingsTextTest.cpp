@@ -1,7 +1,7 @@
 // The settings fields' parsers, the upper-extreme field and the splitting of the data file's path.
 #include <gtest/gtest.h>
 
-#include "app/SettingsText.h"
+#include "grid/settings/SettingsText.h"
 
 namespace orvalen {
 namespace {

@@ -1,4 +1,4 @@
-#include "export/Batch.h"
+#include "service/Batch.h"
 
 #include <algorithm>
 #include <filesystem>

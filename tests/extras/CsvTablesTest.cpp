@@ -1,4 +1,4 @@
-#include "export/CsvTables.h"
+#include "outputs/CsvTables.h"
 
 #include <cstdlib>
 #include <sstream>

@@ -2,7 +2,7 @@
 // What the extras' tests share: a run of the example titration in a temporary folder.
 #include <string>
 
-#include "export/Batch.h"
+#include "service/Batch.h"
 #include "support/TestSupport.h"
 
 namespace orvalen::testing {

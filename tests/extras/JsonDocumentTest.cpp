@@ -1,4 +1,4 @@
-#include "export/JsonDocument.h"
+#include "outputs/JsonDocument.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/schema.h>
@@ -11,8 +11,8 @@
 #include <limits>
 
 #include "ExtrasSupport.h"
-#include "data/DataSetup.h"
-#include "model/Ranking.h"
+#include "grid/data/DataSetup.h"
+#include "grid/model/Ranking.h"
 
 namespace orvalen::testing {
 namespace {

@@ -1,9 +1,9 @@
-#include "export/PlotData.h"
+#include "results/PlotData.h"
 
 #include <cmath>
 
 #include "ExtrasSupport.h"
-#include "model/Ranking.h"
+#include "grid/model/Ranking.h"
 #include "platform/FileError.h"
 
 namespace orvalen::testing {

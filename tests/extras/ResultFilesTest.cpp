@@ -1,4 +1,4 @@
-#include "export/ResultFiles.h"
+#include "results/ResultFiles.h"
 
 #include <functional>
 

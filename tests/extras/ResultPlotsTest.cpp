@@ -1,4 +1,4 @@
-#include "plot/ResultPlots.h"
+#include "figures/ResultPlots.h"
 
 #include <QClipboard>
 #include <QGraphicsSimpleTextItem>

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "ExtrasSupport.h"
-#include "export/RunAnalysis.h"
+#include "service/RunAnalysis.h"
 
 namespace orvalen::testing {
 namespace {

@@ -1,14 +1,14 @@
 // The tables of many runs: a batch of three data files (two titrations and a bad file) written as the
 // summary, the results, the candidates, the replicates and the curves, loaded back as another program
 // would and checked against the files the runs wrote.
-#include "export/RunTables.h"
+#include "outputs/RunTables.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <map>
 
 #include "ExtrasSupport.h"
-#include "export/PlotData.h"
+#include "results/PlotData.h"
 
 namespace orvalen::testing {
 namespace {

@@ -1,4 +1,6 @@
-#include "fit/DirectFit.h"
+#include "analyses/direct/DirectFit.h"
+#include "results/FitFile.h"
+#include "results/Warnings.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +78,7 @@ TEST(FitIsotherm, IntervalsHoldTheEstimateAndWidenWithTheScatter) {
   const DirectFitResult wide = FitIsotherm(InputOf(WithScatter(exact, 0.04)));
   for (const DirectFitResult* r : {&narrow, &wide}) {
     ASSERT_TRUE(r->fitted && r->asymptotic);
-    EXPECT_TRUE(r->warnings.empty());
+    EXPECT_TRUE(FitWarnings(*r).empty());
     EXPECT_FALSE(r->profileN.low.open || r->profileN.high.open || r->profileK.low.open || r->profileK.high.open);
     EXPECT_LT(r->profileN.low.value, r->n);
     EXPECT_GT(r->profileN.high.value, r->n);
@@ -129,7 +131,7 @@ TEST(FitIsotherm, TooFewPointsGiveNoFit) {
   EXPECT_EQ(input.pairs, 4u);
   const DirectFitResult r = FitIsotherm(input);
   EXPECT_FALSE(r.fitted);
-  EXPECT_EQ(Codes(r.warnings), std::vector<std::string>{kFitTooFewPoints});
+  EXPECT_EQ(Codes(FitWarnings(r)), std::vector<std::string>{kFitTooFewPoints});
 }
 
 TEST(FitIsotherm, NBeyondItsRangeStopsAtTheBound) {
@@ -147,7 +149,7 @@ TEST(FitIsotherm, NBeyondItsRangeStopsAtTheBound) {
     const IntervalEnd& end = c.bound == 1.0 ? r.profileN.low : r.profileN.high;
     EXPECT_TRUE(end.open);
     EXPECT_EQ(end.value, c.bound);
-    EXPECT_EQ(Codes(r.warnings), std::vector<std::string>{kFitNAtBound});
+    EXPECT_EQ(Codes(FitWarnings(r)), std::vector<std::string>{kFitNAtBound});
   }
 }
 
@@ -162,7 +164,7 @@ TEST(FitIsotherm, OneRepeatedPointIsNotIdentifiable) {
     EXPECT_TRUE(interval.low.open);
     EXPECT_TRUE(interval.high.open);
   }
-  const std::vector<std::string> codes = Codes(r.warnings);
+  const std::vector<std::string> codes = Codes(FitWarnings(r));
   EXPECT_NE(std::find(codes.begin(), codes.end(), kFitNotIdentifiable), codes.end());
 }
 
@@ -173,7 +175,7 @@ TEST(FitIsotherm, ASolverStoppedEarlySaysSo) {
   const DirectFitResult r = FitIsotherm(InputOf(t), options);
   ASSERT_TRUE(r.fitted);
   EXPECT_FALSE(r.converged);
-  EXPECT_EQ(Codes(r.warnings), std::vector<std::string>{kFitNotConverged});
+  EXPECT_EQ(Codes(FitWarnings(r)), std::vector<std::string>{kFitNotConverged});
 }
 
 TEST(Warnings, LegacyResultsGiveTheirWarnings) {

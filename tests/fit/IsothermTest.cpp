@@ -1,4 +1,4 @@
-#include "fit/Isotherm.h"
+#include "models/Isotherm.h"
 
 #include <gtest/gtest.h>
 

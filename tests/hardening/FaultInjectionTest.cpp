@@ -10,10 +10,10 @@
 #include <map>
 #include <string>
 
-#include "app/RunSequence.h"
-#include "data/DataSetup.h"
-#include "methods/Bootstrap.h"
-#include "methods/Methods.h"
+#include "service/RunSequence.h"
+#include "grid/data/DataSetup.h"
+#include "grid/methods/Bootstrap.h"
+#include "grid/methods/Methods.h"
 #include "platform/FileError.h"
 #include "platform/RecordFile.h"
 #include "support/TestSupport.h"

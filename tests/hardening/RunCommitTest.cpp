@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/RunSequence.h"
-#include "data/DataSetup.h"
+#include "service/RunSequence.h"
+#include "grid/data/DataSetup.h"
 #include "platform/RunStaging.h"
 #include "support/TestSupport.h"
 

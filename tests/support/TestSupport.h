@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/RunSequence.h"
+#include "service/RunSequence.h"
 #include "platform/Extended.h"
 
 namespace orvalen::testing {

@@ -1,7 +1,7 @@
 // The orvalen-fit command line of a run, formed without Qt.
 #include <gtest/gtest.h>
 
-#include "app/windows/RepeatCommand.h"
+#include "window/RepeatCommand.h"
 
 namespace orvalen {
 namespace {

@@ -23,10 +23,10 @@
 #include <QXYSeries>
 
 #include "WindowsFixture.h"
-#include "app/windows/ResultsPane.h"
-#include "app/windows/ResultsPanel.h"
-#include "export/ResultFiles.h"
-#include "plot/ResultPlots.h"
+#include "window/ResultsPane.h"
+#include "window/ResultsPanel.h"
+#include "results/ResultFiles.h"
+#include "figures/ResultPlots.h"
 
 namespace orvalen::testing {
 namespace {

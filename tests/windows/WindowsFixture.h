@@ -6,10 +6,10 @@
 #include <QLineEdit>
 #include <string>
 
-#include "app/windows/AboutWindow.h"
-#include "app/windows/MainWindow.h"
-#include "app/windows/MethodWindow.h"
-#include "app/windows/SettingsWindow.h"
+#include "window/AboutWindow.h"
+#include "window/MainWindow.h"
+#include "window/MethodWindow.h"
+#include "window/SettingsWindow.h"
 #include "support/TestSupport.h"
 
 namespace orvalen::testing {

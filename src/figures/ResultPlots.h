@@ -1,0 +1,68 @@
+#pragma once
+// The figures of a run, drawn with Qt Charts: the Scatchard plot with each method's best isotherm, the
+// error profiles over n, the histogram of the bootstrap's n, and the residuals of ν/L and of [E]_b.
+#include <QString>
+#include <QWidget>
+#include <array>
+
+#include "results/RunRecord.h"
+#include "results/PlotData.h"
+
+class QChart;
+class QChartView;
+class QLabel;
+class QMenu;
+
+namespace orvalen {
+
+// The number styles of the figures and of the results pane: n (and error measures) with 4 significant
+// digits, K always in scientific form with 4 ("1.994E5").
+QString NumberOfN(Extended n);
+QString NumberOfK(Extended K);
+
+class ResultPlots : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ResultPlots(QWidget* parent = nullptr);
+
+  // The five charts: Scatchard, error profile, histogram, ν/L residuals, [E]_b residuals.
+  enum Figure { kScatchard, kProfile, kHistogram, kNuOverLResiduals, kBoundResiduals, kFigures };
+
+  // Reads the files of a finished run and shows its figures. After a run that did not finish, or when its
+  // files cannot be read back, the figures are cleared and a line says why.
+  void ShowRun(const RunFiles& files, const RunSettings& settings, const RunReport& report);
+  // The same from a run's record, whose results were read back once for every reader.
+  void ShowRecord(const RunRecord& record, const RunSettings& settings);
+  void ShowPlotData(const RunPlotData& data);
+  // Shows only a line saying why there are no figures (or what will appear), no empty frames.
+  void ShowNothing(const QString& why);
+  // A line above the figures says they are the previous run's, or is taken away.
+  void MarkPrevious(bool previous);
+  QLabel* PreviousNote() const { return previous_; }
+
+  // The menu a right click on a figure opens: save as PNG or SVG, copy to the clipboard.
+  QMenu* FigureMenu(Figure figure);
+  // Draws one figure into an .svg or .png file, as the menu's save commands do. Throws FileError.
+  void SaveFigure(Figure figure, const QString& path) const;
+  void CopyFigure(Figure figure) const;
+
+  QChart* Chart(Figure figure) const;
+  // The line that says why nothing is shown; hidden while figures are shown.
+  QLabel* Note() const { return note_; }
+
+ private:
+  void Replace(Figure figure, QChart* chart);
+
+  QLabel* note_;
+  QLabel* previous_;
+  QWidget* grid_;
+  std::array<QChartView*, kFigures> views_{};
+};
+
+// Draws the figures of a run side by side into an .svg or .png file (by the extension of the path, in
+// any letter case). Needs a QApplication on the calling thread. Throws FileError when the file cannot be
+// written.
+void WritePlotFile(const std::string& path, const RunPlotData& data);
+
+}  // namespace orvalen

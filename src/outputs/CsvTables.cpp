@@ -1,0 +1,99 @@
+#include "outputs/CsvTables.h"
+
+#include <cctype>
+
+#include "platform/FileError.h"
+#include "platform/NumberText.h"
+
+namespace orvalen {
+
+namespace {
+
+std::string Number(Extended x) { return ExtendedToText(x, 21); }
+
+std::vector<std::string> Numbers(const Values& values) {
+  std::vector<std::string> fields;
+  for (Extended v : values) fields.push_back(Number(v));
+  return fields;
+}
+
+std::vector<std::string> Joined(std::vector<std::string> first, const std::vector<std::string>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+std::string CandidateFileCsv(const std::string& path, int method) {
+  const CandidateLayout& layout = LayoutOfMethod(method);
+  const CandidateFile file = ReadCandidateFile(path, layout);
+  // The trailer describes the whole file; it is repeated on every row so that the table has one width.
+  std::vector<std::string> head = {"candidate"};
+  head.insert(head.end(), layout.fields.begin(), layout.fields.end());
+  std::vector<std::string> trailer;
+  if (file.ranges) {
+    head.insert(head.end(), std::begin(kRangeFields), std::end(kRangeFields));
+    trailer = Numbers(Values(file.ranges->begin(), file.ranges->end()));
+  }
+  std::string out = CsvRow(head);
+  for (size_t j = 0; j < file.candidates.size(); ++j)
+    out += CsvRow(Joined(Joined({std::to_string(j)}, Numbers(file.candidates[j])), trailer));
+  return out;
+}
+
+std::string RankingCsv(const std::string& path) {
+  const std::vector<uint16_t> ranking = ReadRankingFile(path);
+  std::string out = "rank,candidate\n";
+  for (size_t r = 0; r < ranking.size(); ++r) out += std::to_string(r + 1) + "," + std::to_string(ranking[r]) + "\n";
+  return out;
+}
+
+std::string DataCopyCsv(const std::string& path) {
+  const DataCopy copy = ReadDataCopy(path);
+  std::string out = "pair,nu,nu/L\n";
+  for (size_t i = 0; i < copy.nu.size(); ++i)
+    out += CsvRow({std::to_string(i + 1), Number(copy.nu[i]), Number(copy.nuOverL[i])});
+  return out;
+}
+
+std::string ReplicateFileCsv(const std::string& path) {
+  const std::vector<ReplicateResult> replicates = ReadReplicateFile(path);
+  std::string out = "replicate,n,K,R2\n";
+  for (size_t i = 0; i < replicates.size(); ++i)
+    out += CsvRow({std::to_string(i + 1), Number(replicates[i].n), Number(replicates[i].K), Number(replicates[i].R2)});
+  return out;
+}
+
+std::string SummaryFileCsv(const std::string& path) {
+  const BootstrapSummary s = ReadSummaryFile(path);
+  std::string out = "quantity,replicates,mean,SE,Z-score,lower limit,upper limit\n";
+  for (size_t j = 0; j < 3; ++j)
+    out += CsvRow({kBootstrapQuantities[j], Number(s.replicates), Number(s.mean[j]), Number(s.standardError[j]),
+                   Number(s.zScore[j]), Number(s.low[j]), Number(s.high[j])});
+  return out;
+}
+
+}  // namespace
+
+std::string UpperExtension(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  const size_t slash = path.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+bool IsRankingExtension(const std::string& ext) {
+  return ext.size() == 3 && ext[0] == 'M' && ext[1] >= '1' && ext[1] <= '4' && ext[2] == 'I';
+}
+
+std::string ResultFileCsv(const std::string& path) {
+  const std::string ext = UpperExtension(path);
+  if (ext == "DXY") return DataCopyCsv(path);
+  if (ext.size() == 2 && ext[0] == 'M' && ext[1] >= '1' && ext[1] <= '4') return CandidateFileCsv(path, ext[1] - '0');
+  if (IsRankingExtension(ext)) return RankingCsv(path);
+  if (ext == "M5B") return ReplicateFileCsv(path);
+  if (ext == "M5") return SummaryFileCsv(path);
+  throw FileError(path + ": not a file of a run (.DXY, .M1 to .M5, .M5b, .M1I to .M4I)");
+}
+
+}  // namespace orvalen

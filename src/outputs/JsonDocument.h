@@ -1,0 +1,54 @@
+#pragma once
+// The runs as one JSON document for other programs: the settings, and per data file the messages, the
+// data as read and as converted, and each method's failure or results. Every extended value is a JSON
+// number of 21 significant digits, which reads back as the same 80-bit value; it never passes through a
+// double.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "service/Batch.h"
+#include "outputs/InputOrder.h"
+
+namespace orvalen {
+
+// Raised whenever the document's layout changes in a way a reader must know of.
+constexpr int kJsonSchemaVersion = 1;
+
+// The names of the five methods, as their check boxes read.
+extern const char* const kMethodNames[5];
+
+// The document of the runs, in the order given, with a line end at its close.
+std::string RunsJson(const std::vector<RunRecord>& runs, const RunSettings& settings,
+                     const std::string& programVersion);
+
+// One run as one compact JSON document on one line (with its line end): `schema`, `program` and
+// `settings` as in the document, `index` (the run's place in the input, from 0) and `run`, the run
+// exactly as the document's `runs` holds it.
+std::string RunJsonLine(const RunRecord& record, size_t index, const RunSettings& settings,
+                        const std::string& programVersion);
+
+// JSON Lines: one line per run, written in input order as the runs end (see InInputOrder), so memory
+// holds at most the lines of the runs still out of order, never the results of the batch.
+class JsonLinesWriter {
+ public:
+  // `emit` writes one line; it throws (FileError) when the line cannot be written.
+  JsonLinesWriter(std::function<void(const std::string&)> emit, const RunSettings& settings,
+                  std::string programVersion);
+  // The run at place `index` of the input (from 0) has ended. A second call for the same index is
+  // ignored.
+  void Add(size_t index, const RunRecord& record);
+  // The number of lines written: every run before this index has its line.
+  size_t Written() const { return lines_.Written(); }
+
+ private:
+  InInputOrder lines_;
+  RunSettings settings_;
+  std::string programVersion_;
+};
+
+// An extended value as JSON number text: 21 significant digits; "null" for a NaN or an infinity, which
+// JSON has no number for.
+std::string JsonNumberText(Extended x);
+
+}  // namespace orvalen

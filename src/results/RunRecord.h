@@ -1,0 +1,80 @@
+#pragma once
+// What a run is asked to do and what it left: the request, the run sequence's report, the messages it
+// showed, and its results read back with what the analyses beyond the grid methods made of them.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analyses/direct/DirectFit.h"
+#include "grid/data/DataSetup.h"
+#include "platform/RunProgress.h"
+#include "platform/RunSettings.h"
+#include "results/ResultFiles.h"
+#include "results/Warnings.h"
+
+namespace orvalen {
+
+class ThreadPool;
+
+// Receives the run's messages, one call per message box, in order. The detail (for a set-up failure:
+// which line is wrong and how) is shown apart from the text, never in it.
+class MessageSink {
+ public:
+  virtual ~MessageSink() = default;
+  virtual void Show(const std::string& text, const std::string& detail) = 0;
+};
+
+struct RunRequest {
+  RunFiles files;
+  int32_t upperExtreme = 9;                          // as read from its field; the run checks its range
+  std::array<bool, 5> methods{true, true, true, true, true};
+  std::optional<uint32_t> seed;                      // the bootstrap's starting state; the clock otherwise
+  unsigned threads = 0;                              // threads for the methods (0: all of the pool's)
+  ThreadPool* pool = nullptr;                        // the threads to compute on; the process's when null
+  bool directFit = false;      // the sixth analysis, the direct fit of the isotherm (made by the front ends'
+                               // runs, see export/RunAnalysis.h), written to <base>.FIT
+  double directLevel = 0.95;   // the confidence level of the direct fit's intervals
+  RunProgress* progress = nullptr;  // how far the run has come, for a progress line; none when null
+};
+
+enum class RunOutcome {
+  Finished,     // "Calculations are finished" was shown
+  Refused,      // the upper extreme or the grid was refused before set-up; nothing was written
+  SetupFailed,  // "Error in data file"
+  Abandoned,    // an error or an interrupt abandoned the run (its description was shown for an error);
+                // nothing of it was committed
+};
+
+struct RunReport {
+  RunOutcome outcome = RunOutcome::Finished;
+  std::array<bool, 5> succeeded{};   // which methods produced results
+  std::optional<uint32_t> seedUsed;  // the bootstrap's starting state, when Method 5 ran
+  std::optional<DataSet> asRead;     // the data file's values as set-up read them
+  int interruptedBy = 0;             // the signal that stopped the run, or 0
+};
+
+struct ShownMessage {
+  std::string text;
+  std::string detail;
+};
+
+struct RunAnalysis {
+  std::optional<fit::DirectFitResult> direct;  // when the run asked for the direct fit
+  std::vector<fit::Warning> warnings;          // every warning of the run, in a fixed order
+};
+
+// One run and what it left.
+struct RunRecord {
+  std::string dataFile;
+  RunRequest request;
+  RunReport report;
+  std::vector<ShownMessage> messages;
+  std::optional<DataSet> asRead;      // the data file's values as the run's set-up read them
+  std::optional<RunResults> results;  // this run's files, read back before they were committed
+  std::string readError;              // why the results could not be read back
+  RunAnalysis analysis;               // the direct fit (when asked for) and the run's warnings
+};
+
+}  // namespace orvalen

@@ -1,0 +1,206 @@
+#include "service/Batch.h"
+
+#include <algorithm>
+#include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <memory>
+#include <unordered_map>
+
+#include "grid/settings/SettingsText.h"
+#include "platform/FileError.h"
+#include "platform/ThreadPool.h"
+
+namespace orvalen {
+namespace {
+
+// Reads what the run wrote from its own staged files, before they are committed and while no other run
+// can write them.
+BeforeCommit ReadBackInto(RunRecord& record, const RunSettings& settings) {
+  return [&record, &settings](const RunFiles& staged, const RunReport& report) {
+    try {
+      record.results = ReadRunResults(staged, record.request.methods, report.succeeded);
+    } catch (const RunInterrupted&) {
+      throw;
+    } catch (const FileError& error) {
+      record.readError = error.what();
+    }
+    if (!report.asRead) return;
+    fit::FitOptions options;
+    options.level = record.request.directLevel;
+    record.analysis = AnalyseRun(staged, record.request.directFit, options, record.request.upperExtreme, settings,
+                                 record.request.methods, report.succeeded, *report.asRead,
+                                 record.results ? &*record.results : nullptr);
+  };
+}
+
+// Nothing may escape a run of a batch: one that threw counts as abandoned with what went wrong.
+RunRecord Abandoned(const BatchJob& job, const std::string& what) {
+  RunRecord record;
+  record.dataFile = job.dataFile;
+  record.request = job.request;
+  record.report.outcome = RunOutcome::Abandoned;
+  record.messages.push_back({what, ""});
+  return record;
+}
+
+std::string Lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+RunRecord RunJob(const BatchJob& job, const RunSettings& settings, MessageSink* show, bool readResults) {
+  RunRecord record;
+  record.dataFile = job.dataFile;
+  record.request = job.request;
+  KeepingSink sink(show);
+  // The results are always read back from the run's own files, for the warnings; only a caller that asked
+  // for them keeps them and counts a failure to read them.
+  record.report = RunSequence(job.request, settings, sink, ReadBackInto(record, settings));
+  record.messages = std::move(sink.messages);
+  // Results read before a commit that then failed are not results of the data file's folder.
+  if (record.report.outcome != RunOutcome::Finished) {
+    record.results.reset();
+    record.readError.clear();
+    record.analysis = {};
+  }
+  if (readResults) {
+    record.asRead = std::move(record.report.asRead);
+  } else if (!record.readError.empty()) {
+    record.analysis.warnings.push_back(
+        {"results-unreadable", "The run's results cannot be read back: " + record.readError + "."});
+    record.readError.clear();
+    record.results.reset();
+  }
+  record.report.asRead.reset();
+  return record;
+}
+
+std::vector<RunRecord> RunBatch(const std::vector<BatchJob>& jobs, const RunSettings& settings, unsigned parallel,
+                                bool readResults,
+                                const std::function<void(size_t, const RunRecord&)>& onFinished,
+                                bool keepResults) {
+  std::vector<RunRecord> records(jobs.size());
+  const auto lighten = [&](size_t i) {
+    if (keepResults) return;
+    records[i].results.reset();
+    records[i].asRead.reset();
+    records[i].analysis.direct.reset();
+  };
+  const auto runOne = [&](size_t i) {
+    try {
+      records[i] = RunJob(jobs[i], settings, nullptr, readResults);
+    } catch (const std::exception& error) {
+      records[i] = Abandoned(jobs[i], error.what());
+    } catch (...) {
+      records[i] = Abandoned(jobs[i], "Unknown error");
+    }
+  };
+
+  // Every run computes on the process's pool. With one run at a time the calling thread runs them in
+  // order (each run's methods still spread over the pool); otherwise the pool's threads take the runs
+  // and this thread reports each as it ends.
+  ThreadPool& pool = ThreadPool::Process();
+  const size_t side = std::min<size_t>(std::max(parallel, 1u), jobs.size());
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::deque<size_t> finished;
+  std::unique_ptr<ThreadPool::Group> group;
+  if (side > 1) {
+    group = pool.Start(jobs.size(), static_cast<unsigned>(side), [&](size_t i) {
+      runOne(i);
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        finished.push_back(i);
+      }
+      ended.notify_one();
+    });
+  }
+  std::exception_ptr reportFailure;
+  if (!group) {
+    // One at a time, or no thread could be started: the runs go on here.
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      runOne(i);
+      if (reportFailure) continue;
+      try {
+        onFinished(i, records[i]);
+      } catch (...) {
+        reportFailure = std::current_exception();
+      }
+      lighten(i);
+    }
+    if (reportFailure) std::rethrow_exception(reportFailure);
+    return records;
+  }
+
+  for (size_t reported = 0; reported < jobs.size(); ++reported) {
+    size_t i;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      ended.wait(lock, [&] { return !finished.empty(); });
+      i = finished.front();
+      finished.pop_front();
+    }
+    // The runs go on whatever the caller does with a finished one; its failure waits for them.
+    if (!reportFailure) {
+      try {
+        onFinished(i, records[i]);
+      } catch (...) {
+        reportFailure = std::current_exception();
+      }
+    }
+    lighten(i);
+  }
+  group->Wait();
+  if (reportFailure) std::rethrow_exception(reportFailure);
+  return records;
+}
+
+int ExitStatusOf(const RunRecord& record) {
+  if (record.report.outcome != RunOutcome::Finished) return 1;
+  return record.readError.empty() ? 0 : 1;
+}
+
+std::string FindSharedRunFiles(const std::vector<std::string>& dataFiles, const std::string& resultFolder) {
+  // The first data file that shares its run files with a later one, and the first such later one. Each
+  // folder is resolved once, however many data files it holds.
+  std::unordered_map<std::string, std::string> folders;
+  struct Sharing {
+    size_t first;
+    size_t second = SIZE_MAX;
+  };
+  std::unordered_map<std::string, Sharing> seen;
+  seen.reserve(dataFiles.size());
+  size_t a = SIZE_MAX, b = SIZE_MAX;
+  for (size_t i = 0; i < dataFiles.size(); ++i) {
+    RunFiles files = SplitDataFileName(dataFiles[i]);
+    files.ResultDirectory = resultFolder;
+    const std::string folderText = files.ResultFolder();
+    auto folder = folders.find(folderText);
+    if (folder == folders.end()) {
+      std::error_code ignored;
+      const std::filesystem::path path = folderText.empty() ? "." : folderText;
+      std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ignored);
+      if (canonical.empty()) canonical = std::filesystem::absolute(path, ignored).lexically_normal();
+      std::string key = canonical.string();
+      while (key.size() > 1 && key.back() == '/') key.pop_back();
+      folder = folders.emplace(folderText, key).first;
+    }
+    const auto [entry, added] = seen.try_emplace(folder->second + "/" + Lowered(files.BaseName), Sharing{i});
+    if (added || entry->second.second != SIZE_MAX) continue;
+    entry->second.second = i;
+    if (entry->second.first < a) {
+      a = entry->second.first;
+      b = i;
+    }
+  }
+  if (a == SIZE_MAX) return "";
+  return dataFiles[a] + " and " + dataFiles[b] + " would write the same result files";
+}
+
+}  // namespace orvalen

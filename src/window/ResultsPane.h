@@ -1,0 +1,51 @@
+#pragma once
+// The results pane beside the figures: a table with one row per analysis of the
+// last run (n, K, their intervals, the error measure and the points used, or
+// why an analysis gave nothing), the run's warnings below it, and a second tab
+// with the report text and a button that opens its folder.
+#include <QWidget>
+#include <string>
+
+#include "window/RunSummary.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+class QTabWidget;
+
+namespace orvalen {
+
+class ResultsPane : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ResultsPane(QWidget* parent = nullptr);
+
+  // Shows a run: its summary in the table, and the report file `reportPath` in
+  // the report tab.
+  void ShowSummary(const RunSummary& summary, const std::string& reportPath);
+  // Marks what is shown as the previous run's, or takes the mark away.
+  void MarkPrevious(bool previous);
+
+  // The table's columns.
+  enum Column { kAnalysis, kN, kNInterval, kK, kKInterval, kError, kPoints, kColumns };
+
+  QTableWidget* Table() const { return table_; }
+  QLabel* Warnings() const { return warnings_; }
+  QLabel* Banner() const { return banner_; }
+  QPlainTextEdit* Report() const { return report_; }
+  QPushButton* OpenFolderButton() const { return openFolder_; }
+  QTabWidget* Tabs() const { return tabs_; }
+
+ private:
+  QLabel* banner_;
+  QTabWidget* tabs_;
+  QTableWidget* table_;
+  QLabel* warnings_;
+  QPlainTextEdit* report_;
+  QPushButton* openFolder_;
+  QString folder_;
+};
+
+}  // namespace orvalen

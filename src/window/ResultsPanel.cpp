@@ -1,0 +1,71 @@
+#include "window/ResultsPanel.h"
+
+#include <QLayout>
+#include <QScreen>
+#include <QSplitter>
+#include <algorithm>
+
+#include "window/ResultsPane.h"
+#include "window/RunSummary.h"
+#include "figures/ResultPlots.h"
+
+namespace orvalen {
+
+ResultsViews AttachResults(TForm1& form) {
+  QWidget* area = form.ResultsArea();
+  auto* splitter = new QSplitter(Qt::Horizontal, area);
+  splitter->setObjectName(QStringLiteral("ResultsSplitter"));
+  splitter->setChildrenCollapsible(false);
+  auto* plots = new ResultPlots(splitter);
+  plots->setObjectName(QStringLiteral("ResultPlots"));
+  plots->ShowNothing(
+      QStringLiteral("After \"Execute\", the figures of the run appear here: the Scatchard "
+                     "plot "
+                     "with each method's isotherm, the error profiles over n, the bootstrap's "
+                     "histogram of n and the residuals."));
+  auto* pane = new ResultsPane(splitter);
+  pane->setObjectName(QStringLiteral("ResultsPane"));
+  splitter->addWidget(plots);
+  splitter->addWidget(pane);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 2);
+  // Before the first run the window is small, and the pane has nothing to show.
+  pane->hide();
+  area->layout()->addWidget(splitter);
+  // The figures need more room than the fields: after a run the window grows to
+  // hold them, never shrinks.
+  // Grown, it stays on its screen: it moves left and up as far as it would overhang, frame included.
+  QObject::connect(&form, &TForm1::runRecorded, &form, [&form] {
+    const QScreen* screen = form.screen();
+    const QRect room = screen != nullptr ? screen->availableGeometry() : QRect();
+    const QSize frame = form.frameGeometry().size() - form.size();
+    QSize wanted(std::max(form.width(), 1400), std::max(form.height(), 820));
+    if (screen != nullptr) wanted = wanted.boundedTo(room.size() - frame);
+    wanted = wanted.expandedTo(form.size());
+    if (wanted == form.size()) return;
+    form.resize(wanted);
+    if (screen == nullptr) return;
+    const QRect placed(form.frameGeometry().topLeft(), wanted + frame);
+    const int x = std::max(room.left(), std::min(placed.left(), room.left() + room.width() - placed.width()));
+    const int y = std::max(room.top(), std::min(placed.top(), room.top() + room.height() - placed.height()));
+    if (x != placed.left() || y != placed.top()) form.move(x, y);
+  });
+  QObject::connect(&form, &TForm1::runRecorded, plots, &ResultPlots::ShowRecord);
+  QObject::connect(&form, &TForm1::runRecorded, pane, [pane, splitter](const RunRecord& record) {
+    pane->ShowSummary(SummariseRun(record), record.request.files.Path(".OUT"));
+    if (pane->isHidden()) {
+      pane->show();
+      // The figures take the larger part; the pane's table scrolls sideways
+      // when it must.
+      const int width = std::max(splitter->width(), 900);
+      splitter->setSizes({width * 3 / 5, width - width * 3 / 5});
+    }
+  });
+  QObject::connect(&form, &TForm1::previousRunShown, plots, &ResultPlots::MarkPrevious);
+  QObject::connect(&form, &TForm1::previousRunShown, pane, &ResultsPane::MarkPrevious);
+  return {plots, pane};
+}
+
+ResultPlots* AttachResultPlots(TForm1& form) { return AttachResults(form).plots; }
+
+}  // namespace orvalen
