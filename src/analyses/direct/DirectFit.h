@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analyses/engine/FitResult.h"
 #include "platform/Extended.h"
 
 namespace orvalen::fit {
@@ -28,16 +29,6 @@ struct FitInput {
 // in extended precision as set-up forms it, then rounded to double with L. Pairs whose [E]_b or [E]_f
 // is not above zero (or whose ν is not finite) are left out.
 FitInput MakeFitInput(Extended dnaTotal, std::span<const Extended> bound, std::span<const Extended> freeLigand);
-
-// One end of an interval. An open end is one the data do not bound: `value` is then the bound of n it
-// ran into, or ±infinity (K: 0 below) when there is no end at all. Open ends are never measured values.
-struct IntervalEnd {
-  double value = 0.0;
-  bool open = false;
-};
-struct Interval {
-  IntervalEnd low, high;
-};
 
 struct FitOptions {
   double level = 0.95;      // the confidence level of the intervals, strictly between 0 and 1
@@ -72,6 +63,10 @@ struct DirectFitResult {
   int bootstrapReplicates = 0;    // resamples whose fit gave estimates
   Interval bootstrapN, bootstrapK;  // percentile intervals at `level` (an end at a bound of n is open)
 };
+
+// The direct fit's record in the form every fit gives (its parameters those of the non-cooperative
+// model). Until the fit engine hands back that form itself.
+FitResult AsFitResult(const DirectFitResult& direct);
 
 // Fits n and K, with the intervals at options.level. Throws
 // std::invalid_argument for a level outside (0, 1).

@@ -1,0 +1,27 @@
+#include "analyses/engine/FitResult.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace orvalen::fit {
+
+const Estimate& FitResult::Of(std::string_view key) const {
+  const auto parameters = model->Parameters();
+  for (std::size_t j = 0; j < parameters.size() && j < estimates.size(); ++j)
+    if (key == parameters[j].key) return estimates[j];
+  throw std::out_of_range("the model has no parameter " + std::string(key));
+}
+
+std::vector<Extended> FitResult::Values() const {
+  std::vector<Extended> values;
+  for (const Estimate& e : estimates) values.push_back(static_cast<Extended>(e.value));
+  return values;
+}
+
+bool FitResult::AnyAtBound() const {
+  for (const Estimate& e : estimates)
+    if (e.atBound) return true;
+  return false;
+}
+
+}  // namespace orvalen::fit

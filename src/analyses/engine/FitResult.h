@@ -1,0 +1,61 @@
+#pragma once
+// What a fit of a binding model gives: for each of the model's parameters its estimate with its
+// intervals, and the fit's diagnostics. Every analysis on the fit engine hands back this one record, so
+// that the summaries, the .FIT file, the JSON and the tables show any model's parameters the same way.
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "models/BindingModel.h"
+
+namespace orvalen::fit {
+
+// One end of an interval. An open end is one the data do not bound: `value` is then the bound of the
+// parameter it ran into, or the end of its scale (0 or +infinity) when there is no end at all. Open ends
+// are never measured values.
+struct IntervalEnd {
+  double value = 0.0;
+  bool open = false;
+};
+struct Interval {
+  IntervalEnd low, high;
+};
+
+// One parameter's estimate, on the parameter's own scale (K itself, though ln K is what is fitted).
+struct Estimate {
+  double value = 0.0;       // the estimate
+  double coordinate = 0.0;  // the coordinate fitted: the value, or its logarithm on a log scale
+  double se = 0.0;          // asymptotic standard error of the coordinate
+  bool atBound = false;     // the estimate lies at a bound of the parameter
+  Interval profile;         // profile-likelihood interval: S ≤ S_min (1 + t² / (m − p))
+  Interval asymptotic;      // coordinate ± t·se on the value's scale; an end cut at a bound is open
+  Interval bootstrap;       // percentile interval, when `bootstrapped`
+};
+
+struct FitResult {
+  const models::BindingModel* model = nullptr;  // whose parameters the estimates are
+  bool fitted = false;          // false: too few usable points, nothing below but the counts
+  std::vector<Estimate> estimates;  // one per parameter of the model, in its order
+  std::vector<double> correlation;  // p × p, row by row: asymptotic correlations of the coordinates
+  double level = 0.95;          // confidence level of the intervals
+  double t = 0.0;               // two-sided t quantile at `level` with m − p degrees of freedom
+  double sumOfSquares = 0.0;    // S_min, the residual sum of squares
+  double residualSd = 0.0;      // sqrt(S_min / (m − p))
+  std::size_t pointsUsed = 0;   // m
+  std::size_t pairs = 0;        // the pairs of the data file
+  int iterations = 0;           // iterations of the least-squares solver and of its refinement
+  bool converged = false;
+  bool identifiable = true;     // false: the Jacobian is singular at the estimate
+  bool asymptotic = false;      // the Jacobian gave standard errors and the asymptotic intervals
+  bool bootstrapped = false;    // the percentile intervals were computed
+  int bootstrapReplicates = 0;  // resamples whose fit gave estimates
+
+  // The estimate of the parameter with this key ("n", "K").
+  const Estimate& Of(std::string_view key) const;
+  // The values of the estimates in the model's order, for its curves.
+  std::vector<Extended> Values() const;
+  // True when some estimate lies at a bound of its parameter.
+  bool AnyAtBound() const;
+};
+
+}  // namespace orvalen::fit

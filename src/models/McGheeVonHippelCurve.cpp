@@ -1,0 +1,73 @@
+// The non-cooperative model in extended precision: its parameters, and ν/L at ν and ν at L for the
+// curves and residuals of every analysis.
+#include <cmath>
+#include <limits>
+
+#include "models/McGheeVonHippel.h"
+
+namespace orvalen::models {
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+const Parameter kParameters[] = {{"K", "K", Scale::Log, 0.0, kInfinity}, {"n", "n", Scale::Linear, 1.0, 100.0}};
+const std::size_t kReadingOrder[] = {McGheeVonHippel::kN, McGheeVonHippel::kK};
+
+}  // namespace
+
+double Parameter::CoordinateLow() const { return scale == Scale::Log ? std::log(low) : low; }
+double Parameter::CoordinateHigh() const { return scale == Scale::Log ? std::log(high) : high; }
+bool Parameter::Bounded() const { return std::isfinite(CoordinateLow()) && std::isfinite(CoordinateHigh()); }
+
+std::span<const Parameter> McGheeVonHippel::Parameters() const { return kParameters; }
+std::span<const std::size_t> McGheeVonHippel::ReadingOrder() const { return kReadingOrder; }
+
+bool McGheeVonHippel::Describes(std::span<const Extended> values) const {
+  const Extended n = values[kN];
+  return n >= 1.0L && std::isfinite(n) && std::isfinite(values[kK]);
+}
+
+Extended McGheeVonHippel::FullLattice(std::span<const Extended> values) const { return 1.0L / values[kN]; }
+
+bool McGheeVonHippel::Inside(Extended nu, std::span<const Extended> values) const {
+  const Extended n = values[kN];
+  if (!(n >= 1.0L) || !(nu >= 0.0L)) return false;
+  return 1.0L - n * nu >= 0.0L && 1.0L - (n - 1.0L) * nu > 0.0L;
+}
+
+Extended McGheeVonHippel::NuOverL(Extended nu, std::span<const Extended> values) const {
+  const Extended n = values[kN];
+  const Extended b = 1.0L - n * nu;
+  // At ν = 1/n the lattice is full and the isotherm is 0; rounding of n·ν must not take b below 0.
+  if (b <= 0.0L) return 0.0L;
+  const Extended a = 1.0L - (n - 1.0L) * nu;
+  return values[kK] * b * std::pow(b / a, n - 1.0L);
+}
+
+bool McGheeVonHippel::NuAtFreeLigand(Extended freeLigand, std::span<const Extended> values, Extended& nu) const {
+  const Extended n = values[kN], K = values[kK];
+  if (!(n >= 1.0L) || !std::isfinite(n) || !(K > 0.0L) || !std::isfinite(K) || !(freeLigand > 0.0L) ||
+      !std::isfinite(freeLigand))
+    return false;
+  // g(ν) = ν/L(ν)·L − ν is K·L > 0 at ν = 0 and −1/n at ν = 1/n, and falls in between: bisection, to
+  // the last bit of the extended ν.
+  Extended low = 0.0L;
+  Extended high = 1.0L / n;
+  for (int step = 0; step < 20000; ++step) {
+    const Extended middle = low + (high - low) / 2.0L;
+    if (middle <= low || middle >= high) break;
+    if (NuOverL(middle, values) * freeLigand - middle > 0.0L) {
+      low = middle;
+    } else {
+      high = middle;
+    }
+  }
+  nu = low + (high - low) / 2.0L;
+  return true;
+}
+
+const McGheeVonHippel& NonCooperative() {
+  static const McGheeVonHippel model;
+  return model;
+}
+
+}  // namespace orvalen::models
