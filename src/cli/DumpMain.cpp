@@ -8,8 +8,8 @@
 #include <string>
 
 #include "outputs/CsvTables.h"
+#include "results/ValueText.h"
 #include "platform/FileError.h"
-#include "platform/NumberText.h"
 #include "platform/RecordFile.h"
 
 using namespace orvalen;
@@ -80,7 +80,7 @@ static int Main(int argc, char** argv) {
     if (words) {
       std::cout << record << '\t' << static_cast<uint16_t>(raw[0] | (raw[1] << 8)) << '\n';
     } else {
-      std::cout << record << '\t' << ExtendedToText(DecodeExtended(raw), 21) << '\n';
+      std::cout << record << '\t' << RecordNumber(DecodeExtended(raw)) << '\n';
     }
   }
   std::cout << std::flush;

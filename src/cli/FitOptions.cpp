@@ -13,6 +13,7 @@
 #include "grid/settings/SettingsText.h"
 #include "grid/data/DataSetup.h"
 #include "service/Batch.h"
+#include "service/Registry.h"
 #include "platform/NumberText.h"
 #include "platform/OutputFile.h"
 #include "platform/RunStaging.h"
@@ -37,8 +38,12 @@ struct SettingOption {
 
 // The files each run reads or writes, which no output may be written over.
 std::vector<NamedPath> RunFilesOf(const FitCommand& command) {
-  static const char* const kResultExtensions[] = {".OUT", ".DXY", ".M1", ".M1I", ".M2", ".M2I", ".M3",
-                                                  ".M3I", ".M4",  ".M4I", ".M5", ".M5b", ".FIT"};
+  // The report and the data copy, then every file of every analysis, each once.
+  std::vector<std::string> extensions = {".OUT", ".DXY"};
+  for (const Analysis& a : Analyses())
+    for (const char* extension : a.info.extensions)
+      if (std::find(extensions.begin(), extensions.end(), extension) == extensions.end())
+        extensions.push_back(extension);
   std::vector<NamedPath> files;
   for (const std::string& dataFile : command.dataFiles) {
     const RunFiles run = command.FilesOf(dataFile);
@@ -46,7 +51,7 @@ std::vector<NamedPath> RunFilesOf(const FitCommand& command) {
     std::string clash;
     const std::string found = FindDataFile(run, clash);
     if (!found.empty() && found != dataFile) files.emplace_back("the data file", found);
-    for (const char* extension : kResultExtensions) files.emplace_back("the result file", run.Path(extension));
+    for (const std::string& extension : extensions) files.emplace_back("the result file", run.Path(extension));
     files.emplace_back("the lock file", LockFileOf(run));
   }
   return files;
@@ -120,7 +125,17 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
                "to <base>.FIT."};
   app.set_version_flag("--version", std::string("orvalen-fit ") + ORVALEN_VERSION);
   app.get_formatter()->column_width(36);
-  std::string upperText = "9", methodsText = "123456", seedText, jobsText = "1", levelText = "0.95";
+  // Every analysis runs unless -m says otherwise; the help names each fit's digit after the methods'.
+  std::string allDigits, fitDigits;
+  for (const Analysis& a : Analyses()) {
+    allDigits += a.info.digit;
+    if (a.info.kind != AnalysisKind::Fit) continue;
+    std::string name = a.info.name;
+    name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+    fitDigits += std::string(", ") + a.info.digit + " for the " + name;
+  }
+  const std::string digitRange = std::string("1 to ") + allDigits.back();
+  std::string upperText = "9", methodsText = allDigits, seedText, jobsText = "1", levelText = "0.95";
   app.add_option("DATAFILE", command.dataFiles,
                  "the data files (.dat in any letter case), each run in turn with the same settings")
       ->required()
@@ -129,10 +144,9 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
       ->type_name("INT 1..32767")
       ->default_str("9");
   app.add_option("-m,--methods", methodsText,
-                 "the analyses to run: digits 1 to 5 for the five methods, 6 for the direct fit of the isotherm; "
-                 "or none for set-up only")
+                 "the analyses to run: digits 1 to 5 for the five methods" + fitDigits + "; or none for set-up only")
       ->type_name("DIGITS|none")
-      ->default_str("123456");
+      ->default_str(allDigits);
   app.add_option("--seed", seedText, "the starting state of the bootstrap generator (default: the time of day)")
       ->type_name("INT 0..4294967295");
 
@@ -240,18 +254,9 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
   RunRequest& request = command.request;
   if (ReadUpperExtreme(upperText, request.upperExtreme))
     return usage("--upper-extreme: '" + upperText + "' is not a whole number");
-  request.methods.fill(false);
-  request.directFit = false;
-  if (methodsText != "none") {
-    if (methodsText.empty()) return usage("--methods: give digits 1 to 6, or none");
-    for (char c : methodsText) {
-      if (c < '1' || c > '6') return usage("--methods: '" + methodsText + "' is not made of digits 1 to 6");
-      if (c == '6')
-        request.directFit = true;
-      else
-        request.methods[static_cast<size_t>(c - '1')] = true;
-    }
-  }
+  if (methodsText.empty()) return usage("--methods: give digits " + digitRange + ", or none");
+  if (!SelectDigits(methodsText == "none" ? "" : methodsText, request))
+    return usage("--methods: '" + methodsText + "' is not made of digits " + digitRange);
   if (!app.get_option("--seed")->empty()) {
     int64_t seed = 0;
     if (seedText.empty()) return usage("--seed: give a whole number from 0 to 4294967295");
@@ -264,7 +269,7 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
     const auto [end, error] = std::from_chars(levelText.data(), levelText.data() + levelText.size(), level);
     if (error != std::errc() || end != levelText.data() + levelText.size() || !(level > 0.0 && level < 1.0))
       return usage("--fit-level: '" + levelText + "' is not a number between 0 and 1, such as 0.95");
-    request.directLevel = level;
+    request.fitLevel = level;
   }
 
   int64_t jobs = 0;

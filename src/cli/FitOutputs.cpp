@@ -98,9 +98,8 @@ void FitOutputs::RunEnded(size_t index, const RunRecord& record) {
   }
   // The figures are drawn by the plug-in that alone brings Qt, on this thread.
   std::string picture, why;
-  if (!plotter_.Render(MakePlotData(record.dataFile, *record.results, *record.asRead, command_.settings,
-                                    record.analysis.direct ? &*record.analysis.direct : nullptr),
-                       EndsWithInAnyCase(path, ".svg"), picture, why)) {
+  if (!plotter_.Render(MakePlotData(record.dataFile, record, command_.settings), EndsWithInAnyCase(path, ".svg"),
+                       picture, why)) {
     Fail("--plot", record.dataFile, why);
     return;
   }

@@ -1,11 +1,11 @@
 #pragma once
-// The figures of a run, drawn with Qt Charts: the Scatchard plot with each method's best isotherm, the
-// error profiles over n, the histogram of the bootstrap's n, and the residuals of ν/L and of [E]_b.
+// The figures of a run, drawn with Qt Charts from its plot data alone: the Scatchard plot with each
+// analysis's best isotherm, the error profiles over n, the histogram of the bootstrap's n, and the
+// residuals of ν/L and of [E]_b.
 #include <QString>
 #include <QWidget>
 #include <array>
 
-#include "results/RunRecord.h"
 #include "results/PlotData.h"
 
 class QChart;
@@ -14,11 +14,6 @@ class QLabel;
 class QMenu;
 
 namespace orvalen {
-
-// The number styles of the figures and of the results pane: n (and error measures) with 4 significant
-// digits, K always in scientific form with 4 ("1.994E5").
-QString NumberOfN(Extended n);
-QString NumberOfK(Extended K);
 
 class ResultPlots : public QWidget {
   Q_OBJECT
@@ -29,11 +24,6 @@ class ResultPlots : public QWidget {
   // The five charts: Scatchard, error profile, histogram, ν/L residuals, [E]_b residuals.
   enum Figure { kScatchard, kProfile, kHistogram, kNuOverLResiduals, kBoundResiduals, kFigures };
 
-  // Reads the files of a finished run and shows its figures. After a run that did not finish, or when its
-  // files cannot be read back, the figures are cleared and a line says why.
-  void ShowRun(const RunFiles& files, const RunSettings& settings, const RunReport& report);
-  // The same from a run's record, whose results were read back once for every reader.
-  void ShowRecord(const RunRecord& record, const RunSettings& settings);
   void ShowPlotData(const RunPlotData& data);
   // Shows only a line saying why there are no figures (or what will appear), no empty frames.
   void ShowNothing(const QString& why);
@@ -43,7 +33,9 @@ class ResultPlots : public QWidget {
 
   // The menu a right click on a figure opens: save as PNG or SVG, copy to the clipboard.
   QMenu* FigureMenu(Figure figure);
-  // Draws one figure into an .svg or .png file, as the menu's save commands do. Throws FileError.
+  // Draws one figure into an .svg or .png file, as the menu's save commands do: the picture is made
+  // whole, then written beside the target and renamed over it, so a failure keeps the earlier file.
+  // Throws FileError.
   void SaveFigure(Figure figure, const QString& path) const;
   void CopyFigure(Figure figure) const;
 

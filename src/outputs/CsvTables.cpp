@@ -3,17 +3,15 @@
 #include <cctype>
 
 #include "platform/FileError.h"
-#include "platform/NumberText.h"
+#include "results/ValueText.h"
 
 namespace orvalen {
 
 namespace {
 
-std::string Number(Extended x) { return ExtendedToText(x, 21); }
-
 std::vector<std::string> Numbers(const Values& values) {
   std::vector<std::string> fields;
-  for (Extended v : values) fields.push_back(Number(v));
+  for (Extended v : values) fields.push_back(RecordNumber(v));
   return fields;
 }
 
@@ -50,7 +48,7 @@ std::string DataCopyCsv(const std::string& path) {
   const DataCopy copy = ReadDataCopy(path);
   std::string out = "pair,nu,nu/L\n";
   for (size_t i = 0; i < copy.nu.size(); ++i)
-    out += CsvRow({std::to_string(i + 1), Number(copy.nu[i]), Number(copy.nuOverL[i])});
+    out += CsvRow({std::to_string(i + 1), RecordNumber(copy.nu[i]), RecordNumber(copy.nuOverL[i])});
   return out;
 }
 
@@ -58,7 +56,7 @@ std::string ReplicateFileCsv(const std::string& path) {
   const std::vector<ReplicateResult> replicates = ReadReplicateFile(path);
   std::string out = "replicate,n,K,R2\n";
   for (size_t i = 0; i < replicates.size(); ++i)
-    out += CsvRow({std::to_string(i + 1), Number(replicates[i].n), Number(replicates[i].K), Number(replicates[i].R2)});
+    out += CsvRow({std::to_string(i + 1), RecordNumber(replicates[i].n), RecordNumber(replicates[i].K), RecordNumber(replicates[i].R2)});
   return out;
 }
 
@@ -66,8 +64,8 @@ std::string SummaryFileCsv(const std::string& path) {
   const BootstrapSummary s = ReadSummaryFile(path);
   std::string out = "quantity,replicates,mean,SE,Z-score,lower limit,upper limit\n";
   for (size_t j = 0; j < 3; ++j)
-    out += CsvRow({kBootstrapQuantities[j], Number(s.replicates), Number(s.mean[j]), Number(s.standardError[j]),
-                   Number(s.zScore[j]), Number(s.low[j]), Number(s.high[j])});
+    out += CsvRow({kBootstrapQuantities[j], RecordNumber(s.replicates), RecordNumber(s.mean[j]), RecordNumber(s.standardError[j]),
+                   RecordNumber(s.zScore[j]), RecordNumber(s.low[j]), RecordNumber(s.high[j])});
   return out;
 }
 

@@ -6,99 +6,15 @@
 
 #include <cmath>
 
-#include "platform/NumberText.h"
+#include "grid/Messages.h"
+#include "outputs/JsonFit.h"
+#include "outputs/JsonText.h"
+#include "service/Registry.h"
 
 namespace orvalen {
-
-const char* const kMethodNames[5] = {"Minimum mean square error", "Mean of logarithmic deviations",
-                                     "Median of logarithmic deviations", "Jackknife based methodology",
-                                     "Bootstrap based methodology"};
-
-std::string JsonNumberText(Extended x) {
-  if (!std::isfinite(x)) return "null";
-  return ExtendedToText(x, 21);
-}
-
 namespace {
 
-// Every writer below is a template over the rapidjson writer, so that the document is pretty and each
-// line of JSON Lines compact, from one description of the fields.
-
-// True when the bytes are well-formed UTF-8.
-bool IsUtf8(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t extra;
-    uint32_t code;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1;
-      code = c & 0x1Fu;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2;
-      code = c & 0x0Fu;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3;
-      code = c & 0x07u;
-    } else {
-      return false;
-    }
-    if (i + extra >= text.size()) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      const unsigned char d = static_cast<unsigned char>(text[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      code = (code << 6) | (d & 0x3Fu);
-    }
-    const uint32_t smallest[] = {0, 0x80, 0x800, 0x10000};
-    if (code < smallest[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
-}
-
-// File names and messages are 8-bit text; a text that is not UTF-8 is taken as Latin-1, so the document
-// stays valid JSON whatever bytes a file name holds.
-template <class JsonWriter>
-void Text(JsonWriter& w, const std::string& text) {
-  if (IsUtf8(text)) {
-    w.String(text.c_str(), static_cast<rapidjson::SizeType>(text.size()));
-    return;
-  }
-  std::string utf8;
-  for (char ch : text) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      utf8 += ch;
-    } else {
-      utf8 += static_cast<char>(0xC0 | (c >> 6));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  w.String(utf8.c_str(), static_cast<rapidjson::SizeType>(utf8.size()));
-}
-
-template <class JsonWriter>
-void Key(JsonWriter& w, const char* key) { w.Key(key); }
-
-template <class JsonWriter>
-void Number(JsonWriter& w, Extended x) {
-  const std::string text = JsonNumberText(x);
-  if (text == "null") {
-    w.Null();
-  } else {
-    w.RawValue(text.c_str(), text.size(), rapidjson::kNumberType);
-  }
-}
-
-template <class JsonWriter>
-void Numbers(JsonWriter& w, const Values& values) {
-  w.StartArray();
-  for (Extended v : values) Number(w, v);
-  w.EndArray();
-}
+using namespace json;
 
 const char* OutcomeName(RunOutcome outcome) {
   switch (outcome) {
@@ -236,13 +152,15 @@ template <class JsonWriter>
 void WriteMethods(JsonWriter& w, const RunRecord& record) {
   Key(w, "methods");
   w.StartArray();
-  for (size_t k = 0; k < 5; ++k) {
+  for (const Analysis& a : Analyses()) {
+    if (a.info.kind != AnalysisKind::GridMethod) continue;
+    const size_t k = static_cast<size_t>(a.info.method - 1);
     const MethodStatus status = record.results->status[k];
     w.StartObject();
     Key(w, "method");
     w.Uint(static_cast<unsigned>(k + 1));
     Key(w, "name");
-    w.String(kMethodNames[k]);
+    w.String(a.info.name);
     Key(w, "status");
     w.String(status == MethodStatus::NotRun ? "notRun" : status == MethodStatus::Failed ? "failed" : "succeeded");
     if (k == 4 && status != MethodStatus::NotRun && record.report.seedUsed) {
@@ -264,74 +182,18 @@ void WriteMethods(JsonWriter& w, const RunRecord& record) {
   w.EndArray();
 }
 
-// A double of the direct fit; JSON has no number for an infinity, which an open end may be.
+// Each fit of the registry under its key: null when it did not run.
 template <class JsonWriter>
-void Real(JsonWriter& w, double x) {
-  if (std::isfinite(x))
-    w.Double(x);
-  else
-    w.Null();
-}
-
-// An interval of the direct fit: each end's value and whether the data bound it ("open": they do not; the
-// value is then the bound of n, or null for no end at all).
-template <class JsonWriter>
-void WriteInterval(JsonWriter& w, const char* key, const fit::Interval& interval) {
-  Key(w, key);
-  w.StartObject();
-  const std::pair<const char*, const fit::IntervalEnd*> ends[] = {{"low", &interval.low}, {"high", &interval.high}};
-  for (const auto& [name, end] : ends) {
-    Key(w, name);
-    w.StartObject();
-    Key(w, "value");
-    Real(w, end->value);
-    Key(w, "open");
-    w.Bool(end->open);
-    w.EndObject();
+void WriteFits(JsonWriter& w, const RunRecord& record) {
+  for (const Analysis& a : Analyses()) {
+    if (a.info.kind != AnalysisKind::Fit) continue;
+    Key(w, a.info.key);
+    const fit::FitResult* fit = record.analysis.FitOf(a.info);
+    if (fit == nullptr)
+      w.Null();
+    else
+      WriteFit(w, *fit);
   }
-  w.EndObject();
-}
-
-template <class JsonWriter>
-void WriteDirect(JsonWriter& w, const RunRecord& record) {
-  Key(w, "direct");
-  if (!record.analysis.direct) {
-    w.Null();
-    return;
-  }
-  const fit::DirectFitResult& d = *record.analysis.direct;
-  w.StartObject();
-  Key(w, "fitted");
-  w.Bool(d.fitted);
-  Key(w, "pointsUsed");
-  w.Uint64(d.pointsUsed);
-  Key(w, "pairs");
-  w.Uint64(d.pairs);
-  if (d.fitted) {
-    const std::pair<const char*, double> values[] = {
-        {"n", d.n},         {"K", d.K},       {"lnK", d.lnK},           {"level", d.level},
-        {"t", d.t},         {"seN", d.seN},   {"seLnK", d.seLnK},       {"correlation", d.correlation},
-        {"sumOfSquares", d.sumOfSquares},     {"residualSd", d.residualSd}};
-    for (const auto& [name, value] : values) {
-      Key(w, name);
-      Real(w, value);
-    }
-    WriteInterval(w, "profileN", d.profileN);
-    WriteInterval(w, "profileK", d.profileK);
-    if (d.asymptotic) {
-      WriteInterval(w, "asymptoticN", d.asymptoticN);
-      WriteInterval(w, "asymptoticK", d.asymptoticK);
-    }
-    Key(w, "iterations");
-    w.Int(d.iterations);
-    Key(w, "converged");
-    w.Bool(d.converged);
-    Key(w, "nAtBound");
-    w.Bool(d.nAtBound);
-    Key(w, "identifiable");
-    w.Bool(d.identifiable);
-  }
-  w.EndObject();
 }
 
 template <class JsonWriter>
@@ -406,7 +268,7 @@ void WriteRun(JsonWriter& w, const RunRecord& record) {
     Text(w, record.readError);
   }
   if (record.results) WriteMethods(w, record);
-  WriteDirect(w, record);
+  WriteFits(w, record);
   WriteWarnings(w, record);
   w.EndObject();
 }

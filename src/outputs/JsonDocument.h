@@ -7,16 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "service/Batch.h"
+#include "results/RunRecord.h"
+#include "results/ValueText.h"
 #include "outputs/InputOrder.h"
 
 namespace orvalen {
 
 // Raised whenever the document's layout changes in a way a reader must know of.
 constexpr int kJsonSchemaVersion = 1;
-
-// The names of the five methods, as their check boxes read.
-extern const char* const kMethodNames[5];
 
 // The document of the runs, in the order given, with a line end at its close.
 std::string RunsJson(const std::vector<RunRecord>& runs, const RunSettings& settings,
@@ -46,9 +44,5 @@ class JsonLinesWriter {
   RunSettings settings_;
   std::string programVersion_;
 };
-
-// An extended value as JSON number text: 21 significant digits; "null" for a NaN or an infinity, which
-// JSON has no number for.
-std::string JsonNumberText(Extended x);
 
 }  // namespace orvalen

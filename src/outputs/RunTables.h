@@ -9,36 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "service/Batch.h"
+#include "results/RunRecord.h"
 #include "outputs/InputOrder.h"
 
 namespace orvalen {
 
-// The status words of the tables, one fixed list. A run is finished, refused (the grid, before set-up),
-// setup failed, abandoned (an error stopped it) or unreadable (its files could not be read back); an
-// analysis of a finished run succeeded, failed (it ran and found no result) or was not run; an analysis
-// of a run that did not finish carries the run's word.
-extern const char* const kStatusWords[8];
-
-// What one analysis of one run gave, as the tables show it. An absent value is an empty cell.
-struct AnalysisResult {
-  int method = 0;        // 1 to 5
-  std::string status;    // a word of kStatusWords
-  std::string message;   // the method's failure message, or the run's last message when it did not finish
-  std::string errorMeasure;  // "ECM", "EAM", or empty (Method 5)
-  // Methods 1 to 4: the best candidate (the first of the ranking) with its K-inf and K-sup as the K
-  // interval; n-low and n-high, K-low and K-high of Methods 1 and 4 are the ranges over every accepted
-  // candidate. Method 5: the bootstrap means, standard errors and intervals.
-  std::optional<Extended> n, nLow, nHigh, nSE, K, KLow, KHigh, KSE, KRangeLow, KRangeHigh, error, R2;
-  std::optional<Extended> points;    // the data used by the best candidate, u + 1
-  std::optional<size_t> accepted;    // accepted candidates (Methods 1 to 4) or replicates (Method 5)
-};
-// `method` 1 to 5, or 6 for the direct fit (its profile intervals; an end the data do not bound is an
-// empty cell, and the message says so; its error measure is the residual standard deviation "SD").
-AnalysisResult AnalysisOf(const RunRecord& run, int method);
-// The analyses the tables show, numbered from 1: Methods 1 to 5, then the direct fit.
-constexpr int kTableMethods = 5;
-constexpr int kTableAnalyses = 6;
+// The status words and the run's own word are those of the summaries (results/Summary.h).
 
 // A column of a table: its header and its cell in a row.
 template <class Row>
@@ -91,14 +67,9 @@ std::string CandidatesCsv(const std::vector<RunRecord>& runs);
 std::string ReplicatesCsv(const std::vector<RunRecord>& runs);
 std::string CurvesCsv(const std::vector<RunRecord>& runs);
 
-// The points of the isotherm that the curves table gives for each fit.
-constexpr int kCurveIntervals = 200;
-
 // A field quoted when it holds a comma, a quote or a line end.
 std::string CsvField(const std::string& text);
 // A table line of the fields, with its line end.
 std::string CsvRow(const std::vector<std::string>& fields);
-// An extended value as a cell: 21 significant digits; empty for a NaN or an infinity.
-std::string CsvNumber(Extended x);
 
 }  // namespace orvalen

@@ -1,71 +1,68 @@
-#include <charconv>
-#include <cmath>
-
 #include "results/FitFile.h"
+
 #include "results/ValueText.h"
 
 namespace orvalen::fit {
-
-std::string FormatNumber(double x) {
-  if (std::isnan(x)) return "NaN";
-  if (std::isinf(x)) return x > 0 ? "infinity" : "-infinity";
-  char buffer[32];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 6).ptr;
-  std::string text(buffer, end);
-  for (char& c : text)
-    if (c == 'e') c = 'E';
-  return text;
-}
-
 namespace {
 
 const char* const kLineEnd = "\r\n";
 
-std::string LowEnd(const IntervalEnd& end, bool ofN) {
-  if (!end.open) return FormatNumber(end.value);
-  return ofN ? FormatNumber(end.value) + " (open: the bound of n)" : "open (no lower end)";
+// An end the data do not bound is never printed as a measured number: at a bound of the parameter it is
+// that bound, said to be open; without a bound there is no end.
+std::string EndText(const IntervalEnd& end, const models::Parameter& parameter, bool low) {
+  if (!end.open) return FitNumber(end.value);
+  if (parameter.Bounded()) return FitNumber(end.value) + " (open: the bound of " + parameter.text + ")";
+  return low ? "open (no lower end)" : "open (no upper end)";
 }
 
-std::string HighEnd(const IntervalEnd& end, bool ofN) {
-  if (!end.open) return FormatNumber(end.value);
-  return ofN ? FormatNumber(end.value) + " (open: the bound of n)" : "open (no upper end)";
-}
-
-std::string IntervalText(const Interval& interval, bool ofN) {
-  return LowEnd(interval.low, ofN) + " to " + HighEnd(interval.high, ofN);
+std::string IntervalText(const Interval& interval, const models::Parameter& parameter) {
+  return EndText(interval.low, parameter, true) + " to " + EndText(interval.high, parameter, false);
 }
 
 }  // namespace
 
-std::string FitFileText(const DirectFitResult& result, std::span<const Warning> warnings) {
+std::string FitSectionText(const AnalysisInfo& info, const FitResult& result) {
   std::string text;
   auto line = [&text](const std::string& s) { text += s + kLineEnd; };
-  line("Direct fit of the isotherm: ln [E]_b against the model's bound amount at each [E]_f");
+  line(info.fitTitle);
   line("Points used: " + std::to_string(result.pointsUsed) + " of " + std::to_string(result.pairs));
-  if (result.fitted) {
-    const std::string level = FormatNumber(100.0 * result.level) + " %";
-    line("n: " + FormatNumber(result.n));
-    line("K: " + FormatNumber(result.K));
-    line("Profile interval of n (" + level + "): " + IntervalText(result.profileN, true));
-    line("Profile interval of K (" + level + "): " + IntervalText(result.profileK, false));
-    if (result.asymptotic) {
-      line("Asymptotic interval of n (" + level + "): " + IntervalText(result.asymptoticN, true));
-      line("Asymptotic interval of K (" + level + "): " + IntervalText(result.asymptoticK, false));
-    } else {
-      line("Asymptotic intervals: none (singular Jacobian)");
-    }
-    if (result.bootstrapped) {
-      const std::string resamples = level + ", " + std::to_string(result.bootstrapReplicates) + " resamples";
-      line("Bootstrap interval of n (" + resamples + "): " + IntervalText(result.bootstrapN, true));
-      line("Bootstrap interval of K (" + resamples + "): " + IntervalText(result.bootstrapK, false));
-    }
-    line("Residual standard deviation of ln [E]_b: " + FormatNumber(result.residualSd));
-    line("Iterations: " + std::to_string(result.iterations) + (result.converged ? "" : " (not converged)"));
-  } else {
+  if (!result.fitted) {
     line("No fit");
+    return text;
   }
-  if (warnings.empty()) line("Warnings: none");
-  for (const Warning& warning : warnings) line("Warning " + warning.code + ": " + warning.text);
+  const auto parameters = result.model->Parameters();
+  const auto order = result.model->ReadingOrder();
+  const auto each = [&](const std::string& before, auto rest) {
+    for (std::size_t j : order) line(before + parameters[j].text + rest(j));
+  };
+  const std::string level = FitNumber(100.0 * result.level) + " %";
+  for (std::size_t j : order) line(std::string(parameters[j].text) + ": " + FitNumber(result.estimates[j].value));
+  each("Profile interval of ", [&](std::size_t j) {
+    return " (" + level + "): " + IntervalText(result.estimates[j].profile, parameters[j]);
+  });
+  if (result.asymptotic) {
+    each("Asymptotic interval of ", [&](std::size_t j) {
+      return " (" + level + "): " + IntervalText(result.estimates[j].asymptotic, parameters[j]);
+    });
+  } else {
+    line("Asymptotic intervals: none (singular Jacobian)");
+  }
+  if (result.bootstrapped) {
+    const std::string resamples = level + ", " + std::to_string(result.bootstrapReplicates) + " resamples";
+    each("Bootstrap interval of ", [&](std::size_t j) {
+      return " (" + resamples + "): " + IntervalText(result.estimates[j].bootstrap, parameters[j]);
+    });
+  }
+  line("Residual standard deviation of ln [E]_b: " + FitNumber(result.residualSd));
+  line("Iterations: " + std::to_string(result.iterations) + (result.converged ? "" : " (not converged)"));
+  return text;
+}
+
+std::string FitFileText(std::span<const AnalysisSummary* const> fits, std::span<const Warning> warnings) {
+  std::string text;
+  for (const AnalysisSummary* s : fits) text += FitSectionText(*s->info, *s->fit);
+  if (warnings.empty()) text += std::string("Warnings: none") + kLineEnd;
+  for (const Warning& warning : warnings) text += "Warning " + warning.code + ": " + warning.text + kLineEnd;
   return text;
 }
 

@@ -1,15 +1,18 @@
 #pragma once
-// <base>.FIT, the file of the analyses beyond the grid methods, as text.
+// <base>.FIT, the file of the fits beyond the grid methods: one section per fit that ran, in the
+// registry's order, then every warning of the run once, last. CR LF lines, numbers with 6 significant
+// digits.
 #include <span>
 #include <string>
 
-#include "analyses/direct/DirectFit.h"
+#include "results/Summary.h"
 #include "results/Warnings.h"
 
 namespace orvalen::fit {
 
-// The text of <base>.FIT: the estimates, the two intervals, the diagnostics, then `warnings` (every
-// warning of the run, the fit's own among them), in CR LF lines.
-std::string FitFileText(const DirectFitResult& result, std::span<const Warning> warnings);
+// One fit's section: its title, the points used, each estimate, its intervals and diagnostics.
+std::string FitSectionText(const AnalysisInfo& info, const FitResult& result);
+// The whole file: the sections of `fits` (summaries that hold a fit), then `warnings`.
+std::string FitFileText(std::span<const AnalysisSummary* const> fits, std::span<const Warning> warnings);
 
 }  // namespace orvalen::fit

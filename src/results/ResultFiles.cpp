@@ -25,6 +25,12 @@ const CandidateLayout& LayoutOfMethod(int method) {
   return kLayouts[method - 1];
 }
 
+std::optional<uint16_t> CandidateLayout::Field(std::string_view name) const {
+  for (size_t f = 0; f < fields.size(); ++f)
+    if (name == fields[f]) return static_cast<uint16_t>(f);
+  return std::nullopt;
+}
+
 namespace {
 
 [[noreturn]] void Refuse(const std::string& path, const std::string& why) { throw FileError(path + ": " + why); }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "grid/methods/Bootstrap.h"
@@ -24,6 +25,8 @@ struct CandidateLayout {
   uint16_t kField;                   // the field of the estimate K
   bool hasRanges;                    // a trailer n-low, n-high, K-low, K-high follows the groups
   uint16_t Stride() const { return static_cast<uint16_t>(fields.size()); }
+  // The place of a field in the group by its name ("K-inf"), when the method stores it.
+  std::optional<uint16_t> Field(std::string_view name) const;
 };
 // The layout of Method 1 to 4.
 const CandidateLayout& LayoutOfMethod(int method);

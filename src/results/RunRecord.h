@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "analyses/direct/DirectFit.h"
+#include "analyses/engine/FitResult.h"
 #include "grid/data/DataSetup.h"
 #include "platform/RunProgress.h"
 #include "platform/RunSettings.h"
+#include "results/Analysis.h"
 #include "results/ResultFiles.h"
+#include "results/Summary.h"
 #include "results/Warnings.h"
 
 namespace orvalen {
@@ -33,9 +35,9 @@ struct RunRequest {
   std::optional<uint32_t> seed;                      // the bootstrap's starting state; the clock otherwise
   unsigned threads = 0;                              // threads for the methods (0: all of the pool's)
   ThreadPool* pool = nullptr;                        // the threads to compute on; the process's when null
-  bool directFit = false;      // the sixth analysis, the direct fit of the isotherm (made by the front ends'
-                               // runs, see export/RunAnalysis.h), written to <base>.FIT
-  double directLevel = 0.95;   // the confidence level of the direct fit's intervals
+  std::string fits;         // the digits of the fits asked for beyond the grid methods ("6": the direct fit),
+                            // made by the service after the methods (service/RunAnalysis.h)
+  double fitLevel = 0.95;   // the confidence level of the fits' intervals
   RunProgress* progress = nullptr;  // how far the run has come, for a progress line; none when null
 };
 
@@ -60,9 +62,17 @@ struct ShownMessage {
   std::string detail;
 };
 
+// A fit beyond the grid methods, as it ran.
+struct FitOutcome {
+  const AnalysisInfo* info;
+  fit::FitResult result;
+};
+
 struct RunAnalysis {
-  std::optional<fit::DirectFitResult> direct;  // when the run asked for the direct fit
-  std::vector<fit::Warning> warnings;          // every warning of the run, in a fixed order
+  std::vector<FitOutcome> fits;        // the fits asked for, in the registry's order
+  std::vector<fit::Warning> warnings;  // every warning of the run, in a fixed order
+  // The fit of this analysis, or null when it did not run.
+  const fit::FitResult* FitOf(const AnalysisInfo& info) const;
 };
 
 // One run and what it left.
@@ -74,7 +84,8 @@ struct RunRecord {
   std::optional<DataSet> asRead;      // the data file's values as the run's set-up read them
   std::optional<RunResults> results;  // this run's files, read back before they were committed
   std::string readError;              // why the results could not be read back
-  RunAnalysis analysis;               // the direct fit (when asked for) and the run's warnings
+  RunAnalysis analysis;               // the fits asked for and the run's warnings
+  std::vector<AnalysisSummary> summaries;  // one per analysis of the registry, in its order
 };
 
 }  // namespace orvalen

@@ -1,10 +1,26 @@
 #pragma once
-// Numbers of the direct fit as text: 6 significant digits, locale-free.
+// Every style in which a value of a run becomes text, each in one place. The report's own style is the
+// legacy one (grid/report/Format.h, FormatReal); all the others are here.
 #include <string>
 
-namespace orvalen::fit {
+#include "platform/Extended.h"
 
-// 6 significant digits, shortest of fixed and scientific ("4.51234", "123457", "1.23457E+07").
-std::string FormatNumber(double x);
+namespace orvalen {
 
-}  // namespace orvalen::fit
+// JSON: 21 significant digits, which read back as the same 80-bit value; "null" for a NaN or an infinity,
+// which JSON has no number for. (The fits' doubles go through the JSON writer's own shortest form.)
+std::string JsonNumberText(Extended x);
+// A cell of the tables of runs: 21 significant digits; empty for a NaN or an infinity.
+std::string CsvNumber(Extended x);
+// A record of a binary file as a table shows it: 21 significant digits, whatever the value ("inf" and
+// "nan" spelt out, since a result file may hold them and a dump must show what is there).
+std::string RecordNumber(Extended x);
+// The window's results pane and the figures: n and error measures with 4 significant digits, K always in
+// scientific form with 4 ("1.994E5").
+std::string WindowNumberOfN(Extended n);
+std::string WindowNumberOfK(Extended K);
+// <base>.FIT and the warnings: 6 significant digits, shortest of fixed and scientific ("4.51234",
+// "123457", "1.23457E+07"), "NaN" and "infinity" spelt out.
+std::string FitNumber(double x);
+
+}  // namespace orvalen

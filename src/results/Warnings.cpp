@@ -1,7 +1,9 @@
 #include "results/Warnings.h"
 
+#include <cctype>
 #include <cmath>
 
+#include "grid/methods/Bootstrap.h"
 #include "results/ValueText.h"
 
 namespace orvalen::fit {
@@ -25,7 +27,7 @@ std::optional<Warning> GridUpperExtremeWarning(int method, double bestN, int upp
 
 std::optional<Warning> BootstrapAttemptLimitWarning(uint32_t replicatesObtained, uint32_t replicationsAsked) {
   if (replicatesObtained >= replicationsAsked) return std::nullopt;
-  return Warning{kBootstrapAttemptLimit, "Method 5: the bootstrap stopped at its limit of 5001 attempts with " +
+  return Warning{kBootstrapAttemptLimit, "Method 5: the bootstrap stopped at its limit of " + std::to_string(kBootstrapMaxAttempts) + " attempts with " +
                                              std::to_string(replicatesObtained) + " of the " +
                                              std::to_string(replicationsAsked) +
                                              " replications asked for; its summary rests on fewer replicates."};
@@ -42,38 +44,68 @@ std::optional<Warning> EveryMethodFailedWarning(std::span<const bool> selected, 
   return Warning{kEveryMethodFailed, "Every method that ran failed: none of Methods 1 to 5 gives an estimate of n and K from these data."};
 }
 
-Warning FitTooFewPointsWarning(std::size_t pointsUsable, std::size_t pairs) {
-  return Warning{kFitTooFewPoints, "Direct fit: only " + std::to_string(pointsUsable) + " of the " +
-                                       std::to_string(pairs) +
-                                       " pairs have [E]_b and [E]_f above zero; fitting n and K needs at "
-                                       "least 3, so there is no direct fit."};
+namespace {
+
+// The parameters of a fit's model as a list for people: "n and K", "n, K and ω".
+std::string ParameterList(const FitResult& fit) {
+  const auto parameters = fit.model->Parameters();
+  const auto order = fit.model->ReadingOrder();
+  std::string list;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i > 0) list += i + 1 == order.size() ? " and " : ", ";
+    list += parameters[order[i]].text;
+  }
+  return list;
 }
 
-Warning FitNAtBoundWarning(double bound) {
-  return Warning{kFitNAtBound, "Direct fit: n lies at its bound " + FormatNumber(bound) +
-                                   " (n is kept within 1 to 100); the data do not fix n inside that range."};
+std::string Lowered(const char* label) {
+  std::string text = label;
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
 }
 
-Warning FitNotIdentifiableWarning() {
+}  // namespace
+
+Warning FitTooFewPointsWarning(const char* label, const FitResult& fit) {
+  return Warning{kFitTooFewPoints, std::string(label) + ": only " + std::to_string(fit.pointsUsed) + " of the " +
+                                       std::to_string(fit.pairs) + " pairs have [E]_b and [E]_f above zero; fitting " +
+                                       ParameterList(fit) + " needs at least " +
+                                       std::to_string(fit.model->Parameters().size() + 1) + ", so there is no " +
+                                       Lowered(label) + "."};
+}
+
+Warning FitAtBoundWarning(const char* label, const models::Parameter& parameter, double bound) {
+  const std::string text = parameter.text;
+  return Warning{std::string("fit-") + parameter.key + "-at-bound",
+                 std::string(label) + ": " + text + " lies at its bound " + FitNumber(bound) + " (" + text +
+                     " is kept within " + FitNumber(parameter.low) + " to " + FitNumber(parameter.high) +
+                     "); the data do not fix " + text + " inside that range."};
+}
+
+Warning FitNotIdentifiableWarning(const char* label, const FitResult& fit) {
   return Warning{kFitNotIdentifiable,
-                 "Direct fit: the data cannot tell n and K apart (the Jacobian is singular, as when every "
-                 "point has the same binding density); no asymptotic interval is given."};
+                 std::string(label) + ": the data cannot tell " + ParameterList(fit) +
+                     " apart (the Jacobian is singular, as when every point has the same binding density); no "
+                     "asymptotic interval is given."};
 }
 
-Warning FitNotConvergedWarning(int iterations) {
-  return Warning{kFitNotConverged, "Direct fit: the fit did not converge in " + std::to_string(iterations) +
+Warning FitNotConvergedWarning(const char* label, int iterations) {
+  return Warning{kFitNotConverged, std::string(label) + ": the fit did not converge in " +
+                                       std::to_string(iterations) +
                                        " iterations; the estimates are the best values found."};
 }
 
-std::vector<Warning> FitWarnings(const DirectFitResult& fit) {
+std::vector<Warning> FitWarnings(const char* label, const FitResult& fit) {
   std::vector<Warning> warnings;
   if (!fit.fitted) {
-    warnings.push_back(FitTooFewPointsWarning(fit.pointsUsed, fit.pairs));
+    warnings.push_back(FitTooFewPointsWarning(label, fit));
     return warnings;
   }
-  if (fit.nAtBound) warnings.push_back(FitNAtBoundWarning(fit.n));
-  if (!fit.identifiable) warnings.push_back(FitNotIdentifiableWarning());
-  if (!fit.converged) warnings.push_back(FitNotConvergedWarning(fit.iterations));
+  const auto parameters = fit.model->Parameters();
+  for (std::size_t j : fit.model->ReadingOrder())
+    if (fit.estimates[j].atBound) warnings.push_back(FitAtBoundWarning(label, parameters[j], fit.estimates[j].value));
+  if (!fit.identifiable) warnings.push_back(FitNotIdentifiableWarning(label, fit));
+  if (!fit.converged) warnings.push_back(FitNotConvergedWarning(label, fit.iterations));
   return warnings;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analyses/direct/DirectFit.h"
+#include "analyses/engine/FitResult.h"
 
 namespace orvalen::fit {
 
@@ -21,7 +21,7 @@ extern const char* const kGridUpperExtreme;
 extern const char* const kBootstrapAttemptLimit;
 extern const char* const kEveryMethodFailed;
 extern const char* const kFitTooFewPoints;
-extern const char* const kFitNAtBound;
+extern const char* const kFitNAtBound;  // the code of n at its bound; each parameter has its own
 extern const char* const kFitNotIdentifiable;
 extern const char* const kFitNotConverged;
 
@@ -30,19 +30,19 @@ extern const char* const kFitNotConverged;
 // below the integer, so "at the extreme" means within half a step of it).
 std::optional<Warning> GridUpperExtremeWarning(int method, double bestN, int upperExtreme,
                                                double partitionStep);
-// The bootstrap stopped at its limit of 5001 attempts with fewer successful replicates than asked for.
+// The bootstrap stopped at its limit of attempts (kBootstrapMaxAttempts) with fewer successful replicates than asked for.
 // Empty when it obtained them all.
 std::optional<Warning> BootstrapAttemptLimitWarning(uint32_t replicatesObtained, uint32_t replicationsAsked);
 // No selected method produced a result. `selected` and `succeeded` run in parallel, one entry per method.
 // Empty when some selected method succeeded or none was selected.
 std::optional<Warning> EveryMethodFailedWarning(std::span<const bool> selected, std::span<const bool> succeeded);
 
-// The direct fit's own warnings, and all of them for one fit in their fixed order: too few points, n at
-// its bound, not identifiable, not converged.
-Warning FitTooFewPointsWarning(std::size_t pointsUsable, std::size_t pairs);
-Warning FitNAtBoundWarning(double bound);
-Warning FitNotIdentifiableWarning();
-Warning FitNotConvergedWarning(int iterations);
-std::vector<Warning> FitWarnings(const DirectFitResult& fit);
+// The warnings of a fit (`label` names its analysis: "Direct fit"), in their fixed order: too few points,
+// a parameter at its bound (each, in reading order), not identifiable, not converged.
+Warning FitTooFewPointsWarning(const char* label, const FitResult& fit);
+Warning FitAtBoundWarning(const char* label, const models::Parameter& parameter, double bound);
+Warning FitNotIdentifiableWarning(const char* label, const FitResult& fit);
+Warning FitNotConvergedWarning(const char* label, int iterations);
+std::vector<Warning> FitWarnings(const char* label, const FitResult& fit);
 
 }  // namespace orvalen::fit

@@ -13,6 +13,7 @@
 #include "grid/settings/SettingsText.h"
 #include "platform/FileError.h"
 #include "platform/ThreadPool.h"
+#include "service/Registry.h"
 
 namespace orvalen {
 namespace {
@@ -29,11 +30,8 @@ BeforeCommit ReadBackInto(RunRecord& record, const RunSettings& settings) {
       record.readError = error.what();
     }
     if (!report.asRead) return;
-    fit::FitOptions options;
-    options.level = record.request.directLevel;
-    record.analysis = AnalyseRun(staged, record.request.directFit, options, record.request.upperExtreme, settings,
-                                 record.request.methods, report.succeeded, *report.asRead,
-                                 record.results ? &*record.results : nullptr);
+    record.report = report;
+    AnalyseRun(staged, record, settings, *report.asRead);
   };
 }
 
@@ -44,6 +42,7 @@ RunRecord Abandoned(const BatchJob& job, const std::string& what) {
   record.request = job.request;
   record.report.outcome = RunOutcome::Abandoned;
   record.messages.push_back({what, ""});
+  record.summaries = SummariseRun(record, AnalysisInfos());
   return record;
 }
 
@@ -69,6 +68,9 @@ RunRecord RunJob(const BatchJob& job, const RunSettings& settings, MessageSink* 
     record.readError.clear();
     record.analysis = {};
   }
+  // A run that ended before its analyses, or did not finish, is summarised by its outcome.
+  if (record.report.outcome != RunOutcome::Finished || record.summaries.empty())
+    record.summaries = SummariseRun(record, AnalysisInfos());
   if (readResults) {
     record.asRead = std::move(record.report.asRead);
   } else if (!record.readError.empty()) {
@@ -90,7 +92,8 @@ std::vector<RunRecord> RunBatch(const std::vector<BatchJob>& jobs, const RunSett
     if (keepResults) return;
     records[i].results.reset();
     records[i].asRead.reset();
-    records[i].analysis.direct.reset();
+    records[i].analysis.fits.clear();
+    records[i].summaries.clear();
   };
   const auto runOne = [&](size_t i) {
     try {

@@ -6,6 +6,8 @@
 
 #include "platform/FileError.h"
 #include "platform/RecordFile.h"
+#include "results/FitFile.h"
+#include "service/Registry.h"
 
 namespace orvalen {
 
@@ -14,26 +16,31 @@ const char* const kFitFileNotWritten = "fit-file-not-written";
 
 namespace {
 
-// The best n of each grid method that produced results: the first candidate of its ranking for
-// Methods 1 to 4, the mean of the replicates for Method 5.
-std::array<std::optional<double>, 5> BestN(const RunResults& results) {
-  std::array<std::optional<double>, 5> best;
-  for (int m = 0; m < 4; ++m) {
-    const auto& method = results.candidates[static_cast<size_t>(m)];
-    if (!method || method->ranking.empty()) continue;
-    const Values& first = method->file.candidates[method->ranking.front()];
-    best[static_cast<size_t>(m)] = static_cast<double>(first[0]);
-  }
-  if (results.bootstrap) best[4] = static_cast<double>(results.bootstrap->summary.mean[0]);
-  return best;
-}
-
 void AddWarning(std::vector<fit::Warning>& warnings, std::optional<fit::Warning> warning) {
   if (warning) warnings.push_back(std::move(*warning));
 }
 
-// Writes the direct fit's file among the staged files. A file cut short is removed, so that the commit
-// erases an older <base>.FIT rather than keep one that describes other results.
+// The warnings of the grid methods' results: a best n at the grid's upper extreme (Methods 1 to 4 on
+// their best candidate, Method 5 on its mean), a bootstrap stopped at its limit, every method failing.
+void AddGridWarnings(const RunRecord& record, const RunSettings& settings, std::vector<fit::Warning>& warnings) {
+  if (record.results) {
+    for (const AnalysisSummary& s : record.summaries) {
+      const SummaryEstimate* n = s.info->kind == AnalysisKind::GridMethod ? s.Estimate("n") : nullptr;
+      if (n != nullptr)
+        AddWarning(warnings, fit::GridUpperExtremeWarning(s.info->method, static_cast<double>(n->value),
+                                                          record.request.upperExtreme,
+                                                          static_cast<double>(settings.PartitionStep)));
+    }
+    if (record.results->bootstrap)
+      AddWarning(warnings, fit::BootstrapAttemptLimitWarning(
+                               static_cast<uint32_t>(record.results->bootstrap->replicates.size()),
+                               settings.BootstrapReplications));
+  }
+  AddWarning(warnings, fit::EveryMethodFailedWarning(record.request.methods, record.report.succeeded));
+}
+
+// Writes the fits' file among the staged files. A file cut short is removed, so that the commit erases
+// an older <base>.FIT rather than keep one that describes other results.
 std::optional<fit::Warning> WriteFitFile(const RunFiles& staged, const std::string& text) {
   const std::string path = staged.Path(kFitExtension);
   try {
@@ -63,29 +70,23 @@ fit::FitInput FitInputOf(const DataSet& asRead) {
                            std::span<const Extended>(asRead.Y.data(), pairs));
 }
 
-RunAnalysis AnalyseRun(const RunFiles& staged, bool directFit, const fit::FitOptions& options,
-                       int upperExtreme, const RunSettings& settings, const std::array<bool, 5>& selected,
-                       const std::array<bool, 5>& succeeded, const DataSet& asRead, const RunResults* results) {
-  RunAnalysis analysis;
-  if (results != nullptr) {
-    const auto best = BestN(*results);
-    for (int m = 0; m < 5; ++m)
-      if (best[static_cast<size_t>(m)])
-        AddWarning(analysis.warnings,
-                   fit::GridUpperExtremeWarning(m + 1, *best[static_cast<size_t>(m)], upperExtreme,
-                                                static_cast<double>(settings.PartitionStep)));
-    if (results->bootstrap)
-      AddWarning(analysis.warnings,
-                 fit::BootstrapAttemptLimitWarning(static_cast<uint32_t>(results->bootstrap->replicates.size()),
-                                                   settings.BootstrapReplications));
-  }
-  AddWarning(analysis.warnings, fit::EveryMethodFailedWarning(selected, succeeded));
-  if (!directFit) return analysis;
+void AnalyseRun(const RunFiles& staged, RunRecord& record, const RunSettings& settings, const DataSet& asRead) {
+  RunAnalysis& analysis = record.analysis;
+  analysis = {};
+  for (const Analysis& a : Analyses())
+    if (a.fit != nullptr && record.request.fits.find(a.info.digit) != std::string::npos)
+      analysis.fits.push_back({&a.info, a.fit(asRead, record.request.fitLevel)});
+  record.summaries = SummariseRun(record, AnalysisInfos());
 
-  analysis.direct = fit::FitIsotherm(FitInputOf(asRead), options);
-  for (const fit::Warning& warning : fit::FitWarnings(*analysis.direct)) analysis.warnings.push_back(warning);
-  AddWarning(analysis.warnings, WriteFitFile(staged, fit::FitFileText(*analysis.direct, analysis.warnings)));
-  return analysis;
+  AddGridWarnings(record, settings, analysis.warnings);
+  std::vector<const AnalysisSummary*> fits;
+  for (const AnalysisSummary& s : record.summaries) {
+    if (!s.fit) continue;
+    fits.push_back(&s);
+    for (fit::Warning& warning : fit::FitWarnings(s.info->label, *s.fit)) analysis.warnings.push_back(std::move(warning));
+  }
+  if (fits.empty()) return;
+  AddWarning(analysis.warnings, WriteFitFile(staged, fit::FitFileText(fits, analysis.warnings)));
 }
 
 }  // namespace orvalen

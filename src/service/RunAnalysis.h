@@ -1,34 +1,25 @@
 #pragma once
-// What a run adds to the legacy methods: the direct fit of the isotherm (the sixth analysis, written to
-// <base>.FIT) and the run's warnings. Both are made from what the run hands back (the data as set-up read
-// them and the results read from the run's own files), before the commit, and never change a legacy file,
-// message or exit: a direct fit that fails, or whose file cannot be written, is a warning.
-#include <optional>
-#include <string>
-#include <vector>
-
-#include "service/RunSequence.h"
-#include "grid/data/DataSetup.h"
-#include "results/ResultFiles.h"
+// What a run adds to the grid methods: the fits asked for (each written as a section of <base>.FIT),
+// the summaries of every analysis and the run's warnings. All are made from what the run hands back (the
+// data as set-up read them and the results read from the run's own files) before the commit, and never
+// change a legacy file, message or exit: a fit that fails, or whose file cannot be written, is a warning.
 #include "analyses/direct/DirectFit.h"
-#include "results/FitFile.h"
-#include "results/Warnings.h"
+#include "grid/data/DataSetup.h"
+#include "results/RunRecord.h"
 
 namespace orvalen {
 
-// The extension of the direct fit's file.
+// The extension of the fits' file.
 extern const char* const kFitExtension;  // ".FIT"
-// The code of the warning that the direct fit's file could not be written.
+// The code of the warning that the fits' file could not be written.
 extern const char* const kFitFileNotWritten;
 
+// Makes the fits `record.request` asks for from `asRead`, the summaries of every analysis of the
+// registry (from the record's results, which may be absent when they could not be read back) and the
+// run's warnings, into the record, and writes <base>.FIT among the run's staged files when a fit ran.
+void AnalyseRun(const RunFiles& staged, RunRecord& record, const RunSettings& settings, const DataSet& asRead);
 
-// Fits the isotherm (when directFit), gathers the warnings of the legacy results, and writes <base>.FIT
-// among the run's staged files. `results` may be absent when they could not be read back.
-RunAnalysis AnalyseRun(const RunFiles& staged, bool directFit, const fit::FitOptions& options,
-                       int upperExtreme, const RunSettings& settings, const std::array<bool, 5>& selected,
-                       const std::array<bool, 5>& succeeded, const DataSet& asRead, const RunResults* results);
-
-// The fit's input from the data as set-up read them.
+// The direct fit's input from the data as set-up read them.
 fit::FitInput FitInputOf(const DataSet& asRead);
 
 }  // namespace orvalen

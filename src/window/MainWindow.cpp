@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "grid/settings/SettingsText.h"
+#include "service/Registry.h"
 #include "window/AboutWindow.h"
 #include "window/MethodWindow.h"
 #include "window/RepeatCommand.h"
@@ -321,7 +322,14 @@ std::array<bool, 5> TForm1::SelectedMethods() const {
   return form2_ != nullptr ? form2_->SelectedMethods() : std::array<bool, 5>{true, true, true, true, true};
 }
 
-bool TForm1::DirectFitSelected() const { return form2_ == nullptr || form2_->DirectFitSelected(); }
+std::string TForm1::SelectedFits() const {
+  if (form2_ != nullptr) return form2_->SelectedFits();
+  // Without the method window every fit is selected, as every box starts checked.
+  std::string digits;
+  for (const orvalen::Analysis& a : orvalen::Analyses())
+    if (a.info.kind == orvalen::AnalysisKind::Fit) digits += a.info.digit;
+  return digits;
+}
 
 void TForm1::CheckInputs() {
   if (!lastRun_) return;
@@ -335,7 +343,7 @@ void TForm1::CheckInputs() {
       s.TBootstrap.ToExtended() == r.TBootstrap.ToExtended() && s.UnitPartitions == r.UnitPartitions &&
       s.PartitionStep == r.PartitionStep && s.BootstrapReplications == r.BootstrapReplications;
   const bool previous = !(sameSettings && run.dataFile == dataFile_ && run.upperExtreme == upperExtreme_ &&
-                          run.methods == SelectedMethods() && run.directFit == DirectFitSelected());
+                          run.methods == SelectedMethods() && run.fits == SelectedFits());
   if (previous == previousRun_) return;
   previousRun_ = previous;
   RepeatLabel->setText(previous ? QStringLiteral("Previous run, repeat in a shell:")
@@ -354,13 +362,13 @@ void TForm1::Ejecutar1Click() {
     job.request.files = files_;
     job.request.upperExtreme = upperExtreme_;
     job.request.methods = SelectedMethods();
-    job.request.directFit = DirectFitSelected();
+    job.request.fits = SelectedFits();
     orvalen::RunRecord record;
     {
       const WaitCursor wait;
       record = orvalen::RunJob(job, settings_, sink_, true);
     }
-    lastRun_ = RunInputs{dataFile_, upperExtreme_, job.request.methods, job.request.directFit, settings_};
+    lastRun_ = RunInputs{dataFile_, upperExtreme_, job.request.methods, job.request.fits, settings_};
     previousRun_ = true;  // so that the check below shows the line as this run's
     ShowRepeatCommand(job.request, record.report);
     CheckInputs();

@@ -118,7 +118,7 @@ class TForm1 : public QMainWindow {
   void ShowRepeatCommand(const orvalen::RunRequest& request, const orvalen::RunReport& report);
   void RememberFolder(const QString& path);
   std::array<bool, 5> SelectedMethods() const;
-  bool DirectFitSelected() const;
+  std::string SelectedFits() const;
 
   orvalen::RunSettings& settings_;
   orvalen::RunFiles files_;
@@ -129,7 +129,7 @@ class TForm1 : public QMainWindow {
     std::string dataFile;
     int32_t upperExtreme;
     std::array<bool, 5> methods;
-    bool directFit;
+    std::string fits;
     orvalen::RunSettings settings;
   };
   std::optional<RunInputs> lastRun_;

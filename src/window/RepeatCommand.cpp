@@ -1,5 +1,7 @@
 #include "window/RepeatCommand.h"
 
+#include "service/Registry.h"
+
 #include "grid/settings/SettingsText.h"
 
 namespace orvalen {
@@ -53,10 +55,7 @@ std::string RepeatCommand(const std::string& dataFile, const RunRequest& request
                           const std::string& program) {
   const RunSettings defaults = DefaultSettings();
   std::string command = ShellQuote(program) + " -u " + std::to_string(request.upperExtreme) + " -m ";
-  std::string methods;
-  for (size_t k = 0; k < request.methods.size(); ++k)
-    if (request.methods[k]) methods += static_cast<char>('1' + k);
-  if (request.directFit) methods += '6';
+  const std::string methods = SelectedDigits(request);
   command += methods.empty() ? "none" : methods;
 
   const auto sameWhole = [](auto a, auto b) { return a == b; };

@@ -14,17 +14,16 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "figures/ResultPlots.h"
 
 namespace orvalen {
 namespace {
 
-QString Interval(const std::optional<std::pair<Extended, Extended>>& interval, QString (*text)(Extended)) {
-  if (!interval) return {};
-  return QStringLiteral("%1–%2").arg(text(interval->first), text(interval->second));
-}
+QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 QString Points(Extended x) { return QString::number(static_cast<long long>(x)); }
+
+// Before the first run the columns are those of the non-cooperative model's n and K.
+const std::vector<std::string> kFirstParameters = {"n", "K"};
 
 }  // namespace
 
@@ -32,7 +31,8 @@ ResultsPane::ResultsPane(QWidget* parent)
     : QWidget(parent),
       banner_(new QLabel(this)),
       tabs_(new QTabWidget(this)),
-      table_(new QTableWidget(0, kColumns)),
+      table_(new QTableWidget(0, 7)),
+      parameters_(kFirstParameters),
       warnings_(new QLabel),
       report_(new QPlainTextEdit),
       openFolder_(new QPushButton(QStringLiteral("Open folder"))) {
@@ -89,9 +89,33 @@ ResultsPane::ResultsPane(QWidget* parent)
           [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder_)); });
 }
 
+int ResultsPane::EstimateColumn(const std::string& key) const {
+  for (size_t i = 0; i < parameters_.size(); ++i)
+    if (parameters_[i] == key) return 1 + 2 * static_cast<int>(i);
+  return -1;
+}
+int ResultsPane::IntervalColumn(const std::string& key) const {
+  const int column = EstimateColumn(key);
+  return column < 0 ? -1 : column + 1;
+}
+int ResultsPane::ErrorColumn() const { return 1 + 2 * static_cast<int>(parameters_.size()); }
+int ResultsPane::PointsColumn() const { return ErrorColumn() + 1; }
+
 void ResultsPane::ShowSummary(const RunSummary& summary, const std::string& reportPath) {
   table_->setRowCount(0);
-  for (const AnalysisRow& row : summary.rows) {
+  if (!summary.parameters.empty()) {
+    parameters_.clear();
+    QStringList headers = {QStringLiteral("Analysis")};
+    for (const PaneParameter& p : summary.parameters) {
+      parameters_.push_back(p.key);
+      headers << Text(p.text) << Text(p.text + " interval");
+    }
+    headers << QStringLiteral("Error") << QStringLiteral("Points");
+    table_->setColumnCount(static_cast<int>(headers.size()));
+    table_->setHorizontalHeaderLabels(headers);
+  }
+  const int columns = table_->columnCount();
+  for (const AnalysisSummary* s : summary.rows) {
     const int r = table_->rowCount();
     table_->insertRow(r);
     const auto put = [&](int column, const QString& text) {
@@ -99,29 +123,26 @@ void ResultsPane::ShowSummary(const RunSummary& summary, const std::string& repo
       if (column != kAnalysis) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
       table_->setItem(r, column, item);
     };
-    put(kAnalysis, QString::fromStdString(row.label));
-    table_->item(r, kAnalysis)->setToolTip(QString::fromStdString(row.name));
-    if (!row.succeeded) {
+    put(kAnalysis, Text(s->info->label));
+    table_->item(r, kAnalysis)->setToolTip(Text(s->info->name));
+    if (!s->Succeeded() || s->estimates.empty()) {
       // A failed analysis says so across the number columns.
-      auto* item = new QTableWidgetItem(QString::fromStdString(row.status));
+      auto* item = new QTableWidgetItem(Text(FailureText(*s)));
       item->setForeground(QColor(170, 20, 20));
-      table_->setItem(r, kN, item);
-      table_->setSpan(r, kN, 1, kColumns - kN);
+      table_->setItem(r, 1, item);
+      table_->setSpan(r, 1, 1, columns - 1);
       continue;
     }
-    put(kN, NumberOfN(row.n));
-    put(kNInterval, Interval(row.nInterval, NumberOfN));
-    put(kK, NumberOfK(row.K));
-    put(kKInterval, Interval(row.KInterval, NumberOfK));
-    put(kError,
-        row.error ? QStringLiteral("%1 %2").arg(QString::fromStdString(row.errorName), NumberOfN(*row.error))
-                  : QString());
-    put(kPoints, row.pointsUsed ? Points(*row.pointsUsed) : QString());
-    // A note on the analysis (the bootstrap's replicates) shows over its row.
-    if (!row.status.empty())
-      for (int column = kN; column < kColumns; ++column)
-        if (QTableWidgetItem* item = table_->item(r, column))
-          item->setToolTip(QString::fromStdString(row.status));
+    for (const SummaryEstimate& e : s->estimates) {
+      put(EstimateColumn(e.key), Text(EstimateText(e)));
+      put(IntervalColumn(e.key), Text(IntervalText(e)));
+    }
+    put(ErrorColumn(), Text(ErrorText(*s)));
+    put(PointsColumn(), s->points ? Points(*s->points) : QString());
+    // A note on the analysis (the bootstrap's replicates, the fit's iterations) shows over its row.
+    if (!s->note.empty())
+      for (int column = 1; column < columns; ++column)
+        if (QTableWidgetItem* item = table_->item(r, column)) item->setToolTip(Text(s->note));
   }
   QStringList lines;
   if (!summary.finished)

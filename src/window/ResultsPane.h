@@ -5,6 +5,7 @@
 // with the report text and a button that opens its folder.
 #include <QWidget>
 #include <string>
+#include <vector>
 
 #include "window/RunSummary.h"
 
@@ -28,8 +29,14 @@ class ResultsPane : public QWidget {
   // Marks what is shown as the previous run's, or takes the mark away.
   void MarkPrevious(bool previous);
 
-  // The table's columns.
-  enum Column { kAnalysis, kN, kNInterval, kK, kKInterval, kError, kPoints, kColumns };
+  // The table's columns: the analysis, then each parameter the run's analyses estimate (its estimate and
+  // its interval, in the order the analyses list them), the error measure and the points used. -1 for a
+  // parameter the run does not estimate.
+  static constexpr int kAnalysis = 0;
+  int EstimateColumn(const std::string& key) const;
+  int IntervalColumn(const std::string& key) const;
+  int ErrorColumn() const;
+  int PointsColumn() const;
 
   QTableWidget* Table() const { return table_; }
   QLabel* Warnings() const { return warnings_; }
@@ -46,6 +53,7 @@ class ResultsPane : public QWidget {
   QPlainTextEdit* report_;
   QPushButton* openFolder_;
   QString folder_;
+  std::vector<std::string> parameters_;  // the keys of the parameter columns, in their order
 };
 
 }  // namespace orvalen

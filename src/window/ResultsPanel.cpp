@@ -8,8 +8,22 @@
 #include "window/ResultsPane.h"
 #include "window/RunSummary.h"
 #include "figures/ResultPlots.h"
+#include "platform/FileError.h"
+#include "results/PlotData.h"
 
 namespace orvalen {
+
+void ShowRunFigures(ResultPlots& plots, const RunRecord& record, const RunSettings& settings) {
+  if (record.report.outcome != RunOutcome::Finished) {
+    plots.ShowNothing(QStringLiteral("No plots: the run did not finish."));
+    return;
+  }
+  try {
+    plots.ShowPlotData(MakePlotData(record.request.files.BaseName, record, settings));
+  } catch (const FileError& error) {
+    plots.ShowNothing(QStringLiteral("No plots: %1").arg(QString::fromStdString(error.what())));
+  }
+}
 
 ResultsViews AttachResults(TForm1& form) {
   QWidget* area = form.ResultsArea();
@@ -50,9 +64,11 @@ ResultsViews AttachResults(TForm1& form) {
     const int y = std::max(room.top(), std::min(placed.top(), room.top() + room.height() - placed.height()));
     if (x != placed.left() || y != placed.top()) form.move(x, y);
   });
-  QObject::connect(&form, &TForm1::runRecorded, plots, &ResultPlots::ShowRecord);
+  QObject::connect(&form, &TForm1::runRecorded, plots, [plots](const RunRecord& record, const RunSettings& settings) {
+    ShowRunFigures(*plots, record, settings);
+  });
   QObject::connect(&form, &TForm1::runRecorded, pane, [pane, splitter](const RunRecord& record) {
-    pane->ShowSummary(SummariseRun(record), record.request.files.Path(".OUT"));
+    pane->ShowSummary(SummariseForPane(record), record.request.files.Path(".OUT"));
     if (pane->isHidden()) {
       pane->show();
       // The figures take the larger part; the pane's table scrolls sideways

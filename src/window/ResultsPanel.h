@@ -18,6 +18,9 @@ struct ResultsViews {
 // them. When the inputs change after a run, both say that they show the
 // previous run.
 ResultsViews AttachResults(TForm1& form);
+// Shows the figures of a run from its record. After a run that did not finish, or without results or
+// data to draw, the figures are cleared and a line says why.
+void ShowRunFigures(ResultPlots& plots, const RunRecord& record, const RunSettings& settings);
 // The same, for a caller that needs only the figures.
 ResultPlots* AttachResultPlots(TForm1& form);
 

@@ -1,41 +1,39 @@
 #pragma once
-// The results of a run as the window's results pane shows them: one plain row
-// per analysis and the run's warnings, made from the run's record (what it
-// wrote, read back). Free of Qt.
-#include <optional>
+// A run as the window's results pane shows it, made from the run's record and its summaries: which
+// analyses have a row, the parameters that head the columns, and the warnings. Free of Qt.
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "service/Batch.h"
+#include "results/RunRecord.h"
 
 namespace orvalen {
 
-struct AnalysisRow {
-  std::string label;                                       // "Method 1"
-  std::string name;                                        // "Minimum mean square error"
-  bool succeeded = false;                                  // false: `status` says why there is no result
-  std::string status;                                      // the failure's message, or a short note
-  Extended n = 0.0L, K = 0.0L;                             // the best candidate (Method 5: the means)
-  std::optional<std::pair<Extended, Extended>> nInterval;  // low, high
-  std::optional<std::pair<Extended, Extended>> KInterval;  // low, high
-  std::string errorName;                                   // "ECM", "EAM", ... or empty
-  std::optional<Extended> error;                           // the best candidate's error measure
-  std::optional<Extended> pointsUsed;                      // data points the best fit used
+// A column pair of the pane: a parameter's estimate and its interval.
+struct PaneParameter {
+  std::string key, text;
+  bool logScale;
 };
 
 struct RunSummary {
-  bool finished = false;          // the run reached "Calculations are finished"
-  std::string outcome;            // the run's last message, when it did not finish
-  std::vector<AnalysisRow> rows;  // one per analysis asked for, in method order
+  bool finished = false;                     // the run reached "Calculations are finished"
+  std::string outcome;                       // the run's messages, when it did not finish
+  std::vector<const AnalysisSummary*> rows;  // one per analysis that ran, in the registry's order
+  std::vector<PaneParameter> parameters;     // every parameter the rows estimate, first seen first
   std::vector<std::string> warnings;
 };
 
-// The names of the five methods, as their check boxes give them.
-extern const char* const kMethodNames[5];
+// The pane's view of a run; it points into `record`, which must outlive it. A finished run whose files
+// could not be read back has no rows and says why in its warnings.
+RunSummary SummariseForPane(const RunRecord& record);
 
-// The summary of a run. A finished run whose files could not be read back has
-// no rows and says why in its warnings.
-RunSummary SummariseRun(const RunRecord& record);
+// The texts of one row's cells.
+// A failed analysis, or one without estimates: why, across the number columns.
+std::string FailureText(const AnalysisSummary& s);
+// An estimate in the window's style (a constant in scientific form), and its reported interval when the
+// data bound both ends ("2.981–3.027"; empty otherwise).
+std::string EstimateText(const SummaryEstimate& e);
+std::string IntervalText(const SummaryEstimate& e);
+// The error measure with its name ("ECM 0.01234", "R2 0.9987"), or empty.
+std::string ErrorText(const AnalysisSummary& s);
 
 }  // namespace orvalen

@@ -12,6 +12,9 @@
 
 namespace orvalen {
 
+// A bootstrap draws at most this many resamples, successful or not, whatever the replications asked for.
+constexpr uint32_t kBootstrapMaxAttempts = 5001;
+
 // The linear congruential generator: state := state × 134775813 + 1 (mod 2^32).
 struct RandomGenerator {
   uint32_t RandomState = 0;

@@ -534,7 +534,7 @@ ReplicateRecords SearchReplicates(const BootstrapData& data, const CandidateTabl
     size_t batch = settings.BootstrapReplications > successes
                        ? static_cast<size_t>(settings.BootstrapReplications - successes)
                        : size_t{64};
-    batch = std::min<size_t>(batch, 5001 - attempts);
+    batch = std::min<size_t>(batch, kBootstrapMaxAttempts - attempts);
     draws.resize(batch, Bytes(points, 0));
     results.resize(batch);
     failed.assign(batch, 1);
@@ -559,7 +559,7 @@ ReplicateRecords SearchReplicates(const BootstrapData& data, const CandidateTabl
         records.replicates.push_back(results[b]);
         ++successes;  // 16 bits: only equality with the replications ends the loop early
       }
-      done = successes == settings.BootstrapReplications || attempts > 5000;
+      done = successes == settings.BootstrapReplications || attempts >= kBootstrapMaxAttempts;
     }
   }
   return records;

@@ -1,0 +1,40 @@
+#include "results/ValueText.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/NumberText.h"
+
+namespace orvalen {
+
+std::string JsonNumberText(Extended x) { return std::isfinite(x) ? ExtendedToText(x, 21) : "null"; }
+
+std::string CsvNumber(Extended x) { return std::isfinite(x) ? ExtendedToText(x, 21) : ""; }
+
+std::string RecordNumber(Extended x) { return ExtendedToText(x, 21); }
+
+std::string WindowNumberOfN(Extended n) { return ExtendedToText(n, 4); }
+
+std::string WindowNumberOfK(Extended K) {
+  // What the screen can show: beyond the range of a double, the general form.
+  if (!std::isfinite(static_cast<double>(K))) return ExtendedToText(K, 4);
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, K, std::chars_format::scientific, 3);
+  const std::string text(buffer, result.ptr);  // d.ddde[+-]xx
+  const size_t e = text.find('e');
+  return text.substr(0, e) + "E" + std::to_string(std::atoi(text.c_str() + e + 1));
+}
+
+std::string FitNumber(double x) {
+  if (std::isnan(x)) return "NaN";
+  if (std::isinf(x)) return x > 0 ? "infinity" : "-infinity";
+  char buffer[32];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, 6).ptr;
+  std::string text(buffer, end);
+  for (char& c : text)
+    if (c == 'e') c = 'E';
+  return text;
+}
+
+}  // namespace orvalen
