@@ -1,5 +1,7 @@
 #include "platform/FileError.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 
 namespace orvalen {
@@ -29,5 +31,18 @@ std::string DescribeErrno(int errorNumber) {
 void ThrowErrno(int errorNumber) { throw FileError(DescribeErrno(errorNumber)); }
 void ThrowReadBeyondEnd() { throw FileError("Read beyond end of file"); }
 void ThrowInvalidNumericInput(const std::string& detail) { throw FileError("Invalid numeric input", detail); }
+
+void WriteAll(int fd, const void* data, size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno);
+    }
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+}
 
 }  // namespace orvalen

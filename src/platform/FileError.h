@@ -1,6 +1,7 @@
 #pragma once
 // The one error that abandons a run: a failed file operation or a text that is not a number, carrying the
 // description the user is shown.
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -32,5 +33,9 @@ class RunInterrupted : public FileError {
 [[noreturn]] void ThrowErrno(int errorNumber);
 [[noreturn]] void ThrowReadBeyondEnd();
 [[noreturn]] void ThrowInvalidNumericInput(const std::string& detail = "");
+
+// Writes all `size` bytes to an open descriptor, going on after an interrupted write; a failure throws
+// FileError.
+void WriteAll(int fd, const void* data, size_t size);
 
 }  // namespace orvalen

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/FileError.h"
-#include "platform/RecordFile.h"
+#include "platform/WholeFile.h"
 
 namespace orvalen {
 namespace {

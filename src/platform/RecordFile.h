@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Extended.h"
+#include "platform/WholeFile.h"
 
 namespace orvalen {
 
@@ -73,17 +74,6 @@ class TextWriter {
   std::string pending_;
 };
 
-// How reading a whole file ended.
-enum class WholeFile { Read, CannotOpen, NotRegular, TooLarge };
-
-// Reads a whole regular file of at most `limit` bytes into `bytes`. A file that cannot be opened (its error
-// number in openError), that is not a regular file (a device or a pipe would never end or never answer) or
-// that is larger than the limit is reported, not read; a read error after opening throws FileError.
-WholeFile ReadWholeFile(const std::string& path, std::string& bytes, size_t limit, int& openError);
-
-// Writes all `size` bytes to an open descriptor, going on after an interrupted write; a failure throws
-// FileError.
-void WriteAll(int fd, const void* data, size_t size);
 
 // Deletes a file; a failure throws FileError. A file of a run in its staging folder is then erased from
 // the results when the run commits.

@@ -26,7 +26,6 @@ constexpr const char* kJournalName = "commit";
 constexpr const char* kJournalEnd = "end";
 constexpr size_t kLargestJournal = 1 << 16;
 
-std::atomic<int> interruptSignal{0};
 std::atomic<CommitObserver> commitObserver{nullptr};
 std::atomic<bool> commitSyncs{true};
 
@@ -408,12 +407,5 @@ void EraseFile(const std::string& path) {
 
 void SetCommitObserver(CommitObserver observer) { commitObserver.store(observer); }
 void SetCommitSyncs(bool on) { commitSyncs.store(on); }
-
-void NoteInterrupt(int signalNumber) { interruptSignal.store(signalNumber, std::memory_order_relaxed); }
-int InterruptSignal() { return interruptSignal.load(std::memory_order_relaxed); }
-void StopIfInterrupted() {
-  const int signal = InterruptSignal();
-  if (signal != 0) throw RunInterrupted(signal);
-}
 
 }  // namespace orvalen

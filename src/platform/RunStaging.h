@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Interrupt.h"
 #include "platform/RunSettings.h"
 
 namespace orvalen {
@@ -88,10 +89,5 @@ void SetCommitObserver(CommitObserver observer);
 // nothing waits for the disk.
 void SetCommitSyncs(bool on);
 
-// Interrupts: a front end's signal handler notes the signal (async-signal-safe); the run stops at its next
-// file operation with RunInterrupted. The commit itself never stops part-way.
-void NoteInterrupt(int signalNumber);
-int InterruptSignal();
-void StopIfInterrupted();
 
 }  // namespace orvalen

@@ -32,10 +32,10 @@ ResultsPane::ResultsPane(QWidget* parent)
       banner_(new QLabel(this)),
       tabs_(new QTabWidget(this)),
       table_(new QTableWidget(0, 7)),
-      parameters_(kFirstParameters),
       warnings_(new QLabel),
       report_(new QPlainTextEdit),
-      openFolder_(new QPushButton(QStringLiteral("Open folder"))) {
+      openFolder_(new QPushButton(QStringLiteral("Open folder"))),
+      parameters_(kFirstParameters) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(4, 0, 4, 4);
   banner_->setObjectName(QStringLiteral("PreviousRunBanner"));
