@@ -11,6 +11,7 @@
 #include <set>
 
 #include "grid/settings/SettingsText.h"
+#include "grid/FileNames.h"
 #include "grid/data/DataSetup.h"
 #include "service/Batch.h"
 #include "service/Registry.h"
@@ -39,9 +40,9 @@ struct SettingOption {
 // The files each run reads or writes, which no output may be written over.
 std::vector<NamedPath> RunFilesOf(const FitCommand& command) {
   // The report and the data copy, then every file of every analysis, each once.
-  std::vector<std::string> extensions = {".OUT", ".DXY"};
+  std::vector<std::string> extensions = {kReportExtension, kDataCopyExtension};
   for (const Analysis& a : Analyses())
-    for (const char* extension : a.info.extensions)
+    for (const std::string& extension : a.info.extensions)
       if (std::find(extensions.begin(), extensions.end(), extension) == extensions.end())
         extensions.push_back(extension);
   std::vector<NamedPath> files;

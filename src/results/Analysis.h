@@ -4,6 +4,7 @@
 // per analysis, in the order every output lists them (service/Registry.h); the figures, tables, JSON and
 // window read them from there, never from a list of their own.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace orvalen {
@@ -36,7 +37,7 @@ struct AnalysisInfo {
   const char* errorName;  // its error measure ("ECM", "EAM", "SD"), or empty
   uint32_t colour;        // 0xRRGGBB, of its curve and its points
   Marker marker;
-  std::vector<const char*> extensions;  // the run files it writes, beside the report and the data copy
+  std::vector<std::string> extensions;  // the run files it writes, beside the report and the data copy
   std::vector<SummaryColumn> summaryColumns;
   const char* fitTitle = nullptr;  // a fit: the first line of its section of <base>.FIT
 };

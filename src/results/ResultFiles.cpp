@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "grid/FileNames.h"
 #include "grid/model/Ranking.h"
 #include "platform/FileError.h"
 #include "platform/RecordFile.h"
@@ -159,7 +160,7 @@ RunResults ReadRunResults(const RunFiles& files, const std::array<bool, 5>& sele
     results.status[k] = !selected[k]    ? MethodStatus::NotRun
                         : succeeded[k] ? MethodStatus::Succeeded
                                        : MethodStatus::Failed;
-  results.converted = ReadDataCopy(files.Path(".DXY"));
+  results.converted = ReadDataCopy(files.Path(kDataCopyExtension));
   for (int method = 1; method <= 4; ++method) {
     if (results.status[static_cast<size_t>(method - 1)] != MethodStatus::Succeeded) continue;
     const CandidateLayout& layout = LayoutOfMethod(method);
@@ -170,10 +171,10 @@ RunResults ReadRunResults(const RunFiles& files, const std::array<bool, 5>& sele
   }
   if (results.status[4] == MethodStatus::Succeeded) {
     BootstrapResults b;
-    b.replicates = ReadReplicateFile(files.Path(".M5b"));
-    b.summary = ReadSummaryFile(files.Path(".M5"));
+    b.replicates = ReadReplicateFile(files.Path(kReplicateExtension));
+    b.summary = ReadSummaryFile(files.Path(kBootstrapSummaryExtension));
     if (b.summary.replicates != static_cast<Extended>(b.replicates.size()))
-      Refuse(files.Path(".M5"), "the summary counts other replicates than " + files.Path(".M5b"));
+      Refuse(files.Path(kBootstrapSummaryExtension), "the summary counts other replicates than " + files.Path(kReplicateExtension));
     results.bootstrap = std::move(b);
   }
   return results;

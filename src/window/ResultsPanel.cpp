@@ -5,6 +5,7 @@
 #include <QSplitter>
 #include <algorithm>
 
+#include "grid/FileNames.h"
 #include "window/ResultsPane.h"
 #include "window/RunSummary.h"
 #include "figures/ResultPlots.h"
@@ -68,7 +69,7 @@ ResultsViews AttachResults(TForm1& form) {
     ShowRunFigures(*plots, record, settings);
   });
   QObject::connect(&form, &TForm1::runRecorded, pane, [pane, splitter](const RunRecord& record) {
-    pane->ShowSummary(SummariseForPane(record), record.request.files.Path(".OUT"));
+    pane->ShowSummary(SummariseForPane(record), record.request.files.Path(kReportExtension));
     if (pane->isHidden()) {
       pane->show();
       // The figures take the larger part; the pane's table scrolls sideways

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <new>
 
+#include "grid/FileNames.h"
 #include "platform/FileError.h"
 #include "platform/NumberText.h"
 #include "platform/RecordFile.h"
@@ -228,7 +229,7 @@ bool ReadDataFile(const RunFiles& files, DataSet& data, SetupFailure& failure) {
 }
 
 void WriteBinaryCopy(const RunFiles& files, const DataSet& data) {
-  RecordFile copy(files.Path(".DXY"), kExtendedRecordSize);
+  RecordFile copy(files.Path(kDataCopyExtension), kExtendedRecordSize);
   copy.Rewrite();
   copy.WriteExtended(static_cast<Extended>(data.Last));
   for (unsigned i = 0; i <= data.Last; ++i) {
@@ -243,7 +244,7 @@ bool PrepareRun(const RunFiles& files, int16_t upperExtreme, const RunSettings& 
   DataSet data;
   if (ReadDataFile(files, data, failure)) return true;
   if (asRead != nullptr) *asRead = data;
-  TextWriter report(files.Path(".OUT"));
+  TextWriter report(files.Path(kReportExtension));
   WriteReportHeader(files, report, data.DnaTotal, data.X, data.Y, data.Last, settings);
   WriteIntervalLine(report, upperExtreme);
   report.Close();

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <type_traits>
 
+#include "grid/FileNames.h"
 #include "grid/data/DataSetup.h"
 #include "grid/methods/Bootstrap.h"
 #include "grid/methods/MethodFiles.h"
@@ -200,7 +201,7 @@ ReplicateRecords SearchReplicates(const BootstrapData& data, const CandidateTabl
 }
 
 bool WriteReplicates(const RunFiles& files, const ReplicateRecords& records) {
-  const std::string path = files.Path(".M5b");
+  const std::string path = files.Path(kReplicateExtension);
   RecordFile replicates(path, kExtendedRecordSize);
   replicates.Rewrite();
   replicates.WriteExtended(0.0L);

@@ -1,4 +1,5 @@
 // Method 5: the report section.
+#include "grid/FileNames.h"
 #include "grid/methods/Bootstrap.h"
 #include "grid/methods/Methods.h"
 #include "platform/RecordFile.h"
@@ -36,9 +37,9 @@ void WriteRow(TextWriter& report, RecordFile& summary, const RunSettings& settin
 bool IsBigMarker(Extended value) { return value > -2.0L && value <= -1.0L; }
 
 void WriteMethod5Section(const RunFiles& files, const RunSettings& settings) {
-  TextWriter report(files.Path(".OUT"));
+  TextWriter report(files.Path(kReportExtension));
   report.Append();
-  RecordFile summary(files.Path(".M5"), kExtendedRecordSize);
+  RecordFile summary(files.Path(kBootstrapSummaryExtension), kExtendedRecordSize);
   summary.Reset();
   report.Line();
   report.Line();

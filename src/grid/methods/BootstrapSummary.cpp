@@ -1,6 +1,7 @@
 // Method 5: the entry for a run and the summary of the replicates.
 #include <cmath>
 
+#include "grid/FileNames.h"
 #include "grid/methods/Bootstrap.h"
 #include "grid/methods/Methods.h"
 #include "platform/RecordFile.h"
@@ -20,7 +21,7 @@ void WriteBootstrapInterval(RecordFile& file, Extended buffer[3], Extended mean,
 }  // namespace
 
 void SummariseBootstrap(const RunFiles& files, const RunSettings& settings) {
-  RecordFile replicates(files.Path(".M5b"), kExtendedRecordSize);
+  RecordFile replicates(files.Path(kReplicateExtension), kExtendedRecordSize);
   replicates.Reset();
   const uint16_t R = TruncToWord(replicates.ReadExtended());
   Extended mean[3] = {0.0L, 0.0L, 0.0L};
@@ -36,7 +37,7 @@ void SummariseBootstrap(const RunFiles& files, const RunSettings& settings) {
   Extended SE[3];
   for (int j = 0; j < 3; ++j) SE[j] = sqrtl(S[j] / count);  // the divisor is R, not R − 1
 
-  RecordFile summary(files.Path(".M5"), kExtendedRecordSize);
+  RecordFile summary(files.Path(kBootstrapSummaryExtension), kExtendedRecordSize);
   summary.Rewrite();
   summary.WriteExtended(count);
   for (Extended m : mean) summary.WriteExtended(m);

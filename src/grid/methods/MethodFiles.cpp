@@ -1,5 +1,6 @@
 #include "grid/methods/MethodFiles.h"
 
+#include "grid/FileNames.h"
 #include "grid/methods/Methods.h"
 #include "grid/model/Kernels.h"
 #include "grid/report/Format.h"
@@ -62,7 +63,7 @@ bool SaveCandidateResults(const RunFiles& files, const std::string& tag, Extende
 
 SectionFiles::SectionFiles(const RunFiles& files, const std::string& tag)
     : count(0),
-      report(files.Path(".OUT")),
+      report(files.Path(kReportExtension)),
       ranking(files.Path(RankingExtension(tag)), 2),
       results(files.Path(ResultExtension(tag)), kExtendedRecordSize) {
   report.Append();

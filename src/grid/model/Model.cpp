@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "grid/FileNames.h"
 #include "grid/data/DataSetup.h"
 #include "platform/ThreadPool.h"
 
@@ -168,7 +169,7 @@ DataCopyHead OpenDataCopy(RecordFile& dataCopy) {
 }
 
 MethodData ReadDataCopy(const RunFiles& files) {
-  RecordFile dataCopy(files.Path(".DXY"), kExtendedRecordSize);
+  RecordFile dataCopy(files.Path(kDataCopyExtension), kExtendedRecordSize);
   const DataCopyHead head = OpenDataCopy(dataCopy);
   MethodData data;
   data.N = head.last;

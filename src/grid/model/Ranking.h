@@ -4,15 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "grid/FileNames.h"
 #include "grid/model/Kernels.h"
 #include "platform/RunSettings.h"
 
 namespace orvalen {
-
-// The file name extension of a result file for a tag (its first three characters, upper case) and of its
-// ranking index file (the same followed by "I"). Every writer and reader forms the names here.
-std::string ResultExtension(const std::string& tag);
-std::string RankingExtension(const std::string& tag);
 
 // Reads field `start` of each of the count groups of `stride` records of the result file, sorts the
 // candidates by it, smallest first (ties in file order), and writes their numbers as 16-bit words to the
