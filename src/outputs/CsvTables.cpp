@@ -45,7 +45,7 @@ std::string RankingCsv(const std::string& path) {
 }
 
 std::string DataCopyCsv(const std::string& path) {
-  const DataCopy copy = ReadDataCopy(path);
+  const DataCopy copy = ReadDataCopyFile(path);
   std::string out = "pair,nu,nu/L\n";
   for (size_t i = 0; i < copy.nu.size(); ++i)
     out += CsvRow({std::to_string(i + 1), RecordNumber(copy.nu[i]), RecordNumber(copy.nuOverL[i])});

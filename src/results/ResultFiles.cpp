@@ -80,7 +80,7 @@ void ExpectRecords(const std::string& path, const Values& records, size_t expect
 
 }  // namespace
 
-DataCopy ReadDataCopy(const std::string& path) {
+DataCopy ReadDataCopyFile(const std::string& path) {
   const Values records = ReadExtendedFile(path);
   const size_t last = CountInRecord0(path, records, 200.0L, "pairs");
   ExpectRecords(path, records, 2 * (last + 1) + 1, last + 1, "pairs");
@@ -160,7 +160,7 @@ RunResults ReadRunResults(const RunFiles& files, const std::array<bool, 5>& sele
     results.status[k] = !selected[k]    ? MethodStatus::NotRun
                         : succeeded[k] ? MethodStatus::Succeeded
                                        : MethodStatus::Failed;
-  results.converted = ReadDataCopy(files.Path(kDataCopyExtension));
+  results.converted = ReadDataCopyFile(files.Path(kDataCopyExtension));
   for (int method = 1; method <= 4; ++method) {
     if (results.status[static_cast<size_t>(method - 1)] != MethodStatus::Succeeded) continue;
     const CandidateLayout& layout = LayoutOfMethod(method);

@@ -39,7 +39,7 @@ struct DataCopy {
   Values nu;
   Values nuOverL;
 };
-DataCopy ReadDataCopy(const std::string& path);
+DataCopy ReadDataCopyFile(const std::string& path);
 
 // A result file of Methods 1 to 4: the accepted candidates in grid order, and the ranges when the
 // method keeps them.

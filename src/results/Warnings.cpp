@@ -15,6 +15,8 @@ const char* const kFitTooFewPoints = "fit-too-few-points";
 const char* const kFitNAtBound = "fit-n-at-bound";
 const char* const kFitNotIdentifiable = "fit-not-identifiable";
 const char* const kFitNotConverged = "fit-not-converged";
+const char* const kFitFileNotWritten = "fit-file-not-written";
+const char* const kResultsUnreadable = "results-unreadable";
 
 std::optional<Warning> GridUpperExtremeWarning(int method, double bestN, int upperExtreme,
                                                double partitionStep) {

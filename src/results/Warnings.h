@@ -24,6 +24,8 @@ extern const char* const kFitTooFewPoints;
 extern const char* const kFitNAtBound;  // the code of n at its bound; each parameter has its own
 extern const char* const kFitNotIdentifiable;
 extern const char* const kFitNotConverged;
+extern const char* const kFitFileNotWritten;  // <base>.FIT could not be written
+extern const char* const kResultsUnreadable;  // the run's files could not be read back
 
 // A grid method (1 to 5) whose best n is the grid's last candidate, the upper extreme: the best fit may
 // lie beyond the grid. Empty when bestN lies below the last candidate (grid values may sit a rounding

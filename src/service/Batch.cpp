@@ -75,7 +75,7 @@ RunRecord RunJob(const BatchJob& job, const RunSettings& settings, MessageSink* 
     record.asRead = std::move(record.report.asRead);
   } else if (!record.readError.empty()) {
     record.analysis.warnings.push_back(
-        {"results-unreadable", "The run's results cannot be read back: " + record.readError + "."});
+        {fit::kResultsUnreadable, "The run's results cannot be read back: " + record.readError + "."});
     record.readError.clear();
     record.results.reset();
   }

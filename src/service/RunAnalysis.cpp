@@ -12,7 +12,6 @@
 namespace orvalen {
 
 const char* const kFitExtension = ".FIT";
-const char* const kFitFileNotWritten = "fit-file-not-written";
 
 namespace {
 
@@ -56,7 +55,7 @@ std::optional<fit::Warning> WriteFitFile(const RunFiles& staged, const std::stri
   } catch (const RunInterrupted&) {
     throw;
   } catch (const FileError& error) {
-    return fit::Warning{kFitFileNotWritten, "The direct fit's file " + staged.FinalPath(kFitExtension) +
+    return fit::Warning{fit::kFitFileNotWritten, "The direct fit's file " + staged.FinalPath(kFitExtension) +
                                                 " cannot be written: " + error.what() + "."};
   }
   return std::nullopt;

@@ -11,8 +11,6 @@ namespace orvalen {
 
 // The extension of the fits' file.
 extern const char* const kFitExtension;  // ".FIT"
-// The code of the warning that the fits' file could not be written.
-extern const char* const kFitFileNotWritten;
 
 // Makes the fits `record.request` asks for from `asRead`, the summaries of every analysis of the
 // registry (from the record's results, which may be absent when they could not be read back) and the

@@ -9,7 +9,9 @@
 
 namespace orvalen {
 
-// The data while set-up runs.
+// The pairs during set-up. X and Y change meaning as set-up goes: the rules convert each pair in place as
+// its row of the report's table is written, so before that row X and Y are the measured [E]_b and [E]_f,
+// after it ν and ν/L. What set-up read is kept apart, unconverted (RunReport::asRead).
 struct DataSet {
   Extended DnaTotal = 0.0L;  // [DNA]_o, the total lattice concentration
   uint8_t Last = 0;          // N - 1, the index of the last pair (0 to 200)

@@ -35,7 +35,7 @@ const CandidateTable& TableFor(const MethodInputs& inputs, const RunSettings& se
   return own;
 }
 
-bool WriteCandidateResults(const RunFiles& files, const std::string& tag, Extended record0,
+bool WriteResultFileFailed(const RunFiles& files, const std::string& tag, Extended record0,
                            const CandidateResults& results) {
   const std::string path = files.Path(ResultExtension(tag));
   RecordFile file(path, kExtendedRecordSize);
@@ -56,7 +56,8 @@ bool WriteCandidateResults(const RunFiles& files, const std::string& tag, Extend
 
 bool SaveCandidateResults(const RunFiles& files, const std::string& tag, Extended record0,
                           const CandidateResults& results, uint16_t start, uint16_t stride) {
-  if (WriteCandidateResults(files, tag, record0, results)) return false;
+  const bool noCandidate = WriteResultFileFailed(files, tag, record0, results);
+  if (noCandidate) return false;
   RankCandidates(files, results.count, tag, start, stride);
   return true;
 }

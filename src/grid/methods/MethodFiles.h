@@ -72,9 +72,9 @@ CandidateResults CollectCandidates(size_t candidates, unsigned fieldsPerGroup, T
 }
 
 // Writes a method's result file: record 0 a placeholder (the data copy's record 0) until the count is
-// known, the groups, the trailer. With no candidate the file is created, closed and deleted (true: the
-// method failed), as the candidate loop leaves it.
-bool WriteCandidateResults(const RunFiles& files, const std::string& tag, Extended record0,
+// known, the groups, the trailer. With no candidate the file is created, closed and deleted, as the
+// candidate loop leaves it, and the answer is true: the method failed.
+bool WriteResultFileFailed(const RunFiles& files, const std::string& tag, Extended record0,
                            const CandidateResults& results);
 
 // Writes the result file and, with candidates, the ranking; true when the method produced results.
