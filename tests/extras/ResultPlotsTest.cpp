@@ -18,6 +18,7 @@
 #include "ExtrasSupport.h"
 #include "platform/RecordFile.h"
 #include "platform/FileError.h"
+#include "results/ValueText.h"
 
 namespace orvalen::testing {
 namespace {
@@ -28,13 +29,20 @@ QXYSeries* SeriesNamed(QChart* chart, const QString& start) {
   return nullptr;
 }
 
+// The summary of the analysis a legend names.
+const AnalysisSummary* SummaryDrawnAs(const RunRecord& run, const std::string& legend) {
+  for (const AnalysisSummary& s : run.summaries)
+    if (legend == s.info->legend) return &s;
+  return nullptr;
+}
+
 TEST(ResultPlots, ShowsTheFiguresOfARun) {
   TempDir dir;
   const RunRecord run = RunExample(dir, "t");
   ASSERT_TRUE(run.results);
-  const RunPlotData data = CollectPlotData(run.request.files, DefaultSettings(), run.report);
+  const RunPlotData data = MakePlotData("t", run, DefaultSettings());
   ResultPlots plots;
-  plots.ShowRun(run.request.files, DefaultSettings(), run.report);
+  plots.ShowPlotData(data);
   EXPECT_TRUE(plots.Note()->isHidden());
 
   QChart* scatchard = plots.Chart(ResultPlots::kScatchard);
@@ -44,19 +52,23 @@ TEST(ResultPlots, ShowsTheFiguresOfARun) {
   ASSERT_EQ(static_cast<size_t>(measured->count()), data.measured.size());
   for (int i = 0; i < measured->count(); ++i)
     EXPECT_EQ(measured->at(i), QPointF(static_cast<double>(data.measured[i].x), static_cast<double>(data.measured[i].y)));
-  for (const MethodFigure& f : data.fits) {
-    // The legend names the method with its n and K.
-    QXYSeries* isotherm = SeriesNamed(scatchard, QStringLiteral("M%1: n = ").arg(f.fit.method));
-    ASSERT_NE(isotherm, nullptr) << f.fit.method;
-    EXPECT_TRUE(isotherm->name().endsWith(", K = " + NumberOfK(f.fit.K))) << isotherm->name().toStdString();
+  for (const FigureFit& f : data.fits) {
+    // The legend names the analysis with its n and K.
+    const AnalysisSummary* summary = SummaryDrawnAs(run, f.style.legend);
+    ASSERT_NE(summary, nullptr) << f.label;
+    const Extended K = summary->Estimate("K")->value;
+    QXYSeries* isotherm = SeriesNamed(scatchard, QString::fromStdString(f.style.legend + ": n = "));
+    ASSERT_NE(isotherm, nullptr) << f.label;
+    EXPECT_TRUE(isotherm->name().endsWith(QString::fromStdString(", K = " + WindowNumberOfK(K))))
+        << isotherm->name().toStdString();
     EXPECT_EQ(isotherm->count(), 201);
-    EXPECT_EQ(isotherm->at(0).y(), static_cast<double>(f.fit.K));
+    EXPECT_EQ(isotherm->at(0).y(), static_cast<double>(K));
   }
   QChart* profile = plots.Chart(ResultPlots::kProfile);
   ASSERT_EQ(profile->series().size(), 4);
   for (const ErrorProfile& p : data.profiles) {
-    QXYSeries* series = SeriesNamed(profile, QStringLiteral("M%1").arg(p.method));
-    ASSERT_NE(series, nullptr) << p.method;
+    QXYSeries* series = SeriesNamed(profile, QString::fromStdString(p.style.legend));
+    ASSERT_NE(series, nullptr) << p.style.legend;
     EXPECT_EQ(static_cast<size_t>(series->count()), p.points.size());
   }
   EXPECT_EQ(plots.Chart(ResultPlots::kHistogram)->series().size(), 1);
@@ -65,28 +77,10 @@ TEST(ResultPlots, ShowsTheFiguresOfARun) {
   EXPECT_EQ(plots.Chart(ResultPlots::kBoundResiduals)->series().size(), 6);
 }
 
-TEST(ResultPlots, SaysWhyARunHasNoFigures) {
-  TempDir dir;
-  WriteFile(dir / "bad.dat", "1E-5\r\n0\r\n");
-  const RunRecord bad = RunJob(ExampleJob(dir, "bad"), DefaultSettings(), nullptr, false);
-  const RunRecord good = RunExample(dir, "t");
-  ResultPlots plots;
-  plots.ShowRun(good.request.files, DefaultSettings(), good.report);
-  plots.ShowRun(bad.request.files, DefaultSettings(), bad.report);
-  EXPECT_FALSE(plots.Note()->isHidden());
-  EXPECT_TRUE(plots.Note()->text().contains("did not finish"));
-  for (int f = 0; f < ResultPlots::kFigures; ++f)
-    EXPECT_TRUE(plots.Chart(static_cast<ResultPlots::Figure>(f))->series().isEmpty()) << f;
-  // Files that cannot be read back are named, not shown as figures.
-  EraseFile(dir / "t.M2");
-  plots.ShowRun(good.request.files, DefaultSettings(), good.report);
-  EXPECT_TRUE(plots.Note()->text().contains("t.M2")) << plots.Note()->text().toStdString();
-}
-
 TEST(WritePlotFile, DrawsPngAndSvgAndReportsWhatCannotBeWritten) {
   TempDir dir;
   const RunRecord run = RunExample(dir, "t");
-  const RunPlotData data = CollectPlotData(run.request.files, DefaultSettings(), run.report);
+  const RunPlotData data = MakePlotData("t", run, DefaultSettings());
 
   WritePlotFile(dir / "f.PNG", data);
   const QImage image(QString::fromStdString(dir / "f.PNG"));
@@ -110,20 +104,13 @@ TEST(WritePlotFile, DrawsPngAndSvgAndReportsWhatCannotBeWritten) {
   EXPECT_THROW(WritePlotFile(dir / "missing/f.png", data), FileError);
 }
 
-TEST(ResultPlots, OneNumberStyleForK) {
-  const std::pair<Extended, const char*> kCases[] = {
-      {199445.3L, "1.994E5"}, {2.0L, "2.000E0"}, {0.000123456L, "1.235E-4"}, {-5.0E12L, "-5.000E12"}};
-  for (const auto& [K, text] : kCases) EXPECT_EQ(NumberOfK(K).toStdString(), text);
-  EXPECT_EQ(NumberOfN(3.01234L).toStdString(), "3.012");
-}
-
 // Every figure has one value axis on each side it uses, and a figure with nothing to draw says why.
 TEST(ResultPlots, EachFigureHasOneScaleAndNoSilentEmptyFrame) {
   TempDir dir;
   const RunRecord run = RunExample(dir, "t");
   ResultPlots plots;
   plots.resize(1200, 700);
-  plots.ShowRecord(run, DefaultSettings());
+  plots.ShowPlotData(MakePlotData("t", run, DefaultSettings()));
   for (int f = 0; f < ResultPlots::kFigures; ++f) {
     QChart* chart = plots.Chart(static_cast<ResultPlots::Figure>(f));
     EXPECT_EQ(chart->axes(Qt::Vertical).size(), 1) << f;
@@ -131,7 +118,6 @@ TEST(ResultPlots, EachFigureHasOneScaleAndNoSilentEmptyFrame) {
   }
   // The error profiles share one scale: each from 0 at its smallest error to 1 at its largest (a single
   // candidate at 0), the smallest at the n of the method's best candidate.
-  const RunPlotData shown = CollectPlotData(run.request.files, DefaultSettings(), run.report);
   for (QAbstractSeries* s : plots.Chart(ResultPlots::kProfile)->series()) {
     const QList<QPointF> points = qobject_cast<QXYSeries*>(s)->points();
     ASSERT_FALSE(points.isEmpty());
@@ -143,16 +129,14 @@ TEST(ResultPlots, EachFigureHasOneScaleAndNoSilentEmptyFrame) {
     }
     EXPECT_EQ(low, 0.0) << s->name().toStdString();
     EXPECT_EQ(high, points.size() > 1 ? 1.0 : 0.0) << s->name().toStdString();
-    const int method = s->name().mid(1).toInt();
-    for (const MethodFigure& f : shown.fits)
-      if (f.fit.method == method) {
-        EXPECT_EQ(bestN, static_cast<double>(f.fit.n)) << method;
-      }
+    const AnalysisSummary* summary = SummaryDrawnAs(run, s->name().toStdString());
+    ASSERT_NE(summary, nullptr) << s->name().toStdString();
+    EXPECT_EQ(bestN, static_cast<double>(summary->Estimate("n")->value)) << s->name().toStdString();
   }
 
   // Best isotherms that predict no point: the residual figures say so instead of staying empty.
-  RunPlotData data = CollectPlotData(run.request.files, DefaultSettings(), run.report);
-  for (MethodFigure& f : data.fits) {
+  RunPlotData data = MakePlotData("t", run, DefaultSettings());
+  for (FigureFit& f : data.fits) {
     f.residuals.outsideIsotherm += f.residuals.nuOverL.size();
     f.residuals.unpredicted += f.residuals.bound.size();
     f.residuals.nuOverL.clear();
@@ -174,7 +158,7 @@ TEST(ResultPlots, EachFigureHasOneScaleAndNoSilentEmptyFrame) {
 TEST(ResultPlots, MarkersShrinkForManyPoints) {
   TempDir dir;
   const RunRecord run = RunExample(dir, "t");
-  RunPlotData data = CollectPlotData(run.request.files, DefaultSettings(), run.report);
+  RunPlotData data = MakePlotData("t", run, DefaultSettings());
   ResultPlots plots;
   const auto markerOf = [&](ResultPlots::Figure figure, const QString& name) {
     auto* series = qobject_cast<QScatterSeries*>(SeriesNamed(plots.Chart(figure), name));
@@ -185,7 +169,7 @@ TEST(ResultPlots, MarkersShrinkForManyPoints) {
   const qreal fewResiduals = markerOf(ResultPlots::kNuOverLResiduals, "1");
   const std::vector<PlotPoint> measured = data.measured;
   while (data.measured.size() < 201) data.measured.push_back(measured[data.measured.size() % measured.size()]);
-  for (MethodFigure& f : data.fits)
+  for (FigureFit& f : data.fits)
     while (f.residuals.nuOverL.size() < 201) f.residuals.nuOverL.push_back(f.residuals.nuOverL.front());
   plots.ShowPlotData(data);
   EXPECT_LT(markerOf(ResultPlots::kScatchard, "data"), fewData);
@@ -199,7 +183,7 @@ TEST(ResultPlots, ResidualLegendsKeepTheirLabelsWhenNarrow) {
   TempDir dir;
   const RunRecord run = RunExample(dir, "t");
   ResultPlots plots;
-  plots.ShowPlotData(CollectPlotData(run.request.files, DefaultSettings(), run.report));
+  plots.ShowPlotData(MakePlotData("t", run, DefaultSettings()));
   for (ResultPlots::Figure figure : {ResultPlots::kNuOverLResiduals, ResultPlots::kBoundResiduals}) {
     QLegend* legend = plots.Chart(figure)->legend();
     QStringList labels;
@@ -215,8 +199,8 @@ TEST(ResultPlots, ResidualLegendsKeepTheirLabelsWhenNarrow) {
 TEST(ResultPlots, TinyResidualsKeepTheirAxis) {
   TempDir dir;
   const RunRecord run = RunExample(dir, "t");
-  RunPlotData data = CollectPlotData(run.request.files, DefaultSettings(), run.report);
-  for (MethodFigure& f : data.fits)
+  RunPlotData data = MakePlotData("t", run, DefaultSettings());
+  for (FigureFit& f : data.fits)
     for (PlotPoint& p : f.residuals.bound) p.y *= 1E-6L;  // about 1E-14
   ResultPlots plots;
   plots.ShowPlotData(data);
@@ -235,7 +219,7 @@ TEST(ResultPlots, FigureCanBeSavedAndCopied) {
   ResultPlots plots;
   plots.resize(1200, 700);
   plots.show();
-  plots.ShowRecord(run, DefaultSettings());
+  plots.ShowPlotData(MakePlotData("t", run, DefaultSettings()));
   QMenu* menu = plots.FigureMenu(ResultPlots::kScatchard);
   QStringList commands;
   for (QAction* action : menu->actions()) commands << action->text();

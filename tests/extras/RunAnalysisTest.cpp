@@ -4,6 +4,8 @@
 #include <map>
 
 #include "ExtrasSupport.h"
+#include "results/FitFile.h"
+#include "service/Registry.h"
 #include "service/RunAnalysis.h"
 
 namespace orvalen::testing {
@@ -23,23 +25,30 @@ std::vector<std::string> Codes(const RunRecord& record) {
   return codes;
 }
 
+const AnalysisInfo& DirectFit() { return AnalysisOfDigit('6')->info; }
+
 TEST(RunAnalysis, TheDirectFitAddsItsFileAndChangesNoLegacyByte) {
   TempDir dir;
   const RunRecord legacy = RunExample(dir, "t");
-  EXPECT_FALSE(legacy.analysis.direct);
+  EXPECT_TRUE(legacy.analysis.fits.empty());
+  EXPECT_EQ(legacy.analysis.FitOf(DirectFit()), nullptr);
   const std::map<std::string, std::string> legacyFiles = FilesOf(dir.path());
   ASSERT_EQ(legacyFiles.count("t.FIT"), 0u);
 
   BatchJob job = ExampleJob(dir, "t");
-  job.request.directFit = true;
+  job.request.fits = "6";
   const RunRecord record = RunJob(job, DefaultSettings(), nullptr, false);
   ASSERT_EQ(record.report.outcome, RunOutcome::Finished);
   EXPECT_EQ(record.messages.size(), legacy.messages.size());
   std::map<std::string, std::string> files = FilesOf(dir.path());
   ASSERT_EQ(files.count("t.FIT"), 1u);
-  ASSERT_TRUE(record.analysis.direct && record.analysis.direct->fitted);
-  EXPECT_EQ(files["t.FIT"], fit::FitFileText(*record.analysis.direct, record.analysis.warnings));
-  EXPECT_NEAR(record.analysis.direct->n, 3.0, 0.05);  // the example was made with n = 3
+  const fit::FitResult* direct = record.analysis.FitOf(DirectFit());
+  ASSERT_TRUE(direct != nullptr && direct->fitted);
+  const AnalysisSummary* summary = SummaryOf(record.summaries, '6');
+  ASSERT_TRUE(summary != nullptr && summary->fit);
+  const AnalysisSummary* const fits[] = {summary};
+  EXPECT_EQ(files["t.FIT"], fit::FitFileText(fits, record.analysis.warnings));
+  EXPECT_NEAR(direct->Of("n").value, 3.0, 0.05);  // the example was made with n = 3
   files.erase("t.FIT");
   EXPECT_TRUE(files == legacyFiles) << "a legacy file differs";
 }
@@ -48,13 +57,13 @@ TEST(RunAnalysis, AFitFileThatCannotBeWrittenIsAWarningAndTheRunStands) {
   TempDir dir;
   std::filesystem::create_directory(dir / "t.FIT");  // a folder where the file would go
   BatchJob job = ExampleJob(dir, "t");
-  job.request.directFit = true;
+  job.request.fits = "6";
   WriteFile(dir / "t.dat", ExampleText());
   RecordingSink sink;
   const RunRecord record = RunJob(job, DefaultSettings(), &sink, true);
   EXPECT_EQ(record.report.outcome, RunOutcome::Finished);
   EXPECT_EQ(sink.messages, std::vector<std::string>{kFinishedMessage});
-  EXPECT_EQ(Codes(record), std::vector<std::string>{kFitFileNotWritten});
+  EXPECT_EQ(Codes(record), std::vector<std::string>{fit::kFitFileNotWritten});
   EXPECT_TRUE(std::filesystem::is_directory(dir / "t.FIT"));
   EXPECT_TRUE(FileExists(dir / "t.M5"));
 }

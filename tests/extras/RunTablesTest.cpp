@@ -9,6 +9,7 @@
 
 #include "ExtrasSupport.h"
 #include "results/PlotData.h"
+#include "service/Registry.h"
 
 namespace orvalen::testing {
 namespace {
@@ -260,19 +261,24 @@ TEST_F(RunTables, CandidatesAndReplicatesAreTheResultFilesInRankOrder) {
 TEST_F(RunTables, CurvesAreTheFiguresIsothermsAndResiduals) {
   const RunRecord& run = (*runs_)[0];
   ASSERT_TRUE(run.results && run.asRead);
-  const RunPlotData plot = MakePlotData("a", *run.results, *run.asRead, DefaultSettings());
+  const RunPlotData plot = MakePlotData("a", run, DefaultSettings());
   const size_t points = run.results->converted.nu.size();
   size_t expected = 0;
   for (const RunRecord& r : *runs_)
-    if (r.results) expected += BestFits(*r.results).size() * (kCurveIntervals + 1 + points);
+    if (r.results && r.asRead)
+      expected += MakePlotData("", r, DefaultSettings()).fits.size() * (kCurveIntervals + 1 + points);
   const Table t = Load(CurvesCsv(*runs_), expected);
 
   ASSERT_EQ(plot.fits.size(), 5u);
   size_t row = 0;
-  for (const MethodFigure& figure : plot.fits) {
+  for (const FigureFit& figure : plot.fits) {
+    // The table names the analysis by its digit, the figure by its legend.
+    std::string digit;
+    for (const AnalysisInfo* info : AnalysisInfos())
+      if (figure.style.legend == info->legend) digit = std::string(1, info->digit);
     for (const PlotPoint& p : figure.isotherm) {
       ASSERT_EQ(t.At(row, "series"), "isotherm");
-      EXPECT_EQ(t.At(row, "method"), std::to_string(figure.fit.method));
+      EXPECT_EQ(t.At(row, "method"), digit);
       EXPECT_EQ(Read(t.At(row, "nu")), p.x);
       EXPECT_EQ(Read(t.At(row, "nu_over_L")), p.y);
       ++row;
@@ -289,8 +295,8 @@ TEST_F(RunTables, CurvesAreTheFiguresIsothermsAndResiduals) {
       if (!t.At(row, "E_b_residual").empty())
         bound.push_back({Read(t.At(row, "E_f")), Read(t.At(row, "E_b_residual"))});
     }
-    ASSERT_EQ(nuOverL.size(), figure.residuals.nuOverL.size()) << figure.fit.method;
-    ASSERT_EQ(bound.size(), figure.residuals.bound.size()) << figure.fit.method;
+    ASSERT_EQ(nuOverL.size(), figure.residuals.nuOverL.size()) << figure.label;
+    ASSERT_EQ(bound.size(), figure.residuals.bound.size()) << figure.label;
     EXPECT_EQ(nuOverL.size() + figure.residuals.outsideIsotherm, points);
     for (size_t i = 0; i < nuOverL.size(); ++i) {
       EXPECT_EQ(nuOverL[i].x, figure.residuals.nuOverL[i].x);

@@ -34,13 +34,13 @@ TEST_F(WindowsTest, StartUpGivesTheDefaultsTheFourWindowsAndTheSixCommands) {
   for (const QCheckBox* box : form2.findChildren<QCheckBox*>()) EXPECT_TRUE(box->isChecked());
   EXPECT_EQ(form2.findChildren<QCheckBox*>().size(), 6);
   EXPECT_EQ(form2.SelectedMethods(), (std::array<bool, 5>{true, true, true, true, true}));
-  EXPECT_TRUE(form2.DirectFitSelected());
+  EXPECT_EQ(form2.SelectedFits(), "6");
   EXPECT_EQ(form2.CheckBox6->text(), "Direct fit of the isotherm");
   EXPECT_EQ(form2.CheckBox6->geometry(), QRect(37, 200, 212, 17));
   EXPECT_EQ(form2.Button1->geometry(), QRect(144, 232, 89, 33));
   EXPECT_EQ(form2.size(), QSize(435, 332));
   form2.CheckBox6->setChecked(false);
-  EXPECT_FALSE(form2.DirectFitSelected());
+  EXPECT_EQ(form2.SelectedFits(), "");
   EXPECT_EQ(form2.SelectedMethods(), (std::array<bool, 5>{true, true, true, true, true}));
 
   EXPECT_EQ(form1.Edit1->text(), "");

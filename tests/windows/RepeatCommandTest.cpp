@@ -26,13 +26,13 @@ TEST(RepeatCommand, NamesOnlyTheSettingsThatDifferFromTheirDefaults) {
   request.upperExtreme = 9;
   EXPECT_EQ(RepeatCommand("/d/a.dat", request, DefaultSettings(), DefaultTexts(), std::nullopt),
             "orvalen-fit -u 9 -m 12345 /d/a.dat");
-  request.directFit = true;
+  request.fits = "6";
   EXPECT_EQ(RepeatCommand("/d/a.dat", request, DefaultSettings(), DefaultTexts(), std::nullopt),
             "orvalen-fit -u 9 -m 123456 /d/a.dat");
   request.methods = {false, false, false, false, false};
   EXPECT_EQ(RepeatCommand("/d/a.dat", request, DefaultSettings(), DefaultTexts(), std::nullopt),
             "orvalen-fit -u 9 -m 6 /d/a.dat");
-  request.directFit = false;
+  request.fits.clear();
 
   // Default values typed another way are still defaults.
   SettingTexts texts = DefaultTexts();

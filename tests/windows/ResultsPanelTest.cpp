@@ -23,9 +23,11 @@
 #include <QXYSeries>
 
 #include "WindowsFixture.h"
+#include "extras/ExtrasSupport.h"
 #include "window/ResultsPane.h"
 #include "window/ResultsPanel.h"
 #include "results/ResultFiles.h"
+#include "results/ValueText.h"
 #include "figures/ResultPlots.h"
 
 namespace orvalen::testing {
@@ -102,6 +104,30 @@ TEST_F(WindowsTest, FiguresFollowEachRun) {
   EXPECT_FALSE(views.pane->Table()->isVisibleTo(views.pane));
 }
 
+// After a run that did not finish, or one whose results cannot be drawn, the figures are cleared and a
+// line says why.
+TEST(ResultPlots, SaysWhyARunHasNoFigures) {
+  TempDir dir;
+  WriteFile(dir / "bad.dat", "1E-5\r\n0\r\n");
+  const RunRecord bad = RunJob(ExampleJob(dir, "bad"), DefaultSettings(), nullptr, false);
+  const RunRecord good = RunExample(dir, "t");
+  ResultPlots plots;
+  ShowRunFigures(plots, good, DefaultSettings());
+  EXPECT_TRUE(plots.Note()->isHidden());
+  ShowRunFigures(plots, bad, DefaultSettings());
+  EXPECT_FALSE(plots.Note()->isHidden());
+  EXPECT_TRUE(plots.Note()->text().contains("did not finish"));
+  for (int f = 0; f < ResultPlots::kFigures; ++f)
+    EXPECT_TRUE(plots.Chart(static_cast<ResultPlots::Figure>(f))->series().isEmpty()) << f;
+  // Results that could not be read back are named, not shown as figures.
+  RunRecord unread = good;
+  unread.results.reset();
+  unread.readError = dir / "t.M2: the file is cut short";
+  ShowRunFigures(plots, unread, DefaultSettings());
+  EXPECT_FALSE(plots.Note()->isHidden());
+  EXPECT_TRUE(plots.Note()->text().contains("t.M2")) << plots.Note()->text().toStdString();
+}
+
 // The pane's rows against the result files: the first candidate of each
 // ranking, and the bootstrap's summary; a method that failed says so in its
 // row.
@@ -120,9 +146,12 @@ TEST_F(WindowsTest, ResultsPaneShowsEachMethodFromItsFiles) {
     const QTableWidgetItem* item = table->item(row, column);
     return item != nullptr ? item->text().toStdString() : std::string();
   };
+  const ResultsPane& pane = *views.pane;
+  const int n = pane.EstimateColumn("n"), K = pane.EstimateColumn("K");
+  ASSERT_EQ(n, 1) << "n heads the number columns";
   for (int method : {1, 4}) {
-    EXPECT_EQ(cell(method - 1, ResultsPane::kN), kMethodFailureMessages[method - 1]);
-    EXPECT_EQ(table->columnSpan(method - 1, ResultsPane::kN), ResultsPane::kColumns - ResultsPane::kN);
+    EXPECT_EQ(cell(method - 1, n), kMethodFailureMessages[method - 1]);
+    EXPECT_EQ(table->columnSpan(method - 1, n), table->columnCount() - n);
   }
   const RunFiles& files = form1.Files();
   for (int method : {2, 3}) {
@@ -133,25 +162,24 @@ TEST_F(WindowsTest, ResultsPaneShowsEachMethodFromItsFiles) {
     const std::vector<uint16_t> ranking = ReadRankingFile(files.Path(".M" + tag + "I"));
     const Values& best = file.candidates.at(ranking.at(0));
     EXPECT_EQ(cell(method - 1, ResultsPane::kAnalysis), "Method " + tag);
-    EXPECT_EQ(cell(method - 1, ResultsPane::kN), NumberOfN(best[0]).toStdString());
-    EXPECT_EQ(cell(method - 1, ResultsPane::kK), NumberOfK(best[layout.kField]).toStdString());
-    EXPECT_EQ(cell(method - 1, ResultsPane::kError), std::string(layout.fields[layout.errorField]) + " " +
-                                                         NumberOfN(best[layout.errorField]).toStdString());
-    EXPECT_EQ(cell(method - 1, ResultsPane::kPoints), std::to_string(static_cast<int>(best.back()) + 1));
+    EXPECT_EQ(cell(method - 1, n), WindowNumberOfN(best[0]));
+    EXPECT_EQ(cell(method - 1, K), WindowNumberOfK(best[layout.kField]));
+    EXPECT_EQ(cell(method - 1, pane.ErrorColumn()),
+              std::string(layout.fields[layout.errorField]) + " " + WindowNumberOfN(best[layout.errorField]));
+    EXPECT_EQ(cell(method - 1, pane.PointsColumn()), std::to_string(static_cast<int>(best.back()) + 1));
     if (method == 2) {  // K-inf and K-sup of the best candidate
-      EXPECT_EQ(cell(1, ResultsPane::kKInterval),
-                (NumberOfK(best[1]) + "–" + NumberOfK(best[3])).toStdString());
+      EXPECT_EQ(cell(1, pane.IntervalColumn("K")), WindowNumberOfK(best[1]) + "–" + WindowNumberOfK(best[3]));
     }
   }
   const BootstrapSummary summary = ReadSummaryFile(files.Path(".M5"));
-  EXPECT_EQ(cell(4, ResultsPane::kN), NumberOfN(summary.mean[0]).toStdString());
-  EXPECT_EQ(cell(4, ResultsPane::kK), NumberOfK(summary.mean[1]).toStdString());
-  EXPECT_EQ(cell(4, ResultsPane::kNInterval),
-            (NumberOfN(summary.low[0]) + "–" + NumberOfN(summary.high[0])).toStdString());
+  EXPECT_EQ(cell(4, n), WindowNumberOfN(summary.mean[0]));
+  EXPECT_EQ(cell(4, K), WindowNumberOfK(summary.mean[1]));
+  EXPECT_EQ(cell(4, pane.IntervalColumn("n")),
+            WindowNumberOfN(summary.low[0]) + "–" + WindowNumberOfN(summary.high[0]));
 
   // The direct fit of the example titration (made with n = 3), written to its own file.
   EXPECT_EQ(cell(5, ResultsPane::kAnalysis), "Direct fit");
-  EXPECT_NEAR(std::stod(cell(5, ResultsPane::kN)), 3.0, 0.05);
+  EXPECT_NEAR(std::stod(cell(5, n)), 3.0, 0.05);
   EXPECT_TRUE(FileExists(files.Path(".FIT")));
 
   // The report tab shows the report, its lines without the CR.
