@@ -34,13 +34,14 @@ struct Parameter {
 struct StartData {
   std::span<const double> lnNu, lnL;
 };
-// Minimises the sum of squares over the parameters `free` (indices into the parameters) from the
-// coordinates θ, with the points' roots started from the data, at most `steps` steps and until the
-// decrease promised falls below `relative` of the sum; the coordinates reached and the sum there.
+// Coordinates with the sum of squares of the residuals there.
 struct Refined {
   std::vector<double> theta;
   double S;
 };
+// Minimises the sum of squares over the parameters `free` (indices into the parameters) from the
+// coordinates θ, with the points' roots started from the data, at most `steps` steps and until the
+// decrease promised falls below `relative` of the sum; the coordinates reached and the sum there.
 using Refine = std::function<Refined(std::vector<double> theta, std::span<const std::size_t> free,
                                      double relative, int steps)>;
 
@@ -72,9 +73,9 @@ class BindingModel {
                            std::span<double> gradient) const = 0;
   // The largest ln ν of the domain at θ: the roots' starts stay below it.
   virtual double LnNuCeiling(std::span<const double> theta) const = 0;
-  // The coordinates a fit starts from, found by the model's own scan of the data; `refine` minimises over
-  // some of the parameters on the isotherm itself.
-  virtual std::vector<double> Start(const StartData& data, const Refine& refine) const = 0;
+  // The coordinates a fit starts from, found by the model's own scan of the data, with the sum of squares
+  // there as `refine` gave it; `refine` minimises over some of the parameters on the isotherm itself.
+  virtual Refined Start(const StartData& data, const Refine& refine) const = 0;
 };
 
 }  // namespace orvalen::models

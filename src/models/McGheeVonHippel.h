@@ -27,7 +27,7 @@ class McGheeVonHippel final : public BindingModel {
   double SolveLnNu(double lnL, std::span<const double> theta, double guess,
                    std::span<double> gradient) const override;
   double LnNuCeiling(std::span<const double> theta) const override;
-  std::vector<double> Start(const StartData& data, const Refine& refine) const override;
+  Refined Start(const StartData& data, const Refine& refine) const override;
 };
 
 // The one instance every analysis and output shares.

@@ -1,7 +1,8 @@
 // The non-cooperative model in double precision, for the fits: the bound amount at a free ligand with its
 // gradient, and the start.
+#include <algorithm>
 #include <cmath>
-#include <stdexcept>
+#include <limits>
 
 #include "models/Isotherm.h"
 #include "models/McGheeVonHippel.h"
@@ -18,8 +19,73 @@ double McGheeVonHippel::SolveLnNu(double lnL, std::span<const double> theta, dou
 
 double McGheeVonHippel::LnNuCeiling(std::span<const double> theta) const { return -std::log(theta[kN]); }
 
-std::vector<double> McGheeVonHippel::Start(const StartData&, const Refine&) const {
-  throw std::logic_error("the start scan is not yet moved here");
+// A coarse scan of n. At each n the measured points give their own ln K; to first order the residual of
+// point i is (ln K_i − ln K) / F'_i, F'_i the slope of the isotherm in ln ν at the point, so the best ln K
+// is their weighted mean and the scan needs no root. The two best n of the scan are then minimised over
+// ln K on the isotherm itself, and the better one kept.
+Refined McGheeVonHippel::Start(const StartData& data, const Refine& refine) const {
+  static const double kScan[] = {1.0, 1.25, 1.5, 1.75, 2.0, 2.4, 2.8, 3.3, 3.9, 4.6, 5.4, 6.4, 7.5, 8.8,
+                                 10.4, 12.3, 14.5, 17.0, 20.0, 25.0, 32.0, 42.0, 55.0, 75.0, 100.0};
+  struct Scored {
+    double n, lnK, score;
+  };
+  std::vector<Scored> scored;
+  const std::size_t m = data.lnNu.size();
+  std::vector<double> lnKi(m), weight(m);
+  for (double n : kScan) {
+    const double k = n - 1.0;
+    double sumW = 0.0, sumWK = 0.0, outside = 0.0;
+    for (std::size_t i = 0; i < m; ++i) {
+      const double nu = std::exp(data.lnNu[i]);
+      const double s = 1.0 - n * nu;
+      if (!(s > 0.0)) {
+        // A point beyond saturation at this n (nν ≥ 1) has no ln K of its own; it scores its distance
+        // ln(nν) from saturation and 0.1 more, so that an n the data overfill never ties with one that
+        // holds them, however close to saturation the point lies.
+        weight[i] = 0.0;
+        const double beyond = std::log(n * nu) + 0.1;
+        outside += beyond * beyond;
+        continue;
+      }
+      const double q = 1.0 - k * nu;
+      lnKi[i] = data.lnNu[i] - data.lnL[i] - n * std::log1p(-n * nu) + k * std::log1p(-k * nu);
+      const double slope = 1.0 + n * n * nu / s - k * k * nu / q;
+      weight[i] = 1.0 / (slope * slope);
+      sumW += weight[i];
+      sumWK += weight[i] * lnKi[i];
+    }
+    if (!(sumW > 0.0)) continue;
+    const double lnK = sumWK / sumW;
+    double score = outside;
+    for (std::size_t i = 0; i < m; ++i)
+      if (weight[i] > 0.0) score += weight[i] * (lnKi[i] - lnK) * (lnKi[i] - lnK);
+    scored.push_back(Scored{n, lnK, score});
+  }
+  std::sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) { return a.score < b.score; });
+
+  // A start needs only to lie in the right valley: three steps over ln K, stopped at a decrease of 1E-6
+  // of the sum, are plenty, and the solver does the rest.
+  const std::size_t overK[] = {kK};
+  constexpr double kRoughly = 1e-6;
+  constexpr int kSteps = 3;
+  auto at = [](double lnK, double n) {
+    std::vector<double> theta(2);
+    theta[kK] = lnK;
+    theta[kN] = n;
+    return theta;
+  };
+  Refined best{at(0.0, 1.0), std::numeric_limits<double>::infinity()};
+  for (std::size_t j = 0; j < std::min<std::size_t>(2, scored.size()); ++j) {
+    Refined p = refine(at(scored[j].lnK, scored[j].n), overK, kRoughly, kSteps);
+    if (p.S < best.S) best = std::move(p);
+  }
+  if (!std::isfinite(best.S)) {
+    // Every point lies beyond saturation at every n of the scan: start from n = 1 and the mean ln(ν/L).
+    double lnK = 0.0;
+    for (std::size_t i = 0; i < m; ++i) lnK += (data.lnNu[i] - data.lnL[i]) / m;
+    best = refine(at(lnK, 1.0), overK, kRoughly, kSteps);
+  }
+  return best;
 }
 
 }  // namespace orvalen::models
