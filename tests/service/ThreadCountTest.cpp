@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <map>
 
-#include "ExtrasSupport.h"
+#include "support/ExampleRun.h"
 #include "platform/ThreadPool.h"
 
 namespace orvalen::testing {

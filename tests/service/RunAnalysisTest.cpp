@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <map>
 
-#include "ExtrasSupport.h"
+#include "support/ExampleRun.h"
 #include "results/FitFile.h"
 #include "service/Registry.h"
 #include "service/RunAnalysis.h"

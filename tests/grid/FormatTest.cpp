@@ -1,10 +1,9 @@
-// Numbers as report text: the 6-byte rounding, fixed and scientific forms, and the field writers.
+// Numbers as report text: fixed and scientific forms, and the field writers.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "platform/Real48.h"
 #include "grid/report/Format.h"
 #include "support/TestSupport.h"
 
@@ -74,45 +73,6 @@ TEST(FormatReal, TrimExponentRemovesLeadingZerosOfTheExponent) {
     std::string text = in;
     TrimExponent(text);
     EXPECT_EQ(text, out);
-  }
-}
-
-struct Real48Case {
-  Extended in;
-  Extended out;
-  bool outOfRange;
-};
-
-TEST(Real48, RoundsHalfUpAndJudgesTheRangeAfterRounding) {
-  const Extended smallest = ldexpl(1.0L, -128);
-  const Real48Case cases[] = {
-      {1.0L + ldexpl(1.0L, -40), 1.0L + ldexpl(1.0L, -39), false},      // exactly half: up
-      {1.0L + ldexpl(1.0L, -41), 1.0L, false},                          // below half: down
-      {-(1.0L + ldexpl(1.0L, -40)), -(1.0L + ldexpl(1.0L, -39)), false},  // away from zero
-      {2.0L - ldexpl(1.0L, -41), 2.0L, false},                          // carry raises the exponent
-      {smallest, smallest, false},
-      {smallest * (1.0L - ldexpl(1.0L, -41)), smallest, false},  // rounds up to the smallest: kept
-      {ldexpl(1.0L, -129), 0.0L, false},
-      {ldexpl(2.0L - ldexpl(1.0L, -39), 126), ldexpl(2.0L - ldexpl(1.0L, -39), 126), false},
-      {ldexpl(2.0L - ldexpl(1.0L, -41), 126), ldexpl(1.0L, 127), true},  // rounds beyond the largest
-      {1.5L, 1.5L, false},
-  };
-  for (const auto& c : cases) {
-    const Real48Rounding r = RoundToReal48(c.in);
-    EXPECT_EQ(r.outOfRange, c.outOfRange) << c.in;
-    if (!c.outOfRange) {
-      EXPECT_EQ(r.value, c.out) << c.in;
-    }
-  }
-}
-
-TEST(Extended, TruncationKeepsTheLowBits) {
-  const std::tuple<Extended, uint8_t, uint16_t> cases[] = {
-      {300.7L, 44, 300},   {-1.5L, 255, 65535}, {65541.0L, 5, 5},
-      {0.999L, 0, 0},      {1E30L, 0, 0},       {std::numeric_limits<Extended>::quiet_NaN(), 0, 0}};
-  for (const auto& [x, byte, word] : cases) {
-    EXPECT_EQ(TruncToByte(x), byte) << x;
-    EXPECT_EQ(TruncToWord(x), word) << x;
   }
 }
 

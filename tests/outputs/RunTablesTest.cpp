@@ -7,7 +7,7 @@
 #include <fstream>
 #include <map>
 
-#include "ExtrasSupport.h"
+#include "support/ExampleRun.h"
 #include "results/PlotData.h"
 #include "service/Registry.h"
 

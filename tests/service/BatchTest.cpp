@@ -5,7 +5,7 @@
 #include <map>
 #include <thread>
 
-#include "ExtrasSupport.h"
+#include "support/ExampleRun.h"
 
 namespace orvalen::testing {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "ExtrasSupport.h"
+#include "support/ExampleRun.h"
 #include "platform/RecordFile.h"
 #include "platform/Extended.h"
 #include "platform/FileError.h"

@@ -23,7 +23,7 @@
 #include <QXYSeries>
 
 #include "WindowsFixture.h"
-#include "extras/ExtrasSupport.h"
+#include "support/ExampleRun.h"
 #include "window/ResultsPane.h"
 #include "window/ResultsPanel.h"
 #include "results/ResultFiles.h"

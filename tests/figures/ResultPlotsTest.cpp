@@ -15,7 +15,7 @@
 #include <QtCharts/QValueAxis>
 #include <filesystem>
 
-#include "ExtrasSupport.h"
+#include "support/ExampleRun.h"
 #include "platform/RecordFile.h"
 #include "platform/FileError.h"
 #include "results/ValueText.h"

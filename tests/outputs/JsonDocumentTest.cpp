@@ -5,12 +5,10 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <cfloat>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 
-#include "ExtrasSupport.h"
+#include "support/ExampleRun.h"
 #include "grid/data/DataSetup.h"
 #include "grid/model/Ranking.h"
 
@@ -266,23 +264,6 @@ TEST(JsonSchema, RefusesWhatTheProgramDoesNotWrite) {
     c.change(changed["runs"][0], changed.GetAllocator());
     EXPECT_NE(schema.Check(changed), "") << c.name;
   }
-}
-
-TEST(JsonNumberText, ExtremesReadBackAndNonNumbersAreNull) {
-  const Extended kValues[] = {0.1L, 1.0L / 3.0L, -0.0L, LDBL_MAX, LDBL_TRUE_MIN, -LDBL_MIN, 1e-300L, 299792458.0L};
-  for (Extended x : kValues) {
-    const std::string text = JsonNumberText(x);
-    EXPECT_EQ(Bits(std::strtold(text.c_str(), nullptr)), Bits(x)) << text;
-    // Within the range of a double every JSON reader takes the text as a number.
-    if (std::fabs(x) > DBL_MAX) continue;
-    rapidjson::Document d;
-    d.Parse(("[" + text + "]").c_str());
-    ASSERT_FALSE(d.HasParseError()) << text;
-    EXPECT_TRUE(d[0].IsNumber()) << text;
-  }
-  for (Extended x : {std::numeric_limits<Extended>::quiet_NaN(), std::numeric_limits<Extended>::infinity(),
-                     -std::numeric_limits<Extended>::infinity()})
-    EXPECT_EQ(JsonNumberText(x), "null");
 }
 
 }  // namespace

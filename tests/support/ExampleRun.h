@@ -1,5 +1,6 @@
 #pragma once
-// What the extras' tests share: a run of the example titration in a temporary folder.
+// A run of the example titration in a temporary folder, for the tests of the layers above the grid
+// methods; each test program names the example's file in ORVALEN_EXAMPLE_DATA.
 #include <string>
 
 #include "service/Batch.h"

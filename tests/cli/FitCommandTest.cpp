@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "ExtrasSupport.h"
+#include "support/ExampleRun.h"
 
 namespace orvalen::testing {
 namespace {

@@ -1,4 +1,4 @@
-// Pictures of the four windows under the build folder, to look at: tests/windows/pictures/*.png.
+// Pictures of the four windows under the build folder, to look at: tests/window/pictures/*.png.
 #include <QDir>
 #include <QImage>
 #include <QLayout>

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "ExtrasSupport.h"
+#include "support/ExampleRun.h"
 #include "platform/FileError.h"
 
 namespace orvalen::testing {
