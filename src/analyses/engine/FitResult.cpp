@@ -18,6 +18,12 @@ std::vector<Extended> FitResult::Values() const {
   return values;
 }
 
+std::vector<double> FitResult::Coordinates() const {
+  std::vector<double> coordinates;
+  for (const Estimate& e : estimates) coordinates.push_back(e.coordinate);
+  return coordinates;
+}
+
 bool FitResult::AnyAtBound() const {
   for (const Estimate& e : estimates)
     if (e.atBound) return true;

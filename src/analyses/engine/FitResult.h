@@ -54,6 +54,8 @@ struct FitResult {
   const Estimate& Of(std::string_view key) const;
   // The values of the estimates in the model's order, for its curves.
   std::vector<Extended> Values() const;
+  // The coordinates of the estimates in the model's order, for the model's double-precision functions.
+  std::vector<double> Coordinates() const;
   // True when some estimate lies at a bound of its parameter.
   bool AnyAtBound() const;
 };

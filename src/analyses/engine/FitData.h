@@ -1,0 +1,24 @@
+#pragma once
+// What the fit engine is given besides the model: the points of a titration, as the residuals use them,
+// and the options of the fit.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace orvalen::fit {
+
+// The points a fit uses.
+struct FitData {
+  std::vector<double> lnNu;  // ln ν of each point used
+  std::vector<double> lnL;   // ln L, the free ligand, of the same point
+  std::size_t pairs = 0;     // the pairs of the data file, used or not
+};
+
+struct FitOptions {
+  double level = 0.95;      // the confidence level of the intervals, strictly between 0 and 1
+  int maxIterations = 200;  // iterations of the least-squares solver, its refinement included
+  int bootstrapReplications = 0;  // resamples for the percentile intervals (0: none)
+  uint32_t bootstrapSeed = 0;     // the bootstrap's own starting state, from the run's seed
+};
+
+}  // namespace orvalen::fit

@@ -1,0 +1,124 @@
+#include "analyses/engine/FitEngine.h"
+
+#include <gsl/gsl_cdf.h>
+#include <gsl/gsl_errno.h>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "analyses/engine/Bootstrap.h"
+#include "analyses/engine/Coordinates.h"
+#include "analyses/engine/Estimation.h"
+#include "analyses/engine/NormalEquations.h"
+#include "analyses/engine/Profile.h"
+#include "analyses/engine/Residuals.h"
+
+namespace orvalen::fit {
+namespace {
+
+// The p × p identity, the correlations of a fit that has none.
+std::vector<double> Identity(std::size_t p) {
+  std::vector<double> identity(p * p, 0.0);
+  for (std::size_t j = 0; j < p; ++j) identity[j * p + j] = 1.0;
+  return identity;
+}
+
+// Convergence: the solver's own tests, or an estimate at a bound (where the gradient need not vanish),
+// or residuals at the level of rounding (1E-12 of ln ν per point, root mean square), or residuals
+// orthogonal to every column of the Jacobian, the cosine of each angle at most 1E-6: the gradient of S
+// vanishes there far beyond the digits an estimate is quoted to.
+bool Converged(const Estimation& e, const Residuals& res, const NormalEquations& normal) {
+  const double normR = std::sqrt(e.best.S);
+  bool orthogonal = true;
+  for (std::size_t j = 0; j < normal.size(); ++j)
+    orthogonal = orthogonal && std::abs(normal.g(j)) / (normR * std::sqrt(normal.N(j, j))) <= 1e-6;
+  return e.solverSucceeded || e.atBound || normR <= 1e-12 * std::sqrt(static_cast<double>(res.size())) ||
+         orthogonal;
+}
+
+// Standard errors, correlations and the asymptotic intervals, coordinate ± t·se, from the Jacobian at
+// the estimate.
+void Asymptotic(const CoordinateSpace& space, const NormalEquations& normal, const Point& best, FitResult& r) {
+  const std::size_t p = space.size();
+  const double det = normal.Determinant();
+  const double s2 = r.sumOfSquares / static_cast<double>(r.pointsUsed - p);
+  for (std::size_t j = 0; j < p; ++j) r.estimates[j].se = std::sqrt(s2 * normal.Adjugate(j, j) / det);
+  for (std::size_t i = 0; i < p; ++i)
+    for (std::size_t j = 0; j < p; ++j)
+      if (i != j)
+        r.correlation[i * p + j] =
+            normal.Adjugate(i, j) / std::sqrt(normal.Adjugate(i, i) * normal.Adjugate(j, j));
+  r.asymptotic = true;
+  for (std::size_t j = 0; j < p; ++j) {
+    Estimate& e = r.estimates[j];
+    const models::Parameter& parameter = space.Parameter(j);
+    const double low = best.theta[j] - r.t * e.se, high = best.theta[j] + r.t * e.se;
+    const bool bounded = space.Bounded(j);
+    e.asymptotic.low = bounded && low <= space.Low(j) ? IntervalEnd{parameter.low, true}
+                                                      : IntervalEnd{space.Value(j, low), false};
+    e.asymptotic.high = bounded && high >= space.High(j) ? IntervalEnd{parameter.high, true}
+                                                         : IntervalEnd{space.Value(j, high), false};
+  }
+}
+
+}  // namespace
+
+FitResult FitModel(const models::BindingModel& model, const FitData& data, const FitOptions& options) {
+  // GSL's default error handler aborts the process; the fit checks every status itself.
+  gsl_set_error_handler_off();
+  if (!(options.level > 0.0 && options.level < 1.0))
+    throw std::invalid_argument("the confidence level of a fit must lie between 0 and 1");
+  const CoordinateSpace space(model.Parameters());
+  const std::size_t p = space.size();
+  FitResult result;
+  result.model = &model;
+  result.level = options.level;
+  result.pairs = data.pairs;
+  result.pointsUsed = data.lnNu.size();
+  result.estimates.resize(p);
+  result.correlation = Identity(p);
+  const std::size_t m = result.pointsUsed;
+  // At least one degree of freedom is left for the residuals' variance.
+  if (m < p + 1) return result;
+
+  Residuals res(model, data);
+  const Estimation estimation = EstimateParameters(res, space, options.maxIterations);
+  const Point& best = estimation.best;
+  result.fitted = true;
+  result.iterations = estimation.iterations;
+  for (std::size_t j = 0; j < p; ++j) {
+    Estimate& e = result.estimates[j];
+    e.coordinate = best.theta[j];
+    e.value = space.Value(j, best.theta[j]);
+    e.atBound = space.AtBound(j, best.theta[j]);
+  }
+  result.sumOfSquares = best.S;
+  const double dof = static_cast<double>(m - p);
+  result.residualSd = std::sqrt(best.S / dof);
+
+  const NormalEquations normal(res, space.All());
+  result.converged = Converged(estimation, res, normal);
+  // Identifiability: no column of the Jacobian vanishes and no column is (nearly) a combination of the
+  // others, to 1E-12 of the determinant the columns would give if orthogonal: beyond it the standard
+  // errors are rounding.
+  result.identifiable = normal.DiagonalPositive() && normal.Determinant() > normal.ScaledDiagonalProduct(1e-12);
+  result.t = gsl_cdf_tdist_Pinv(1.0 - 0.5 * (1.0 - options.level), dof);
+  if (result.identifiable) Asymptotic(space, normal, best, result);
+
+  // Profile intervals: P(θ_j) ≤ S_min (1 + t² / (m − p)), that is sqrt(P − S_min) ≤ t s. When the data
+  // cannot tell the parameters apart, one follows another along a valley of S, so none is bounded: every
+  // interval is open at both ends rather than numbers that look measured. The profiles are found in the
+  // reading order; each starts its roots where the last left them, so the order is part of the result.
+  const double target = result.t * result.residualSd;
+  for (std::size_t j : model.ReadingOrder()) {
+    const models::Parameter& parameter = space.Parameter(j);
+    Estimate& e = result.estimates[j];
+    e.profile = result.identifiable ? ProfileInterval(res, space, best, j, result.t, e.se, target)
+                                    : Interval{IntervalEnd{parameter.low, true}, IntervalEnd{parameter.high, true}};
+  }
+
+  if (options.bootstrapReplications > 0) Bootstrap(model, space, data, options, result);
+  return result;
+}
+
+}  // namespace orvalen::fit

@@ -1,0 +1,118 @@
+#include "analyses/engine/Profile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "analyses/engine/Minimise.h"
+
+namespace orvalen::fit {
+namespace {
+
+// The profile of parameter j: S minimised over every other parameter with this one held.
+class Profile {
+ public:
+  Profile(Residuals& res, const CoordinateSpace& space, const Point& best, std::size_t j)
+      : res_(res), space_(space), best_(best), j_(j), others_(space.AllBut(j)), last_(best) {}
+
+  // sqrt(P(θ) − S_min): near the estimate it grows like |θ − θ̂|, which makes the ends easy to find.
+  // Each minimisation starts from the last one's point, which lies close by.
+  double Rise(double theta) {
+    Point start = last_;
+    start.theta[j_] = theta;
+    last_ = MinimiseOver(res_, space_, std::move(start), others_);
+    return std::sqrt(std::max(last_.S - best_.S, 0.0));
+  }
+
+  // The end on one side (direction ±1), in the coordinate, where the rise reaches `target`, searched
+  // out to `limit`.
+  IntervalEnd End(double direction, double firstStep, double target, double limit) {
+    const double estimate = best_.theta[j_];
+    last_ = best_;
+    if (estimate == limit) return IntervalEnd{limit, true};
+    if (!(target > 0.0)) return IntervalEnd{estimate, false};
+    double a = estimate, fa = -target;
+    double b = estimate, fb = -target;
+    // Out from the estimate: the rise grows about linearly, so each try aims a little past the end that
+    // the last one predicts, by a factor of 1.2 to 4.
+    double step = 1.05 * firstStep;
+    for (;;) {
+      b = estimate + direction * step;
+      if ((b - limit) * direction >= 0.0) b = limit;
+      fb = Rise(b) - target;
+      if (fb >= 0.0) break;
+      if (b == limit) return IntervalEnd{limit, true};
+      a = b;
+      fa = fb;
+      const double rise = fb + target;
+      step *= rise > 0.0 ? std::clamp(1.1 * target / rise, 1.2, 4.0) : 4.0;
+    }
+    // Regula falsi with the Illinois modification, on a bracket [a, b] with fa < 0 ≤ fb, until the rise
+    // is within 1E-7 of the target or the bracket within 1E-10 of the coordinate: far below the
+    // precision an interval is quoted to, and 60 steps are more than it takes.
+    int side = 0;
+    for (int iteration = 0; iteration < 60; ++iteration) {
+      const double x = (fb - fa) != 0.0 ? b - fb * (b - a) / (fb - fa) : 0.5 * (a + b);
+      const double fx = Rise(x) - target;
+      if (std::abs(fx) <= 1e-7 * target || std::abs(b - a) <= 1e-10 * std::max(1.0, std::abs(x))) {
+        a = b = x;
+        break;
+      }
+      if (fx < 0.0) {
+        a = x;
+        fa = fx;
+        if (side == -1) fb *= 0.5;
+        side = -1;
+      } else {
+        b = x;
+        fb = fx;
+        if (side == 1) fa *= 0.5;
+        side = 1;
+      }
+    }
+    return IntervalEnd{0.5 * (a + b), false};
+  }
+
+ private:
+  Residuals& res_;
+  const CoordinateSpace& space_;
+  const Point& best_;
+  std::size_t j_;
+  std::vector<std::size_t> others_;
+  Point last_;
+};
+
+}  // namespace
+
+Interval ProfileInterval(Residuals& res, const CoordinateSpace& space, const Point& best, std::size_t j,
+                         double t, double se, double target) {
+  const models::Parameter& parameter = space.Parameter(j);
+  const double estimate = best.theta[j];
+  // The first step is t·se, where the profile would reach the target were S quadratic; without a
+  // standard error a tenth of the estimate (of 1, for an estimate nearer 0 than that), or 0.1 (a factor
+  // of 1.1) on a log scale. It is capped at half the range, and on a log scale at 5 (a factor
+  // e^5 ≈ 150), beyond which a quadratic guess means little.
+  double firstStep = 0.0;
+  if (parameter.scale == models::Scale::Linear) {
+    const double step = se > 0.0 ? t * se : 0.1 * std::max(1.0, std::abs(estimate));
+    firstStep = std::min(step, 0.5 * (space.High(j) - space.Low(j)));
+  } else {
+    const double step = se > 0.0 ? t * se : 0.1;
+    firstStep = std::min(step, 5.0);
+  }
+  // An unbounded coordinate is searched 40 either side of its estimate: on a log scale a factor
+  // e^40 ≈ 2E17, beyond which the parameter is taken as unbounded.
+  constexpr double kSpan = 40.0;
+  const double lowLimit = space.Bounded(j) ? space.Low(j) : estimate - kSpan;
+  const double highLimit = space.Bounded(j) ? space.High(j) : estimate + kSpan;
+  Profile profile(res, space, best, j);
+  const IntervalEnd low = profile.End(-1.0, firstStep, target, lowLimit);
+  const IntervalEnd high = profile.End(+1.0, firstStep, target, highLimit);
+  auto onScale = [&](const IntervalEnd& end, double bound) {
+    return end.open ? IntervalEnd{bound, true} : IntervalEnd{space.Value(j, end.value), false};
+  };
+  return Interval{onScale(low, parameter.low), onScale(high, parameter.high)};
+}
+
+}  // namespace orvalen::fit
+

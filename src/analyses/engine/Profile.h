@@ -1,0 +1,19 @@
+#pragma once
+// Profile-likelihood intervals: the values of one parameter at which S, minimised over all the others,
+// rises to its threshold.
+#include <cstddef>
+
+#include "analyses/engine/Coordinates.h"
+#include "analyses/engine/FitResult.h"
+#include "analyses/engine/Residuals.h"
+
+namespace orvalen::fit {
+
+// The profile interval of parameter j about the estimate `best`: the coordinates where
+// sqrt(P(θ_j) − S_min) reaches `target`, P the profile, on the parameter's own scale. The search starts
+// with a step of t·se (se the coordinate's standard error) and ends at the coordinate's bounds or, on
+// an unbounded one, 40 from the estimate; an end not reached there is open, at the parameter's bound.
+Interval ProfileInterval(Residuals& res, const CoordinateSpace& space, const Point& best, std::size_t j,
+                         double t, double se, double target);
+
+}  // namespace orvalen::fit

@@ -1,0 +1,60 @@
+#pragma once
+// The residuals of a fit, r_i = ln ν_i − ln ν(L_i; θ), with their Jacobian, for any binding model.
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "analyses/engine/FitData.h"
+#include "models/BindingModel.h"
+
+namespace orvalen::fit {
+
+// Coordinates θ with the sum of squares S of the residuals there.
+struct Point {
+  std::vector<double> theta;
+  double S = 0.0;
+};
+
+// The residuals at the coordinates last evaluated, and their derivatives by each coordinate. Each point
+// keeps the last root it was solved for as the start of its next solve: successive evaluations are close
+// together, so the model's solver usually needs one or two steps. The roots, and so the last bits of
+// every sum, therefore depend on the sequence of evaluations, which the fit keeps fixed.
+class Residuals {
+ public:
+  Residuals(const models::BindingModel& model, const FitData& data);
+
+  const models::BindingModel& model() const { return model_; }
+  std::size_t size() const { return lnNu_.size(); }
+  const std::vector<double>& lnNu() const { return lnNu_; }
+  const std::vector<double>& lnL() const { return lnL_; }
+
+  // Starts every point's next solve from its measured ln ν, or just below the model's ceiling at θ:
+  // after a jump in the parameters the last roots are no better a start than the data.
+  void StartFromData(std::span<const double> theta);
+  // Fills the residuals and the Jacobian at θ; returns the sum of squares.
+  double Evaluate(std::span<const double> theta);
+
+  const std::vector<double>& r() const { return r_; }
+  // ∂r_i/∂θ_j of every point: column j of the Jacobian.
+  const std::vector<double>& Column(std::size_t j) const { return columns_[j]; }
+
+ private:
+  const models::BindingModel& model_;
+  std::vector<double> lnNu_, lnL_, guess_, r_, gradient_;
+  std::vector<std::vector<double>> columns_;
+};
+
+// Σ a_i b_i, summed in the order of the points.
+inline double Dot(const std::vector<double>& a, const std::vector<double>& b) {
+  double s = 0.0;
+  for (std::size_t i = 0; i < a.size(); ++i) s += a[i] * b[i];
+  return s;
+}
+
+// ln ν at ln L on the model's isotherm at θ, solved from no start: a point of a fit's curve.
+double LnNuAt(const models::BindingModel& model, double lnL, std::span<const double> theta);
+// The residuals of the data's points at θ, in their order, each root solved from no start.
+std::vector<double> ResidualsAt(const models::BindingModel& model, const FitData& data,
+                                std::span<const double> theta);
+
+}  // namespace orvalen::fit
