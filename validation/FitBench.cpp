@@ -27,7 +27,7 @@ orvalen::fit::FitInput Titration201() {
 void BM_DirectFit201(benchmark::State& state) {
   const orvalen::fit::FitInput input = Titration201();
   for (auto _ : state) {
-    orvalen::fit::DirectFitResult result = orvalen::fit::FitIsotherm(input);
+    orvalen::fit::FitResult result = orvalen::fit::FitIsotherm(input);
     benchmark::DoNotOptimize(result);
   }
 }

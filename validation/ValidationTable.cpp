@@ -27,7 +27,8 @@
 #include "service/RunSequence.h"
 #include "results/ResultFiles.h"
 #include "analyses/direct/DirectFit.h"
-#include "models/Isotherm.h"
+#include "analyses/engine/Residuals.h"
+#include "models/McGheeVonHippel.h"
 
 using namespace orvalen;
 
@@ -283,25 +284,29 @@ Outcome Analyse(const Titration& t, const std::string& folder, bool search) {
   }
   const auto started = std::chrono::steady_clock::now();
   const fit::FitInput input = fit::MakeFitInput(strtold(t.dna.c_str(), nullptr), bound, freeLigand);
-  const fit::DirectFitResult r = fit::FitIsotherm(input);
+  const fit::FitResult r = fit::FitIsotherm(input);
   outcome.fitSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   fit::FitOptions withBootstrap;
   withBootstrap.bootstrapReplications = 200;
   withBootstrap.bootstrapSeed = static_cast<uint32_t>(1000 + t.index);
-  const fit::DirectFitResult rb =
-      fit::FitIsotherm(input, withBootstrap);
-  outcome.nAtBound = r.nAtBound;
+  const fit::FitResult rb = fit::FitIsotherm(input, withBootstrap);
+  const models::McGheeVonHippel& model = models::NonCooperative();
+  std::vector<double> truth(2);
+  truth[models::McGheeVonHippel::kK] = std::log(t.K);
+  truth[models::McGheeVonHippel::kN] = t.n;
+  outcome.nAtBound = r.Of("n").atBound;
   // The least-squares minimum can be no worse than the true parameters.
   if (r.fitted) {
     double trueS = 0.0;
-    for (double residual : fit::FitResiduals(input, t.K, t.n)) trueS += residual * residual;
+    for (double residual : fit::ResidualsAt(model, fit::DataOf(input), truth)) trueS += residual * residual;
     outcome.worseThanTruth = r.sumOfSquares > trueS * (1.0 + 1e-9);
   }
-  outcome.warnings = fit::FitWarnings(r).size();
+  outcome.warnings = fit::FitWarnings("Direct fit", r).size();
   outcome.points = input.nu.size();
   if (!input.freeLigand.empty())
     outcome.topSaturation =
-        t.n * fit::ModelBindingDensity(*std::max_element(input.freeLigand.begin(), input.freeLigand.end()), t.K, t.n);
+        t.n * std::exp(fit::LnNuAt(model, std::log(*std::max_element(input.freeLigand.begin(), input.freeLigand.end())),
+                                   truth));
 
   // The limit of the data. A relative error σ on [E]_b and on [E]_f puts, to first order, an error of
   // variance σ² (1 + g²) on the residual of a point, g = ∂ln ν/∂ln L, which is ∂ln ν/∂ln K since ν
@@ -311,11 +316,13 @@ Outcome Analyse(const Titration& t, const std::string& folder, bool search) {
   {
     double A = 0.0, B = 0.0, C = 0.0;
     for (double L : input.freeLigand) {
-      const fit::BoundDensity at = fit::SolveBoundDensity(std::log(L), std::log(t.K), t.n);
-      const double w = 1.0 / (1.0 + at.dLnNuDLnK * at.dLnNuDLnK);
-      A += w * at.dLnNuDLnK * at.dLnNuDLnK;
-      B += w * at.dLnNuDLnK * at.dLnNuDn;
-      C += w * at.dLnNuDn * at.dLnNuDn;
+      double gradient[2];
+      model.SolveLnNu(std::log(L), truth, NAN, gradient);
+      const double gK = gradient[models::McGheeVonHippel::kK], gN = gradient[models::McGheeVonHippel::kN];
+      const double w = 1.0 / (1.0 + gK * gK);
+      A += w * gK * gK;
+      B += w * gK * gN;
+      C += w * gN * gN;
     }
     const double det = A * C - B * B;
     if (det > 0.0) {
@@ -326,36 +333,38 @@ Outcome Analyse(const Titration& t, const std::string& folder, bool search) {
   if (search && r.fitted) {
     SearchSum sum(input);
     outcome.searched = true;
-    outcome.fitS = sum.S(r.lnK, r.n);
+    outcome.fitS = sum.S(r.Of("K").coordinate, r.Of("n").value);
     const auto [S, n] = sum.Search();
     outcome.searchS = S;
     outcome.searchN = static_cast<double>(n);
   }
   if (r.fitted) {
     auto end = [](const fit::IntervalEnd& e, double openValue) { return e.open ? openValue : e.value; };
+    const fit::Estimate &n = r.Of("n"), &K = r.Of("K");
     Estimate& p = outcome.rows[5];
     p.ok = true;
-    p.n = r.n;
-    p.K = r.K;
+    p.n = n.value;
+    p.K = K.value;
     p.nInterval = p.kInterval = true;
-    p.nLow = end(r.profileN.low, 1.0);
-    p.nHigh = end(r.profileN.high, 100.0);
-    p.kLow = end(r.profileK.low, 0.0);
-    p.kHigh = end(r.profileK.high, kInf);
+    p.nLow = end(n.profile.low, 1.0);
+    p.nHigh = end(n.profile.high, 100.0);
+    p.kLow = end(K.profile.low, 0.0);
+    p.kHigh = end(K.profile.high, kInf);
     Estimate& a = outcome.rows[6];
     a = p;
     a.nInterval = a.kInterval = r.asymptotic;
-    a.nLow = end(r.asymptoticN.low, 1.0);
-    a.nHigh = end(r.asymptoticN.high, 100.0);
-    a.kLow = r.asymptoticK.low.value;
-    a.kHigh = r.asymptoticK.high.value;
+    a.nLow = end(n.asymptotic.low, 1.0);
+    a.nHigh = end(n.asymptotic.high, 100.0);
+    a.kLow = K.asymptotic.low.value;
+    a.kHigh = K.asymptotic.high.value;
+    const fit::Estimate &bn = rb.Of("n"), &bK = rb.Of("K");
     Estimate& b = outcome.rows[7];
     b = p;
     b.nInterval = b.kInterval = rb.bootstrapped;
-    b.nLow = end(rb.bootstrapN.low, 1.0);
-    b.nHigh = end(rb.bootstrapN.high, 100.0);
-    b.kLow = rb.bootstrapK.low.value;
-    b.kHigh = rb.bootstrapK.high.value;
+    b.nLow = end(bn.bootstrap.low, 1.0);
+    b.nHigh = end(bn.bootstrap.high, 100.0);
+    b.kLow = bK.bootstrap.low.value;
+    b.kHigh = bK.bootstrap.high.value;
   }
   return outcome;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace orvalen::fit {
+namespace orvalen::models {
 namespace {
 
 // ln(1 + e^a) without overflow.
@@ -85,4 +85,4 @@ BoundDensity SolveBoundDensity(double lnL, double lnK, double n, double guess) {
   return BoundDensity{y, 1.0 / Fy, -Fn / Fy};
 }
 
-}  // namespace orvalen::fit
+}  // namespace orvalen::models

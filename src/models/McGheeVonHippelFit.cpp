@@ -11,7 +11,7 @@ namespace orvalen::models {
 
 double McGheeVonHippel::SolveLnNu(double lnL, std::span<const double> theta, double guess,
                                   std::span<double> gradient) const {
-  const fit::BoundDensity root = fit::SolveBoundDensity(lnL, theta[kK], theta[kN], guess);
+  const BoundDensity root = SolveBoundDensity(lnL, theta[kK], theta[kN], guess);
   gradient[kK] = root.dLnNuDLnK;
   gradient[kN] = root.dLnNuDn;
   return root.lnNu;

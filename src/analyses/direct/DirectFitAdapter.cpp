@@ -1,10 +1,33 @@
-#include "analyses/direct/DirectFit.h"
+#include "analyses/direct/DirectFitResult.h"
 #include "models/McGheeVonHippel.h"
 
 namespace orvalen::fit {
 
+using models::McGheeVonHippel;
+
+DirectFitResult::DirectFitResult(const FitResult& r)
+    : fitted(r.fitted), level(r.level), t(r.t), asymptotic(r.asymptotic), sumOfSquares(r.sumOfSquares),
+      residualSd(r.residualSd), pointsUsed(r.pointsUsed), pairs(r.pairs), iterations(r.iterations),
+      converged(r.converged), identifiable(r.identifiable), bootstrapped(r.bootstrapped),
+      bootstrapReplicates(r.bootstrapReplicates) {
+  const Estimate& K = r.estimates[McGheeVonHippel::kK];
+  const Estimate& N = r.estimates[McGheeVonHippel::kN];
+  n = N.value;
+  this->K = K.value;
+  lnK = K.coordinate;
+  profileN = N.profile;
+  profileK = K.profile;
+  asymptoticN = N.asymptotic;
+  asymptoticK = K.asymptotic;
+  seN = N.se;
+  seLnK = K.se;
+  correlation = r.correlation[McGheeVonHippel::kK * 2 + McGheeVonHippel::kN];
+  nAtBound = N.atBound;
+  bootstrapN = N.bootstrap;
+  bootstrapK = K.bootstrap;
+}
+
 FitResult AsFitResult(const DirectFitResult& d) {
-  using models::McGheeVonHippel;
   FitResult r;
   r.model = &models::NonCooperative();
   r.fitted = d.fitted;

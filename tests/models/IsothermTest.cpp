@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace orvalen::fit {
+namespace orvalen::models {
 namespace {
 
 // The isotherm's two sides, ln(ν/L) − ln K − ln X(ν), zero at the root.
@@ -73,4 +73,4 @@ TEST(SolveBoundDensity, DerivativesMatchTheChangeOfTheRoot) {
 }
 
 }  // namespace
-}  // namespace orvalen::fit
+}  // namespace orvalen::models

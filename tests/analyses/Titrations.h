@@ -1,0 +1,44 @@
+#pragma once
+// Titrations for the fits' tests: pairs made exactly from the non-cooperative isotherm, and the same with
+// a fixed pattern of scatter.
+#include <cmath>
+#include <vector>
+
+#include "analyses/direct/DirectFit.h"
+#include "platform/Extended.h"
+
+namespace orvalen::fit::testing {
+
+// [DNA]_o with the pairs [E]_b and [E]_f.
+struct Titration {
+  Extended dnaTotal;
+  std::vector<Extended> bound, freeLigand;
+};
+
+// The pairs at the given fractions of saturation nν, exact in extended precision.
+inline Titration ModelTitration(Extended dnaTotal, Extended K, Extended n, const std::vector<Extended>& saturations) {
+  Titration t{dnaTotal, {}, {}};
+  for (Extended s : saturations) {
+    const Extended nu = s / n;
+    const Extended a = 1.0L - (n - 1.0L) * nu;
+    const Extended b = 1.0L - n * nu;
+    t.bound.push_back(nu * dnaTotal);
+    t.freeLigand.push_back(nu / (K * b * powl(b / a, n - 1.0L)));
+  }
+  return t;
+}
+
+// Twelve points from 8 % to 90 % of saturation.
+inline const std::vector<Extended> kSaturations = {0.08L, 0.15L, 0.22L, 0.3L, 0.38L, 0.45L,
+                                                   0.52L, 0.6L,  0.67L, 0.74L, 0.82L, 0.9L};
+
+// A multiplicative pattern of a few per cent on [E]_b, the same for every run.
+inline Titration WithScatter(Titration t, double size) {
+  static const double kPattern[] = {0.7, -1.1, 0.4, 1.3, -0.2, -0.9, 1.0, -0.5, 0.1, -1.4, 0.8, -0.3};
+  for (std::size_t i = 0; i < t.bound.size(); ++i) t.bound[i] *= 1.0L + size * kPattern[i % 12];
+  return t;
+}
+
+inline FitInput InputOf(const Titration& t) { return MakeFitInput(t.dnaTotal, t.bound, t.freeLigand); }
+
+}  // namespace orvalen::fit::testing
