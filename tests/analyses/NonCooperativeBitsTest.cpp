@@ -1,0 +1,189 @@
+// Every double the direct fit gives, to the bit, on a handful of fixed titrations: the values were
+// recorded from the two-parameter fit written out by hand that the engine replaced, and outputs print
+// them in shortest round-trip form, so a change in any operation's order shows here first. A value that
+// changes on purpose is recorded anew in a commit of its own that says why.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Titrations.h"
+#include "analyses/direct/DirectFit.h"
+
+namespace orvalen::fit {
+namespace {
+
+using namespace orvalen::fit::testing;
+
+constexpr double kInf = INFINITY;
+
+// Every number of a fit's record, named, in a fixed order: for each parameter in the model's order its
+// value, coordinate, se and atBound, then its profile, asymptotic and bootstrap intervals (each end's
+// value and open flag); then the correlations and the fit's own numbers.
+std::vector<std::pair<std::string, double>> Numbers(const FitResult& r) {
+  std::vector<std::pair<std::string, double>> v;
+  const auto parameters = r.model->Parameters();
+  for (std::size_t j = 0; j < r.estimates.size(); ++j) {
+    const std::string key = parameters[j].key;
+    const Estimate& e = r.estimates[j];
+    v.insert(v.end(), {{key + ".value", e.value}, {key + ".coordinate", e.coordinate}, {key + ".se", e.se},
+                       {key + ".atBound", e.atBound}});
+    for (const auto& [kind, interval] : {std::pair{"profile", &e.profile}, {"asymptotic", &e.asymptotic},
+                                         {"bootstrap", &e.bootstrap}}) {
+      const std::string name = key + "." + kind;
+      v.insert(v.end(), {{name + ".low", interval->low.value}, {name + ".low.open", interval->low.open},
+                         {name + ".high", interval->high.value}, {name + ".high.open", interval->high.open}});
+    }
+  }
+  for (std::size_t k = 0; k < r.correlation.size(); ++k) v.push_back({"correlation " + std::to_string(k), r.correlation[k]});
+  v.insert(v.end(), {{"level", r.level},
+                     {"t", r.t},
+                     {"sumOfSquares", r.sumOfSquares},
+                     {"residualSd", r.residualSd},
+                     {"pointsUsed", static_cast<double>(r.pointsUsed)},
+                     {"pairs", static_cast<double>(r.pairs)},
+                     {"iterations", r.iterations},
+                     {"converged", r.converged},
+                     {"identifiable", r.identifiable},
+                     {"asymptotic", r.asymptotic},
+                     {"bootstrapped", r.bootstrapped},
+                     {"bootstrapReplicates", r.bootstrapReplicates},
+                     {"fitted", r.fitted}});
+  return v;
+}
+
+FitOptions Options(int maxIterations, double level = 0.95, int replications = 0, uint32_t seed = 0) {
+  FitOptions o;
+  o.maxIterations = maxIterations;
+  o.level = level;
+  o.bootstrapReplications = replications;
+  o.bootstrapSeed = seed;
+  return o;
+}
+
+struct Case {
+  const char* name;
+  Titration titration;
+  FitOptions options;
+};
+
+// Inside the bounds and at each, scattered and exact, not identifiable, stopped by its iteration limit,
+// at another level, with the bootstrap, and with every point beyond saturation (the start's fallback).
+std::vector<Case> Cases() {
+  const Titration scattered = WithScatter(ModelTitration(4e-5L, 3e5L, 3.6L, kSaturations), 0.04);
+  return {
+      {"exact inside", ModelTitration(1e-4L, 2.2e5L, 4.83L, kSaturations), Options(200)},
+      {"exact at n = 1", ModelTitration(5e-5L, 2e5L, 1.0L, kSaturations), Options(200)},
+      {"scattered", scattered, Options(200)},
+      {"n beyond 100", ModelTitration(5e-5L, 1e5L, 150.0L, kSaturations), Options(200)},
+      {"n below 1", ModelTitration(5e-5L, 1e5L, 0.6L, kSaturations), Options(200)},
+      {"one repeated point", Titration{5e-5L, {1e-6L, 1e-6L, 1e-6L, 1e-6L}, {2e-6L, 2e-6L, 2e-6L, 2e-6L}},
+       Options(200)},
+      {"bootstrap", WithScatter(ModelTitration(4e-5L, 3e5L, 3.6L, kSaturations), 0.03), Options(200, 0.95, 50, 12345)},
+      {"stopped early", scattered, Options(1)},
+      {"low saturation, level 0.68",
+       WithScatter(ModelTitration(6e-5L, 1.5e4L, 9.96L, {0.01L, 0.02L, 0.03L, 0.045L, 0.06L, 0.08L, 0.1L}), 0.05),
+       Options(200, 0.68)},
+      {"beyond saturation at every n",
+       Titration{1e-6L, {1.2e-6L, 1.5e-6L, 2e-6L, 3e-6L}, {1e-6L, 2e-6L, 4e-6L, 8e-6L}}, Options(200)},
+  };
+}
+
+struct Frozen {
+  const char* name;
+  std::vector<double> numbers;  // in the order of Numbers(): K's, n's, the correlations, the fit's own
+};
+const Frozen kFrozen[] = {
+    {"exact inside",
+     {220000.00000000023, 12.3013828253345, 4.254219554271428e-16, 0, 219999.99999999985, 0, 220000.00000000023, 0,
+      219999.99999999985, 0, 220000.00000000064, 0, 0, 0, 0, 0,
+      4.83, 4.83, 1.2402426432247286e-15, 0, 4.829999999999998, 0, 4.8300000000000045, 0,
+      4.829999999999997, 0, 4.830000000000003, 0, 0, 0, 0, 0,
+      1, 0.5241545218404041, 0.5241545218404041, 1,
+      0.95, 2.2281388519862735, 3.254051234036674e-30, 5.704429186199679e-16, 12, 12, 5, 1, 1, 1, 0, 0, 1}},
+    {"exact at n = 1",
+     {200000.00000000006, 12.206072645530174, 3.3331479451183094e-16, 0, 200000.00000000006, 0, 200000.00000000006, 0,
+      200000.00000000006, 0, 200000.00000000006, 0, 0, 0, 0, 0,
+      1, 1, 2.323988042477789e-16, 1, 1, 1, 1.0000000000000009, 0,
+      1, 1, 1.0000000000000004, 0, 0, 0, 0, 0,
+      1, 0.6493206572925202, 0.6493206572925202, 1,
+      0.95, 2.2281388519862735, 2.5468497584576807e-30, 5.046632301305179e-16, 12, 12, 54, 1, 1, 1, 0, 0, 1}},
+    {"scattered",
+     {303705.01431022485, 12.623812161632557, 0.026827502214160547, 0, 286311.769994389, 0, 322663.3863911356, 0,
+      286082.8581480552, 0, 322412.66154240887, 0, 0, 0, 0, 0,
+      3.628566422098019, 3.628566422098019, 0.05888381658041149, 0, 3.4995329608422017, 0, 3.7618640276981523, 0,
+      3.4973651026219708, 0, 3.759767741574067, 0, 0, 0, 0, 0,
+      1, 0.5391127448435848, 0.5391127448435848, 1,
+      0.95, 2.2281388519862735, 0.013058085946757142, 0.036135973692094064, 12, 12, 6, 1, 1, 1, 0, 0, 1}},
+    {"n beyond 100",
+     {74847.95377522276, 11.223214051801719, 0.1717884228222092, 0, 53418.27841395536, 0, 107903.62589458666, 0,
+      51044.11779622467, 0, 109752.43429032748, 0, 0, 0, 0, 0,
+      100, 100, 13.194048219854965, 1, 91.03144763023955, 0, 100, 1,
+      70.60182854636082, 0, 100, 1, 0, 0, 0, 0,
+      1, 0.4395483570434162, 0.4395483570434162, 1,
+      0.95, 2.2281388519862735, 0.7484604148378082, 0.27358004584359, 12, 12, 12, 1, 1, 1, 0, 0, 1}},
+    {"n below 1",
+     {177421.91572855343, 12.086285879719775, 0.34069451183236366, 0, 113539.84806357982, 0, 306506.60304186225, 0,
+      83047.76483949892, 0, 379041.34134887875, 0, 0, 0, 0, 0,
+      1, 1, 0.15642508986294207, 1, 1, 1, 1.117073976877656, 0,
+      1, 1, 1.3485368201490653, 0, 0, 0, 0, 0,
+      1, 0.735304516076967, 0.735304516076967, 1,
+      0.95, 2.2281388519862735, 1.2302264952811364, 0.3507458474852035, 12, 12, 11, 1, 1, 1, 0, 0, 1}},
+    {"one repeated point",
+     {7818679.97901983, 15.872026297636213, 0, 0, 0, 1, kInf, 1,
+      0, 0, 0, 0, 0, 0, 0, 0,
+      41.99999999999998, 41.99999999999998, 0, 0, 1, 1, 100, 1,
+      0, 0, 0, 0, 0, 0, 0, 0,
+      1, 0, 0, 1,
+      0.95, 4.302652729749462, 0, 0, 4, 4, 2, 1, 0, 0, 0, 0, 1}},
+    {"bootstrap",
+     {302807.9037594581, 12.62085390244869, 0.02006873641758301, 0, 289696.17959338764, 0, 316792.21609152545, 0,
+      289565.838375866, 0, 316655.5388352724, 0, 292730.81258024427, 0, 311491.5472825796, 0,
+      3.6211029160070103, 3.6211029160070103, 0.04404770178896909, 0, 3.5241773242749352, 0, 3.7204193366932214, 0,
+      3.522958520310303, 0, 3.7192473117037177, 0, 3.5322008049545452, 0, 3.6630040232994645, 0,
+      1, 0.5388431835176948, 0.5388431835176948, 1,
+      0.95, 2.2281388519862735, 0.007332292386532713, 0.02707820597183778, 12, 12, 5, 1, 1, 1, 1, 50, 1}},
+    {"stopped early",
+     {302927.390849432, 12.621248421614363, 0.026856715486628706, 0, 286236.54339545313, 0, 322752.79513889126, 0,
+      285331.7822501679, 0, 321608.07114851475, 0, 0, 0, 0, 0,
+      3.6327010871895844, 3.6327010871895844, 0.059054576625554196, 0, 3.498960053833394, 0, 3.7624755165648023, 0,
+      3.5011192906225865, 0, 3.7642828837565823, 0, 0, 0, 0, 0,
+      1, 0.5390459279856057, 0.5390459279856057, 1,
+      0.95, 2.2281388519862735, 0.013097278725218597, 0.03619016264845821, 12, 12, 1, 0, 1, 1, 0, 0, 1}},
+    {"low saturation, level 0.68",
+     {15045.068874593735, 9.618805566959532, 0.03706534407213817, 0, 14446.942400748003, 0, 15682.225272081829, 0,
+      14442.026221926848, 0, 15673.29223496377, 0, 0, 0, 0, 0,
+      9.45312313628623, 9.45312313628623, 2.996784440793923, 0, 6.181030489308907, 0, 12.820555640466479, 0,
+      6.145667228093597, 0, 12.760579044478863, 0, 0, 0, 0, 0,
+      1, 0.8245302805254908, 0.8245302805254908, 1,
+      0.68, 1.1036682729560638, 0.012883329692869592, 0.05076087015185928, 7, 7, 8, 1, 1, 1, 0, 0, 1}},
+    {"beyond saturation at every n",
+     {kInf, 871.6426417037255, 0, 0, 0, 1, kInf, 1,
+      0, 0, 0, 0, 0, 0, 0, 0,
+      1, 1, 0, 1, 1, 1, 100, 1,
+      0, 0, 0, 0, 0, 0, 0, 0,
+      1, 0, 0, 1,
+      0.95, 4.302652729749462, 1.8850450786957214, 0.9708360002327173, 4, 4, 3, 1, 0, 0, 0, 0, 1}},
+};
+
+TEST(FitModel, NonCooperativeFitKeepsItsBits) {
+  const std::vector<Case> cases = Cases();
+  ASSERT_EQ(cases.size(), std::size(kFrozen));
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    ASSERT_STREQ(cases[c].name, kFrozen[c].name);
+    const Titration& t = cases[c].titration;
+    const auto numbers = Numbers(FitIsotherm(MakeFitInput(t.dnaTotal, t.bound, t.freeLigand), cases[c].options));
+    ASSERT_EQ(numbers.size(), kFrozen[c].numbers.size()) << cases[c].name;
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+      // The bits themselves: a zero keeps its sign, an infinity its side.
+      const double expected = kFrozen[c].numbers[k];
+      EXPECT_EQ(std::bit_cast<uint64_t>(numbers[k].second), std::bit_cast<uint64_t>(expected))
+          << cases[c].name << ": " << numbers[k].first << " is " << numbers[k].second << ", was " << expected;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvalen::fit
