@@ -1,7 +1,11 @@
 #include "figures/ResultPlots.h"
 
+#include <sys/resource.h>
+
 #include <QClipboard>
+#include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -13,6 +17,7 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
+#include <csignal>
 #include <filesystem>
 
 #include "support/ExampleRun.h"
@@ -237,6 +242,95 @@ TEST(ResultPlots, FigureCanBeSavedAndCopied) {
 
   plots.CopyFigure(ResultPlots::kHistogram);
   EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
+}
+
+// Lowers the largest file this process may write for as long as it lives, with SIGXFSZ ignored so that a
+// write beyond the limit fails (EFBIG) instead of ending the process; both are restored after.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : previous_(std::signal(SIGXFSZ, SIG_IGN)) {
+    saved_ = ::getrlimit(RLIMIT_FSIZE, &limit_) == 0;
+    rlimit lowered = limit_;
+    lowered.rlim_cur = bytes;
+    lowered_ = saved_ && ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+  }
+  ~FileSizeLimit() {
+    if (saved_) ::setrlimit(RLIMIT_FSIZE, &limit_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool Lowered() const { return lowered_; }
+
+ private:
+  void (*previous_)(int);
+  rlimit limit_{};
+  bool saved_ = false, lowered_ = false;
+};
+
+size_t EntriesIn(const TempDir& dir) {
+  size_t entries = 0;
+  for (auto it = std::filesystem::directory_iterator(dir.path()); it != std::filesystem::directory_iterator(); ++it)
+    ++entries;
+  return entries;
+}
+
+// A figure saved from the menu reaches its file whole or not at all: when the file cannot grow to the
+// picture's size the save fails and the earlier file at the target is kept to the byte, with nothing left
+// beside it; without a limit the file is a whole picture.
+TEST(ResultPlots, SavedFigureIsWholeOrKeepsTheEarlierFile) {
+  TempDir dir;
+  const RunRecord run = RunExample(dir, "t");
+  ResultPlots plots;
+  plots.resize(1200, 700);
+  plots.show();
+  plots.ShowPlotData(MakePlotData("t", run, DefaultSettings()));
+  std::string earlier(200000, '\0');
+  for (size_t i = 0; i < earlier.size(); ++i) earlier[i] = static_cast<char>('a' + i % 23);
+
+  struct Format {
+    const char* name;
+    bool svg;
+    std::string magic;  // the first bytes of a file of the format
+  };
+  const Format kFormats[] = {{"scatchard.svg", true, "<?xml"},
+                             {"scatchard.png", false, std::string("\x89PNG\r\n\x1a\n", 8)}};
+  for (const Format& format : kFormats) {
+    SCOPED_TRACE(format.name);
+    const std::string target = dir / format.name;
+    const QString path = QString::fromStdString(target);
+    // The picture's size, from a save without a limit.
+    plots.SaveFigure(ResultPlots::kScatchard, path);
+    const size_t size = ReadFile(target).size();
+    ASSERT_GT(size, 1000u);
+    ASSERT_LT(size, earlier.size()) << "the earlier file is the larger, so a write in place would show";
+
+    for (const rlim_t limit : {static_cast<rlim_t>(size / 2), static_cast<rlim_t>(size - 1)}) {
+      SCOPED_TRACE(limit);
+      WriteFile(target, earlier);
+      const size_t entries = EntriesIn(dir);
+      {
+        const FileSizeLimit lowered(limit);
+        ASSERT_TRUE(lowered.Lowered());
+        EXPECT_THROW(plots.SaveFigure(ResultPlots::kScatchard, path), FileError);
+      }
+      EXPECT_TRUE(ReadFile(target) == earlier) << "the earlier file changed";
+      EXPECT_EQ(EntriesIn(dir), entries) << "a temporary file was left beside the target";
+    }
+
+    plots.SaveFigure(ResultPlots::kScatchard, path);
+    const std::string saved = ReadFile(target);
+    EXPECT_EQ(saved.size(), size);
+    EXPECT_EQ(saved.compare(0, format.magic.size(), format.magic), 0);
+    if (format.svg) {
+      EXPECT_TRUE(saved.ends_with("</svg>\n")) << saved.substr(saved.size() - 20);
+      EXPECT_TRUE(QSvgRenderer(path).isValid());
+    } else {
+      const QImage image(path);
+      ASSERT_FALSE(image.isNull());
+      EXPECT_EQ(image.size(), plots.Chart(ResultPlots::kScatchard)->scene()->views().at(0)->size());
+    }
+  }
 }
 
 }  // namespace
