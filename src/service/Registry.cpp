@@ -27,7 +27,7 @@ std::vector<SummaryColumn> FitColumns(const models::BindingModel& model) {
 fit::FitResult MakeDirectFit(const DataSet& asRead, double level) {
   fit::FitOptions options;
   options.level = level;
-  return fit::AsFitResult(fit::FitIsotherm(FitInputOf(asRead), options));
+  return fit::FitIsotherm(FitInputOf(asRead), options);
 }
 
 const std::vector<Analysis>& Table() {

@@ -178,35 +178,5 @@ TEST(FitIsotherm, ASolverStoppedEarlySaysSo) {
   EXPECT_EQ(r.iterations, 1);
 }
 
-TEST(DirectFitResult, KeepsEveryFieldOfTheFitBothWays) {
-  // The former record, while code still reads it: built from a fit and turned back, nothing changes.
-  FitOptions options;
-  options.bootstrapReplications = 20;
-  const FitResult r = FitIsotherm(InputOf(WithScatter(ModelTitration(4e-5L, 3e5L, 3.6L, kSaturations), 0.03)), options);
-  const DirectFitResult d(r);
-  EXPECT_EQ(d.n, r.Of("n").value);
-  EXPECT_EQ(d.lnK, r.Of("K").coordinate);
-  EXPECT_EQ(d.correlation, r.correlation[1]);
-  const FitResult back = AsFitResult(d);
-  ASSERT_EQ(back.estimates.size(), r.estimates.size());
-  for (std::size_t j = 0; j < r.estimates.size(); ++j) {
-    const Estimate &a = r.estimates[j], &b = back.estimates[j];
-    EXPECT_EQ(a.value, b.value);
-    EXPECT_EQ(a.coordinate, b.coordinate);
-    EXPECT_EQ(a.se, b.se);
-    EXPECT_EQ(a.atBound, b.atBound);
-    for (auto [x, y] : {std::pair{&a.profile, &b.profile}, {&a.asymptotic, &b.asymptotic}, {&a.bootstrap, &b.bootstrap}}) {
-      EXPECT_EQ(x->low.value, y->low.value);
-      EXPECT_EQ(x->low.open, y->low.open);
-      EXPECT_EQ(x->high.value, y->high.value);
-      EXPECT_EQ(x->high.open, y->high.open);
-    }
-  }
-  EXPECT_EQ(back.correlation, r.correlation);
-  EXPECT_EQ(back.sumOfSquares, r.sumOfSquares);
-  EXPECT_EQ(back.iterations, r.iterations);
-  EXPECT_EQ(back.bootstrapReplicates, r.bootstrapReplicates);
-}
-
 }  // namespace
 }  // namespace orvalen::fit

@@ -5,7 +5,6 @@
 #include <span>
 #include <vector>
 
-#include "analyses/direct/DirectFitResult.h"
 #include "analyses/engine/FitData.h"
 #include "analyses/engine/FitResult.h"
 #include "platform/Extended.h"
