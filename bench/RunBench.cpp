@@ -13,12 +13,13 @@
 #include <map>
 #include <string>
 
-#include "service/RunSequence.h"
 #include "grid/data/DataSetup.h"
-#include "service/Batch.h"
 #include "grid/methods/Bootstrap.h"
 #include "grid/methods/Methods.h"
 #include "platform/ThreadPool.h"
+#include "service/Batch.h"
+#include "service/RunSequence.h"
+#include "support/Titrations.h"
 
 namespace orvalen {
 namespace {
@@ -62,12 +63,9 @@ std::string DataText(int points) {
   text += line;
   for (int i = 0; i < points; ++i) {
     const long double nu = 0.01L + 0.28L * static_cast<long double>(i) / static_cast<long double>(points - 1);
-    const long double a = 1.0L - (n - 1.0L) * nu;
-    const long double b = 1.0L - n * nu;
-    const long double X = b * powl(b / a, n - 1.0L);
     state = state * 1664525u + 1013904223u;
     const long double noise = (static_cast<long double>(state) / 4294967296.0L - 0.5L) * 0.06L;
-    const long double freeLigand = nu / (K * X) * (1.0L + noise);
+    const long double freeLigand = testing::ModelFreeLigand(K, n, nu) * (1.0L + noise);
     std::snprintf(line, sizeof line, "%.10LE\t%.10LE\r\n", nu * dnaTotal, freeLigand);
     text += line;
   }

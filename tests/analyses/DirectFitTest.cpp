@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "Titrations.h"
+#include "support/FitTitrations.h"
 #include "analyses/engine/Residuals.h"
 #include "models/McGheeVonHippel.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Titrations.h"
+#include "support/FitTitrations.h"
 #include "analyses/direct/DirectFit.h"
 
 namespace orvalen::fit {

@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "support/Titrations.h"
+
 #include <unistd.h>
 
 #include <cmath>
@@ -73,13 +75,8 @@ std::string DataFileText(Extended dnaTotal, const std::vector<std::pair<Extended
 std::vector<std::pair<Extended, Extended>> ModelPairs(Extended dnaTotal, Extended K, Extended n,
                                                       const std::vector<Extended>& nus) {
   std::vector<std::pair<Extended, Extended>> pairs;
-  for (Extended nu : nus) {
-    const Extended a = 1.0L - (n - 1.0L) * nu;
-    const Extended b = 1.0L - n * nu;
-    const Extended X = b * powl(b / a, n - 1.0L);
-    const Extended freeLigand = nu / (K * X);
-    pairs.emplace_back(nu * dnaTotal, freeLigand);
-  }
+  const Titration t = ModelTitration(dnaTotal, K, n, nus);
+  for (size_t i = 0; i < nus.size(); ++i) pairs.emplace_back(t.bound[i], t.freeLigand[i]);
   return pairs;
 }
 

@@ -1,31 +1,22 @@
 #pragma once
-// Titrations for the fits' tests: pairs made exactly from the non-cooperative isotherm, and the same with
-// a fixed pattern of scatter.
+// Titrations for the fits' tests, from the generator of support/Titrations.h: pairs at fractions of
+// saturation, the same with a fixed pattern of scatter, and the direct fit's input from them.
 #include <cmath>
 #include <vector>
 
 #include "analyses/direct/DirectFit.h"
 #include "platform/Extended.h"
+#include "support/Titrations.h"
 
 namespace orvalen::fit::testing {
 
-// [DNA]_o with the pairs [E]_b and [E]_f.
-struct Titration {
-  Extended dnaTotal;
-  std::vector<Extended> bound, freeLigand;
-};
+using orvalen::testing::Titration;
 
 // The pairs at the given fractions of saturation nν, exact in extended precision.
 inline Titration ModelTitration(Extended dnaTotal, Extended K, Extended n, const std::vector<Extended>& saturations) {
-  Titration t{dnaTotal, {}, {}};
-  for (Extended s : saturations) {
-    const Extended nu = s / n;
-    const Extended a = 1.0L - (n - 1.0L) * nu;
-    const Extended b = 1.0L - n * nu;
-    t.bound.push_back(nu * dnaTotal);
-    t.freeLigand.push_back(nu / (K * b * powl(b / a, n - 1.0L)));
-  }
-  return t;
+  std::vector<Extended> nus;
+  for (Extended s : saturations) nus.push_back(s / n);
+  return orvalen::testing::ModelTitration(dnaTotal, K, n, nus);
 }
 
 // Twelve points from 8 % to 90 % of saturation.

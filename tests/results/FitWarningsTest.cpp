@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Titrations.h"
+#include "support/FitTitrations.h"
 #include "analyses/direct/DirectFit.h"
 #include "models/McGheeVonHippel.h"
 #include "results/FitFile.h"
