@@ -66,9 +66,9 @@ std::string ExampleData() { return ReadFile(std::string(ORVALEN_REFERENCE_DIR) +
 TEST_F(Bootstrap, OneRepeatedPointGivesNoCandidate) {
   const RunFiles files = SetUp(ExampleData());
   const BootstrapData data = LoadDataCopy(files);
-  Values Z(data.N + 1);
-  Bytes V(data.N + 1);
-  const Bytes same(data.N + 1, 3);
+  Values Z(data.Last + 1);
+  Bytes V(data.Last + 1);
+  const Bytes same(data.Last + 1, 3);
   ReplicateResult best{};
   EXPECT_TRUE(FitReplicate(data, Z, same, V, 9, DefaultSettings(), best));
   EXPECT_TRUE(FitReplicateTabled(data, BuildCandidateTable(data, 9, DefaultSettings()), same, DefaultSettings(),

@@ -103,13 +103,13 @@ bool PlainResampleFit(const Values& Z, const Values& Y, uint8_t N, const Bytes& 
 // The best candidate of one resample, each candidate's points transformed afresh as LinearisePoints does.
 bool PlainReplicate(const MethodData& d, const Bytes& U, int16_t nmax, const RunSettings& s, ReplicateResult& best) {
   const CandidateGrid grid(s, nmax);
-  Values Z(d.N + 1);
-  Bytes V(d.N + 1);
+  Values Z(d.Last + 1);
+  Bytes V(d.Last + 1);
   Extended bestR2 = 0.0L, n = 1.0L;
   bool have = false;
   for (uint32_t k = 0; k <= grid.LastStep(); ++k) {
     unsigned valid = 0;
-    for (unsigned i = 0; i <= d.N; ++i) {
+    for (unsigned i = 0; i <= d.Last; ++i) {
       const Extended a = 1.0L - (n - 1.0L) * d.X[i];
       const Extended b = 1.0L - n * d.X[i];
       V[i] = a < s.Tolerance || b < s.Tolerance;
@@ -118,7 +118,7 @@ bool PlainReplicate(const MethodData& d, const Bytes& U, int16_t nmax, const Run
       ++valid;
     }
     Extended K, R2;
-    if (valid >= 2 && !PlainResampleFit(Z, d.Y, d.N, U, V, s, K, R2) && R2 > bestR2) {
+    if (valid >= 2 && !PlainResampleFit(Z, d.Y, d.Last, U, V, s, K, R2) && R2 > bestR2) {
       bestR2 = R2;
       best = {n, K, R2};
       have = true;
@@ -253,10 +253,10 @@ TEST_F(MethodsOracle, BootstrapReplicatesEqualThePlainSearchToTheBit) {
       const MethodData data = ReadDataCopy(files);
       const CandidateTable table = BuildCandidateTable(data, g.upperExtreme, s);
       RandomGenerator generator{2718u};
-      Bytes U(data.N + 1);
+      Bytes U(data.Last + 1);
       int accepted = 0;
       for (int r = 0; r < 40; ++r) {
-        DrawResample(generator, U, data.N);
+        DrawResample(generator, U, data.Last);
         ReplicateResult fast{}, plain{};
         const bool fastFailed = FitReplicateTabled(data, table, U, s, fast);
         ASSERT_EQ(fastFailed, PlainReplicate(data, U, g.upperExtreme, s, plain)) << what << ", resample " << r;

@@ -198,7 +198,7 @@ void FitAloneGroup(const BootstrapData& data, const CandidateTable& table, const
   const uint8_t* J[kMeanLanes] = {};
   unsigned m[kMeanLanes] = {};
   for (unsigned l = 0; l < count; ++l) {
-    ListKept(U, table.V[k[l]], data.N, kept[l]);
+    ListKept(U, table.V[k[l]], data.Last, kept[l]);
     Z[l] = table.Z[k[l]].data();
     Y[l] = data.Y.data();
     J[l] = kept[l].j;
@@ -256,7 +256,7 @@ void KeepPositions(const BootstrapData& data, const Bytes& U, const CandidateTab
   const uint8_t* J[kMeanLanes] = {};
   unsigned m[kMeanLanes] = {};
   for (unsigned r = 0; r < runs; ++r) {
-    ListKept(U, table.V[first[r]], data.N, kept[r].list);
+    ListKept(U, table.V[first[r]], data.Last, kept[r].list);
     Y[r] = data.Y.data();
     J[r] = kept[r].list.j;
     m[r] = kept[r].list.m;

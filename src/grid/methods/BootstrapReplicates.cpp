@@ -134,8 +134,8 @@ bool FitReplicate(const BootstrapData& data, Values& Z, const Bytes& U, Bytes& V
   Extended n = 1.0L;
   for (uint32_t k = 0; k <= grid.LastStep(); ++k) {
     Extended K, R2;
-    if (!TransformWithFlags(data.X, Z, V, data.N, n, settings.Tolerance) &&
-        !ResampleFit(Z, data.Y, data.N, U, V, settings, K, R2))
+    if (!TransformWithFlags(data.X, Z, V, data.Last, n, settings.Tolerance) &&
+        !ResampleFit(Z, data.Y, data.Last, U, V, settings, K, R2))
       KeepBest(n, K, R2, haveBest, bestR2, best);
     n = n + grid.Step();
   }
@@ -152,7 +152,7 @@ ReplicateRecords SearchReplicates(const BootstrapData& data, const CandidateTabl
     own = BuildCandidateTable(data, nmax, settings, &pool, options.threads);
     table = &own;
   }
-  const size_t points = static_cast<size_t>(data.N) + 1;
+  const size_t points = static_cast<size_t>(data.Last) + 1;
 
   RandomGenerator generator{seed};
   ReplicateRecords records;
@@ -173,7 +173,7 @@ ReplicateRecords SearchReplicates(const BootstrapData& data, const CandidateTabl
     draws.resize(batch, Bytes(points, 0));
     results.resize(batch);
     failed.assign(batch, 1);
-    for (size_t b = 0; b < batch; ++b) DrawResample(generator, draws[b], data.N);
+    for (size_t b = 0; b < batch; ++b) DrawResample(generator, draws[b], data.Last);
     if (!tabled) {
       Values Z(points, 0.0L);
       Bytes V(points, 0);

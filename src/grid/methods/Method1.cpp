@@ -52,8 +52,8 @@ CandidateResults ComputeMethod1(const MethodInputs& inputs, const RunSettings& s
       table.n.size(), 8, inputs.pool, inputs.threads,
       [&](size_t k, Extended* fields) {
         Values X, Y;
-        ObtainWorkArray(X, inputs.data.N);
-        ObtainWorkArray(Y, inputs.data.N);
+        ObtainWorkArray(X, inputs.data.Last);
+        ObtainWorkArray(Y, inputs.data.Last);
         const FillResult fill = TabledPoints(table, k, inputs.data, X, Y);
         Method1Result r;
         if (fill.none || Method1Fit(X, Y, fill.usedLast, settings, r)) return false;

@@ -43,7 +43,7 @@ void ComputeMethods2And3(const MethodInputs& inputs, const RunSettings& settings
   constexpr size_t kPerTask = 2;
   inputs.pool.ParallelFor((count + kPerTask - 1) / kPerTask, inputs.threads, [&](size_t t) {
     Values D;
-    ObtainWorkArray(D, data.N);
+    ObtainWorkArray(D, data.Last);
     for (size_t k = t * kPerTask; k < std::min(count, (t + 1) * kPerTask); ++k) {
       const FillResult fill = LogDeviations(D, data, logY, n[k], settings.Tolerance);
       if (fill.none) continue;

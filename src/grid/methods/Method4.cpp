@@ -238,8 +238,8 @@ CandidateResults ComputeMethod4(const MethodInputs& inputs, const RunSettings& s
       table.n.size(), 7, inputs.pool, inputs.threads,
       [&](size_t k, Extended* fields) {
         Values X, Y;
-        ObtainWorkArray(X, inputs.data.N);
-        ObtainWorkArray(Y, inputs.data.N);
+        ObtainWorkArray(X, inputs.data.Last);
+        ObtainWorkArray(Y, inputs.data.Last);
         const FillResult fill = TabledPoints(table, k, inputs.data, X, Y);
         Method4Result r;
         if (fill.none || Method4Fit(X, Y, fill.usedLast, settings, r)) return false;

@@ -69,15 +69,15 @@ FillResult LogDeviations(Values& D, RecordFile& dataCopy, uint8_t last, Extended
 }
 
 Values LogarithmsOfY(const MethodData& data) {
-  Values logY(static_cast<size_t>(data.N) + 1, 0.0L);
-  for (unsigned i = 0; i <= data.N; ++i)
+  Values logY(static_cast<size_t>(data.Last) + 1, 0.0L);
+  for (unsigned i = 0; i <= data.Last; ++i)
     if (data.Y[i] > 0.0L) logY[i] = logl(data.Y[i]);
   return logY;
 }
 
 FillResult LogDeviations(Values& D, const MethodData& data, const Values& logY, Extended n, Extended tolerance) {
   unsigned k = 0;
-  for (unsigned i = 0; i <= data.N; ++i) {
+  for (unsigned i = 0; i <= data.Last; ++i) {
     DomainTerms t;
     if (!InsideDomain(data.X[i], n, tolerance, t)) continue;
     if (!(data.Y[i] > 0.0L)) continue;
@@ -111,8 +111,8 @@ CandidateTable BuildCandidateTable(const MethodData& data, int16_t nmax, const R
   const CandidateGrid grid(settings, nmax);
   CandidateTable table;
   const size_t count = grid.Count();
-  table.Z.assign(count, Values(static_cast<size_t>(data.N) + 1, 0.0L));
-  table.V.assign(count, Bytes(static_cast<size_t>(data.N) + 1, 0));
+  table.Z.assign(count, Values(static_cast<size_t>(data.Last) + 1, 0.0L));
+  table.V.assign(count, Bytes(static_cast<size_t>(data.Last) + 1, 0));
   table.failed.assign(count, 0);
   table.sameFlags.assign(count, 0);
   table.n.resize(count);
@@ -123,7 +123,7 @@ CandidateTable BuildCandidateTable(const MethodData& data, int16_t nmax, const R
     n = n + grid.Step();
   }
   const auto transform = [&](size_t k) {
-    table.failed[k] = TransformWithFlags(data.X, table.Z[k], table.V[k], data.N, table.n[k], settings.Tolerance);
+    table.failed[k] = TransformWithFlags(data.X, table.Z[k], table.V[k], data.Last, table.n[k], settings.Tolerance);
   };
   constexpr size_t kChunk = 8;  // candidates per task
   const size_t chunks = (count + kChunk - 1) / kChunk;
@@ -144,7 +144,7 @@ FillResult TabledPoints(const CandidateTable& table, size_t k, const MethodData&
   const Values& Z = table.Z[k];
   const Bytes& V = table.V[k];
   unsigned used = 0;
-  for (unsigned i = 0; i <= data.N; ++i) {
+  for (unsigned i = 0; i <= data.Last; ++i) {
     if (V[i] != 0) continue;
     X[used] = Z[i];
     Y[used] = data.Y[i];
@@ -172,12 +172,12 @@ MethodData ReadDataCopy(const RunFiles& files) {
   RecordFile dataCopy(files.Path(kDataCopyExtension), kExtendedRecordSize);
   const DataCopyHead head = OpenDataCopy(dataCopy);
   MethodData data;
-  data.N = head.last;
+  data.Last = head.last;
   data.record0 = head.record0;
   // The arrays are obtained before any pair is read: an oversized copy stops here, whatever follows.
-  ObtainWorkArray(data.X, data.N);
-  ObtainWorkArray(data.Y, data.N);
-  for (unsigned i = 0; i <= data.N; ++i) {
+  ObtainWorkArray(data.X, data.Last);
+  ObtainWorkArray(data.Y, data.Last);
+  for (unsigned i = 0; i <= data.Last; ++i) {
     data.X[i] = dataCopy.ReadExtended();
     data.Y[i] = dataCopy.ReadExtended();
   }

@@ -14,10 +14,11 @@ class ThreadPool;
 
 using Bytes = std::vector<uint8_t>;
 
-// The data copy in memory, read once after set-up and handed to every method: N the last index (record 0
-// truncated to 8 bits), record0 the value of record 0, X = ν and Y = ν/L of every point.
+// The data copy in memory, read once after set-up and handed to every method: Last the index of the last
+// point (record 0 truncated to 8 bits; the count less one), record0 the value of record 0, X = ν and
+// Y = ν/L of every point.
 struct MethodData {
-  uint8_t N = 0;
+  uint8_t Last = 0;
   Extended record0 = 0.0L;
   Values X, Y;
 };
