@@ -9,32 +9,40 @@
 
 namespace orvalen {
 
+QByteArray SvgOf(QWidget& widget, const QSize& size, const QString& title) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  {
+    // The picture is whole once its painter and generator are gone.
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(size);
+    generator.setViewBox(QRect(QPoint(0, 0), size));
+    generator.setTitle(title);
+    QPainter painter(&generator);
+    widget.render(&painter);
+  }
+  return bytes;
+}
+
 QByteArray RenderPlot(const RunPlotData& data, bool svg) {
   const QSize size(1800, 960);
   ResultPlots plots;
   plots.resize(size);
   plots.ShowPlotData(data);
   // render() lays the hidden widget out at its size first.
+  if (svg) return SvgOf(plots, size, QString::fromStdString(data.title));
+  QImage image(size, QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    plots.render(&painter);
+  }
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  if (svg) {
-    QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
-    generator.setSize(size);
-    generator.setViewBox(QRect(QPoint(0, 0), size));
-    generator.setTitle(QString::fromStdString(data.title));
-    QPainter painter(&generator);
-    plots.render(&painter);
-  } else {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    {
-      QPainter painter(&image);
-      plots.render(&painter);
-    }
-    if (!image.save(&buffer, "PNG")) return {};
-  }
+  if (!image.save(&buffer, "PNG")) return {};
   return bytes;
 }
 

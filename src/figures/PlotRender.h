@@ -1,10 +1,18 @@
 #pragma once
 // The figures of a run rendered as the bytes of an SVG or PNG picture, for files and for the plug-in.
 #include <QByteArray>
+#include <QSize>
+#include <QString>
+
+class QWidget;
 
 #include "results/PlotData.h"
 
 namespace orvalen {
+
+// A widget drawn as an SVG picture of the size given, titled; for the figures' files and a figure saved
+// from the window alike.
+QByteArray SvgOf(QWidget& widget, const QSize& size, const QString& title);
 
 // The figures side by side, 1800 by 960 pixels. Needs a QApplication on the calling thread; an empty
 // array when the picture cannot be made.

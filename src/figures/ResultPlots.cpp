@@ -10,8 +10,6 @@
 #include <QTimer>
 #include <QGridLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QSvgGenerator>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -126,18 +124,12 @@ void ResultPlots::SaveFigure(Figure figure, const QString& path) const {
   if (!svg && !path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
     throw FileError(name + ": a figure file ends in .svg or .png");
   QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
   if (svg) {
-    QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
-    generator.setSize(view->size());
-    generator.setViewBox(QRect(QPoint(0, 0), view->size()));
-    generator.setTitle(view->chart()->title());
-    QPainter painter(&generator);
-    view->render(&painter);
-  } else if (!view->grab().save(&buffer, "PNG")) {
-    throw FileError(name + ": the picture cannot be made");
+    bytes = SvgOf(*view, view->size(), view->chart()->title());
+  } else {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!view->grab().save(&buffer, "PNG")) throw FileError(name + ": the picture cannot be made");
   }
   try {
     WriteOutputFile(name, std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
