@@ -2,7 +2,6 @@
 // The texts of the messages a run shows, as the user sees them.
 namespace orvalen {
 
-// The texts of the run's messages.
 extern const char* const kFinishedMessage;        // "Calculations are finished"
 extern const char* const kDataFileErrorMessage;   // "Error in data file"
 extern const char* const kOverflowMessage;        // "Error: the number of data overflows limit"
