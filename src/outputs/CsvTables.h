@@ -1,7 +1,7 @@
 #pragma once
 // Tables of comma-separated values: the records of one binary file of a run as one table with its field
 // names. Extended values are written with 21 significant digits, which read back as the same 80-bit
-// value. The tables of many runs (the summary and the long forms) are in export/RunTables.h.
+// value. The tables of many runs (the summary and the long forms) are in outputs/RunTables.h.
 #include <string>
 #include <vector>
 
