@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,8 @@ struct Errors {
   double nError = NAN, lnKError = NAN;  // estimate − truth
   bool coversN = false, coversK = false;
   bool atBound = false;
+  int passes = 0;  // least-squares passes until the weights settled
+  bool converged = false;
 };
 
 struct Outcome {
@@ -44,6 +47,8 @@ Errors ErrorsOf(const fit::FitResult& r, const Titration& t) {
   e.coversN = nLow <= t.n && t.n <= nHigh;
   e.coversK = kLow <= t.K && t.K <= kHigh;
   e.atBound = n.atBound;
+  e.passes = r.passes;
+  e.converged = r.converged;
   return e;
 }
 
@@ -171,6 +176,17 @@ int ErrorModelTable(const std::vector<Titration>& titrations, const fit::ErrorMo
                 medians[row], n.mean, n.se, k.mean, k.se, n.robust, k.robust);
   }
   std::printf("\nmedian abs(n error) under the error model over today's: %.4f\n", medians[0] / medians[1]);
+  std::vector<double> passes;
+  std::size_t unsettled = 0;
+  int most = 0;
+  for (const Outcome& o : outcomes) {
+    if (!o.model.fitted) continue;
+    passes.push_back(o.model.passes);
+    most = std::max(most, o.model.passes);
+    unsettled += !o.model.converged;
+  }
+  std::printf("least-squares passes until the weights settle: median %.0f, largest %d; fits not converged %zu\n",
+              Median(passes), most, unsettled);
   return 0;
 }
 
