@@ -23,10 +23,11 @@ std::vector<double> Identity(std::size_t p) {
   return identity;
 }
 
-// Convergence: weights that no longer move the estimate, and the solver's own tests, or an estimate at a bound (where the gradient need not vanish),
-// or residuals at the level of rounding (1E-12 of ln ν per point, root mean square), or residuals
-// orthogonal to every column of the Jacobian, the cosine of each angle at most 1E-6: the gradient of S
-// vanishes there far beyond the digits an estimate is quoted to.
+// Convergence: weights that no longer move the estimate, and then the solver's own tests, or an estimate
+// at a bound (where the gradient need not vanish), or residuals at the level of rounding (1E-12 of ln ν
+// per point, root mean square), or residuals orthogonal to every column of the Jacobian, the cosine of
+// each angle at most 1E-6: the gradient of S vanishes there far beyond the digits an estimate is quoted
+// to.
 bool Converged(const Estimation& e, const Residuals& res, const NormalEquations& normal) {
   const double normR = std::sqrt(e.best.S);
   bool orthogonal = true;
