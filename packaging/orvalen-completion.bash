@@ -13,6 +13,8 @@ _orvalen_fit() {
       COMPREPLY=($(compgen -f -- "$cur")); return ;;
     --output-dir)
       COMPREPLY=($(compgen -d -- "$cur")); return ;;
+    --error-model)
+      COMPREPLY=($(compgen -W "both bound mass-balance" -- "$cur")); return ;;
   esac
   if [[ "$cur" == -* ]]; then
     COMPREPLY=($(compgen -W "$(_orvalen_options "${COMP_WORDS[0]}")" -- "$cur"))

@@ -5,8 +5,11 @@
 // titration carry at its true n and K with its noise. With --search, every direct fit is also checked
 // against a dense search of the sum of squares over n (ln K minimised at each n), with a root and a
 // minimiser of its own in extended precision, which a fit that stopped short of the global minimum fails.
+// With --error-model, the direct fit alone under that error model beside the bound-only fit
+// (validation/ErrorModelTable.h).
 //
 //   orvalen-validate TITRATIONS [THREADS] [--search]
+//   orvalen-validate TITRATIONS [THREADS] --error-model both|bound|mass-balance [--error-ratio R]
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -19,12 +22,15 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ErrorModelTable.h"
 #include "SearchSum.h"
+#include "TitrationFile.h"
 #include "service/RunSequence.h"
 #include "results/ResultFiles.h"
 #include "analyses/direct/DirectFit.h"
@@ -38,39 +44,8 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr int kUpperExtreme = 12;  // the grid reaches past the largest true n (10)
 
-struct Titration {
-  int index = 0;
-  double n = 0.0, K = 0.0;
-  double sigma = 0.0;  // the relative noise on [E]_b and on [E]_f
-  std::string dna;
-  std::vector<std::pair<std::string, std::string>> pairs;
-};
-
-std::vector<Titration> ReadTitrations(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error(std::string("cannot read ") += path);
-  std::vector<Titration> all;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] != 'T') continue;
-    std::istringstream head(line.substr(1));
-    Titration t;
-    double dna = 0.0;
-    std::size_t points = 0;
-    head >> t.index >> t.n >> t.K >> dna >> t.sigma >> points;
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6E", dna);
-    t.dna = text;
-    for (std::size_t i = 0; i < points && std::getline(in, line); ++i) {
-      std::istringstream pair(line);
-      std::string b, f;
-      pair >> b >> f;
-      t.pairs.emplace_back(b, f);
-    }
-    all.push_back(std::move(t));
-  }
-  return all;
-}
+using validation::Titration;
+using validation::Median;
 
 // One analysis's answer for one titration; an interval end the data leave open is ±infinity (n: 1 or
 // 100, which are taken as they are).
@@ -84,8 +59,8 @@ struct Estimate {
 constexpr int kRows = 8;
 const char* const kRowNames[kRows] = {
     "Method 1 (least squares, grid)", "Method 2 (mean of ln K, grid)", "Method 3 (median of ln K, grid)",
-    "Method 4 (jackknife, grid)",     "Method 5 (bootstrap, grid)",    "direct fit, profile intervals",
-    "direct fit, asymptotic intervals", "direct fit, bootstrap percentiles (200)"};
+    "Method 4 (jackknife, grid)",     "Method 5 (bootstrap, grid)",    "direct fit (bound only), profile intervals",
+    "direct fit (bound only), asymptotic intervals", "direct fit (bound only), bootstrap percentiles (200)"};
 
 class NullSink : public MessageSink {
  public:
@@ -253,13 +228,6 @@ Outcome Analyse(const Titration& t, const std::string& folder, bool search) {
   return outcome;
 }
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return NAN;
-  std::sort(v.begin(), v.end());
-  const std::size_t h = v.size() / 2;
-  return v.size() % 2 ? v[h] : 0.5 * (v[h - 1] + v[h]);
-}
-
 std::string Percent(std::size_t part, std::size_t whole) {
   if (whole == 0) return "–";
   char text[32];
@@ -309,6 +277,25 @@ Limit LimitOf(const std::vector<const Outcome*>& outcomes) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  std::optional<fit::ErrorModel> errors;
+  for (auto option = args.begin(); option != args.end();) {
+    if ((*option != "--error-model" && *option != "--error-ratio") || option + 1 == args.end()) {
+      ++option;
+      continue;
+    }
+    if (!errors) errors = fit::ErrorModel{fit::ErrorKind::Both, 1.0};
+    if (*option == "--error-model") {
+      const auto kind = fit::ErrorKindOfKey(option[1]);
+      if (!kind) {
+        std::cerr << "orvalen-validate: --error-model: '" << option[1] << "' is not both, bound or mass-balance\n";
+        return 2;
+      }
+      errors->kind = *kind;
+    } else {
+      errors->ratio = std::strtod(option[1].c_str(), nullptr);
+    }
+    option = args.erase(option, option + 2);
+  }
   const auto flag = std::find(args.begin(), args.end(), "--search");
   const bool search = flag != args.end();
   if (search) args.erase(flag);
@@ -316,9 +303,10 @@ int main(int argc, char** argv) {
     std::cerr << "usage: orvalen-validate TITRATIONS [THREADS] [--search]\n";
     return 2;
   }
-  const std::vector<Titration> titrations = ReadTitrations(args[0]);
+  const std::vector<Titration> titrations = validation::ReadTitrations(args[0]);
   const unsigned threads =
       args.size() > 1 ? std::stoul(args[1]) : std::max(1u, std::thread::hardware_concurrency());
+  if (errors) return validation::ErrorModelTable(titrations, *errors, threads);
   std::string folderTemplate = (std::filesystem::temp_directory_path() / "orvalen-validate-XXXXXX").string();
   if (mkdtemp(folderTemplate.data()) == nullptr) {
     std::cerr << "cannot make a temporary folder\n";

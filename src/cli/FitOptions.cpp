@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <optional>
 #include <iostream>
 #include <set>
 
@@ -137,6 +139,7 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
   }
   const std::string digitRange = std::string("1 to ") + allDigits.back();
   std::string upperText = "9", methodsText = allDigits, seedText, jobsText = "1", levelText = "0.95";
+  std::string errorModelText = "both", errorRatioText = "1";
   app.add_option("DATAFILE", command.dataFiles,
                  "the data files (.dat in any letter case), each run in turn with the same settings")
       ->required()
@@ -167,6 +170,16 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
   app.add_option("--fit-level", levelText, "the confidence level of the direct fit's intervals")
       ->type_name("REAL 0..1")
       ->default_str("0.95");
+  app.add_option("--error-model", errorModelText,
+                 "how the pairs carry their errors, for the fits' weights and intervals: both (relative errors on "
+                 "[E]_b and [E]_f), bound ([E]_b only: the plain least squares of ln [E]_b) or mass-balance "
+                 "([E]_f = total - [E]_b)")
+      ->type_name("both|bound|mass-balance")
+      ->default_str("both");
+  app.add_option("--error-ratio", errorRatioText,
+                 "with --error-model both, the relative error of [E]_f over that of [E]_b")
+      ->type_name("REAL > 0")
+      ->default_str("1");
 
   app.add_option("-j,--jobs", jobsText, "run up to N data files at once")->type_name("INT 1..")->default_str("1");
   std::string outputDir;
@@ -271,6 +284,19 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
     if (error != std::errc() || end != levelText.data() + levelText.size() || !(level > 0.0 && level < 1.0))
       return usage("--fit-level: '" + levelText + "' is not a number between 0 and 1, such as 0.95");
     request.fitLevel = level;
+  }
+  {
+    const std::optional<fit::ErrorKind> kind = fit::ErrorKindOfKey(errorModelText);
+    if (!kind) return usage("--error-model: '" + errorModelText + "' is not both, bound or mass-balance");
+    double ratio = 0.0;
+    const auto [end, error] =
+        std::from_chars(errorRatioText.data(), errorRatioText.data() + errorRatioText.size(), ratio);
+    if (error != std::errc() || end != errorRatioText.data() + errorRatioText.size() || !std::isfinite(ratio) ||
+        !(ratio > 0.0))
+      return usage("--error-ratio: '" + errorRatioText + "' is not a positive number, such as 1 or 0.5");
+    if (!app.get_option("--error-ratio")->empty() && *kind != fit::ErrorKind::Both)
+      return usage("--error-ratio: the ratio belongs to --error-model both, not " + errorModelText);
+    request.fitErrors = fit::ErrorModel{*kind, ratio};
   }
 
   int64_t jobs = 0;

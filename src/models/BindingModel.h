@@ -71,6 +71,9 @@ class BindingModel {
   // in the coordinates written to `gradient` (one entry per parameter).
   virtual double SolveLnNu(double lnL, std::span<const double> theta, double guess,
                            std::span<double> gradient) const = 0;
+  // ∂ln ν/∂ln L at fixed θ, at the root `lnNu` that SolveLnNu gave for `lnL`: how far an error in the
+  // measured free ligand moves the root, which an error model on both concentrations weighs.
+  virtual double SlopeInLnL(double lnL, std::span<const double> theta, double lnNu) const = 0;
   // The largest ln ν of the domain at θ: the roots' starts stay below it.
   virtual double LnNuCeiling(std::span<const double> theta) const = 0;
   // The coordinates a fit starts from, found by the model's own scan of the data, with the sum of squares

@@ -17,6 +17,14 @@ double McGheeVonHippel::SolveLnNu(double lnL, std::span<const double> theta, dou
   return root.lnNu;
 }
 
+// ν depends on K L alone, so the slope in ln L is the one in ln K: 1/F'(y) at the root y = ln ν of
+// F(y) = y − ln L − ln K − n ln(1 − nν) + (n − 1) ln(1 − (n − 1)ν) (models/Isotherm.cpp).
+double McGheeVonHippel::SlopeInLnL(double, std::span<const double> theta, double lnNu) const {
+  const double n = theta[kN], m = n - 1.0;
+  const double nu = std::exp(lnNu);
+  return 1.0 / (1.0 + n * n * nu / (1.0 - n * nu) - m * m * nu / (1.0 - m * nu));
+}
+
 double McGheeVonHippel::LnNuCeiling(std::span<const double> theta) const { return -std::log(theta[kN]); }
 
 // A coarse scan of n. At each n the measured points give their own ln K; to first order the residual of

@@ -56,6 +56,13 @@ void WriteFit(JsonWriter& w, const fit::FitResult& f) {
       w.Key(key.c_str());
       Real(w, x);
     };
+    Key(w, "errorModel");
+    w.StartObject();
+    Key(w, "kind");
+    const std::string kind(fit::ErrorKindKey(f.errors.kind));
+    w.String(kind.c_str());
+    if (f.errors.kind == fit::ErrorKind::Both) real("ratio", f.errors.ratio);
+    w.EndObject();
     for (std::size_t j : order) real(parameters[j].key, f.estimates[j].value);
     for (std::size_t j : order)
       if (parameters[j].scale == models::Scale::Log) real(CoordinateKey(parameters[j]), f.estimates[j].coordinate);

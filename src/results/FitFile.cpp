@@ -30,6 +30,7 @@ std::string FitSectionText(const AnalysisInfo& info, const FitResult& result) {
     line("No fit");
     return text;
   }
+  line("Error model: " + ErrorModelText(result.errors));
   const auto parameters = result.model->Parameters();
   const auto order = result.model->ReadingOrder();
   const auto each = [&](const std::string& before, auto rest) {

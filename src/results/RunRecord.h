@@ -38,6 +38,9 @@ struct RunRequest {
   std::string fits;         // the digits of the fits asked for beyond the grid methods ("6": the direct fit),
                             // made by the service after the methods (service/RunAnalysis.h)
   double fitLevel = 0.95;   // the confidence level of the fits' intervals
+  // How the pairs carry their errors, for every fit: relative errors on both concentrations, of equal
+  // size, unless the user says otherwise.
+  fit::ErrorModel fitErrors{fit::ErrorKind::Both, 1.0};
   RunProgress* progress = nullptr;  // how far the run has come, for a progress line; none when null
 };
 

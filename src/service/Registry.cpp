@@ -24,9 +24,10 @@ std::vector<SummaryColumn> FitColumns(const models::BindingModel& model) {
   return columns;
 }
 
-fit::FitResult MakeDirectFit(const DataSet& asRead, double level) {
+fit::FitResult MakeDirectFit(const DataSet& asRead, double level, const fit::ErrorModel& errors) {
   fit::FitOptions options;
   options.level = level;
+  options.errors = errors;
   return fit::FitIsotherm(FitInputOf(asRead), options);
 }
 

@@ -12,8 +12,9 @@
 
 namespace orvalen {
 
-// Makes a fit from the data as set-up read them, its intervals at `level`.
-using MakeFit = fit::FitResult (*)(const DataSet& asRead, double level);
+// Makes a fit from the data as set-up read them, its residuals weighed by `errors`, its intervals at
+// `level`.
+using MakeFit = fit::FitResult (*)(const DataSet& asRead, double level, const fit::ErrorModel& errors);
 
 struct Analysis {
   AnalysisInfo info;

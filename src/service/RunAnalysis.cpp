@@ -74,7 +74,7 @@ void AnalyseRun(const RunFiles& staged, RunRecord& record, const RunSettings& se
   analysis = {};
   for (const Analysis& a : Analyses())
     if (a.fit != nullptr && record.request.fits.find(a.info.digit) != std::string::npos)
-      analysis.fits.push_back({&a.info, a.fit(asRead, record.request.fitLevel)});
+      analysis.fits.push_back({&a.info, a.fit(asRead, record.request.fitLevel, record.request.fitErrors)});
   record.summaries = SummariseRun(record, AnalysisInfos());
 
   AddGridWarnings(record, settings, analysis.warnings);

@@ -1,5 +1,7 @@
 #include "window/RepeatCommand.h"
 
+#include <charconv>
+
 #include "service/Registry.h"
 
 #include "grid/settings/SettingsText.h"
@@ -97,6 +99,17 @@ std::string RepeatCommand(const std::string& dataFile, const RunRequest& request
     AddSetting(
         command, "--replications",
         ReproducingText(texts.replications, settings.BootstrapReplications, ParseWordSetting, sameWhole));
+
+  // The fits' error model, when it is not the program's own default: the ratio in the shortest text that
+  // reads back as the value used.
+  const fit::ErrorModel defaultErrors = RunRequest{}.fitErrors;
+  if (request.fitErrors.kind != defaultErrors.kind)
+    command += " --error-model " + std::string(fit::ErrorKindKey(request.fitErrors.kind));
+  else if (request.fitErrors.ratio != defaultErrors.ratio) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, request.fitErrors.ratio).ptr;
+    command += " --error-ratio " + std::string(text, end);
+  }
 
   if (seedUsed) command += " --seed " + std::to_string(*seedUsed);
   // A path that begins with "-" would be read as an option.

@@ -49,6 +49,9 @@ class Hill final : public models::BindingModel {
     gradient[kN] = 1.0;
     return theta[kN] - SoftPlus(-x);
   }
+  double SlopeInLnL(double lnL, std::span<const double> theta, double) const override {
+    return theta[kH] / (1.0 + std::exp(theta[kH] * (theta[kK] + lnL)));
+  }
   double LnNuCeiling(std::span<const double> theta) const override { return theta[kN]; }
 
   // The Hill plot: with the capacity N a quarter above the largest ν, ln(ν/(N − ν)) = h ln K + h ln L is a

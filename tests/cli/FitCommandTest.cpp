@@ -106,6 +106,49 @@ TEST(FitCommand, RefusesBadUsageBeforeAnyRun) {
   }
 }
 
+TEST(FitCommand, RefusesAnErrorModelItDoesNotKnow) {
+  struct Case {
+    const char* arguments;
+    const char* said;  // the start of the line on standard error
+  };
+  const Case kCases[] = {
+      {"--error-model none a.dat", "orvalen-fit: --error-model: 'none' is not both, bound or mass-balance"},
+      {"--error-model Both a.dat", "orvalen-fit: --error-model: 'Both' is not"},
+      {"--error-ratio 0 a.dat", "orvalen-fit: --error-ratio: '0' is not a positive number"},
+      {"--error-ratio -0.5 a.dat", "orvalen-fit: --error-ratio: '-0.5' is not a positive number"},
+      {"--error-ratio inf a.dat", "orvalen-fit: --error-ratio: 'inf' is not a positive number"},
+      {"--error-ratio nan a.dat", "orvalen-fit: --error-ratio: 'nan' is not a positive number"},
+      {"--error-ratio 1e999 a.dat", "orvalen-fit: --error-ratio: '1e999' is not a positive number"},
+      {"--error-ratio 1,5 a.dat", "orvalen-fit: --error-ratio: '1,5' is not a positive number"},
+      {"--error-ratio 0.5x a.dat", "orvalen-fit: --error-ratio: '0.5x' is not a positive number"},
+      {"--error-model bound --error-ratio 2 a.dat", "orvalen-fit: --error-ratio: the ratio belongs to --error-model both"},
+      {"--error-model mass-balance --error-ratio 1 a.dat", "orvalen-fit: --error-ratio: the ratio belongs"},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    WriteFile(dir / "a.dat", ExampleText());
+    const Result r = RunFit(dir, c.arguments);
+    EXPECT_EQ(r.status, 2) << c.arguments;
+    EXPECT_EQ(r.out, "") << c.arguments;
+    EXPECT_EQ(r.err.rfind(c.said, 0), 0u) << c.arguments << ": " << r.err;
+    EXPECT_FALSE(FileExists(dir / "a.OUT")) << c.arguments;
+  }
+  // Each model it knows runs, and the .FIT file names it.
+  const std::pair<const char*, const char*> kKnown[] = {
+      {"", "Error model: relative errors on [E]_b and [E]_f, ratio 1\r\n"},
+      {"--error-ratio 0.25 ", "Error model: relative errors on [E]_b and [E]_f, ratio 0.25\r\n"},
+      {"--error-model bound ", "Error model: relative errors on [E]_b only\r\n"},
+      {"--error-model mass-balance ", "Error model: relative errors on [E]_b, [E]_f = total - [E]_b (mass balance)\r\n"},
+  };
+  for (const auto& [options, line] : kKnown) {
+    TempDir dir;
+    WriteFile(dir / "a.dat", ExampleText());
+    const Result r = RunFit(dir, std::string(options) + "-m 6 a.dat");
+    EXPECT_EQ(r.status, 0) << options << r.err;
+    EXPECT_NE(ReadFile(dir / "a.FIT").find(line), std::string::npos) << options;
+  }
+}
+
 TEST(FitCommand, AMistypedOptionGetsTheNearestOne) {
   TempDir dir;
   const Result r = RunFit(dir, "--upper 9 a.dat");

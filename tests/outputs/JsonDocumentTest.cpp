@@ -266,5 +266,51 @@ TEST(JsonSchema, RefusesWhatTheProgramDoesNotWrite) {
   }
 }
 
+TEST(JsonSchema, TheDirectFitNamesItsErrorModel) {
+  struct Case {
+    fit::ErrorModel errors;
+    const char* kind;
+    bool hasRatio;
+  };
+  const Case kCases[] = {{{fit::ErrorKind::Both, 1.0}, "both", true},
+                         {{fit::ErrorKind::Both, 0.25}, "both", true},
+                         {{fit::ErrorKind::Bound, 1.0}, "bound", false},
+                         {{fit::ErrorKind::MassBalance, 1.0}, "mass-balance", false}};
+  const Schema schema("document");
+  for (const Case& c : kCases) {
+    TempDir dir;
+    WriteFile(dir / "t.dat", ExampleText());
+    BatchJob job = ExampleJob(dir, "t");
+    job.request.methods.fill(false);
+    job.request.fits = "6";
+    job.request.fitErrors = c.errors;
+    const RunRecord run = RunJob(job, DefaultSettings(), nullptr, true);
+    rapidjson::Document d;
+    d.Parse(RunsJson({run}, DefaultSettings(), "1").c_str());
+    ASSERT_EQ(schema.Check(d), "") << c.kind;
+    const rapidjson::Value& direct = d["runs"][0]["direct"];
+    ASSERT_TRUE(direct["fitted"].GetBool());
+    const rapidjson::Value& errorModel = direct["errorModel"];
+    EXPECT_STREQ(errorModel["kind"].GetString(), c.kind);
+    EXPECT_EQ(errorModel.HasMember("ratio"), c.hasRatio) << c.kind;
+    if (!c.hasRatio) continue;
+    EXPECT_EQ(errorModel["ratio"].GetDouble(), c.errors.ratio);
+    // The schema refuses a kind it does not list, a ratio that is not above 0 and a member it does not know.
+    const std::function<void(rapidjson::Value&, rapidjson::Document::AllocatorType&)> kChanges[] = {
+        [](rapidjson::Value& v, auto&) { v["kind"].SetString("none"); },
+        [](rapidjson::Value& v, auto&) { v["ratio"].SetDouble(0.0); },
+        [](rapidjson::Value& v, auto&) { v["ratio"].SetString("1"); },
+        [](rapidjson::Value& v, auto& a) { v.AddMember("sigma", 0.02, a); },
+        [](rapidjson::Value& v, auto&) { v.RemoveMember("kind"); },
+    };
+    for (const auto& change : kChanges) {
+      rapidjson::Document changed;
+      changed.CopyFrom(d, changed.GetAllocator());
+      change(changed["runs"][0]["direct"]["errorModel"], changed.GetAllocator());
+      EXPECT_NE(schema.Check(changed), "") << c.kind;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvalen::testing

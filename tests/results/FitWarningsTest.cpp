@@ -100,6 +100,7 @@ TEST(FitFileText, SmallCaseWhole) {
   r.pairs = 12;
   r.iterations = 7;
   r.converged = true;
+  r.errors = {ErrorKind::Both, 0.5};
   AnalysisSummary summary;
   summary.info = &DirectInfo();
   summary.fit = r;
@@ -110,6 +111,7 @@ TEST(FitFileText, SmallCaseWhole) {
   EXPECT_EQ(FitFileText(fits, warnings),
             "Direct fit of the isotherm: ln [E]_b against the model's bound amount at each [E]_f\r\n"
             "Points used: 11 of 12\r\n"
+            "Error model: relative errors on [E]_b and [E]_f, ratio 0.5\r\n"
             "n: 4.51235\r\n"
             "K: 123457\r\n"
             "Profile interval of n (95 %): 4.4 to 4.61235\r\n"

@@ -11,6 +11,7 @@ namespace orvalen::fit {
 FitInput MakeFitInput(Extended dnaTotal, std::span<const Extended> bound, std::span<const Extended> freeLigand) {
   FitInput input;
   input.pairs = std::min(bound.size(), freeLigand.size());
+  input.dnaTotal = static_cast<double>(dnaTotal);
   for (std::size_t i = 0; i < input.pairs; ++i) {
     if (!(bound[i] > 0.0L) || !(freeLigand[i] > 0.0L)) continue;
     const double nu = static_cast<double>(bound[i] / dnaTotal);
@@ -25,6 +26,7 @@ FitInput MakeFitInput(Extended dnaTotal, std::span<const Extended> bound, std::s
 FitData DataOf(const FitInput& input) {
   FitData data;
   data.pairs = input.pairs;
+  data.lnDnaTotal = std::log(input.dnaTotal);
   for (std::size_t i = 0; i < input.nu.size(); ++i) {
     data.lnNu.push_back(std::log(input.nu[i]));
     data.lnL.push_back(std::log(input.freeLigand[i]));

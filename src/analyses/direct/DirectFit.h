@@ -16,6 +16,7 @@ struct FitInput {
   std::vector<double> nu;          // ν = [E]_b / [DNA]_o of each pair used
   std::vector<double> freeLigand;  // L = [E]_f of the same pair
   std::size_t pairs = 0;           // the pairs of the data file, used or not
+  double dnaTotal = 0.0;           // [DNA]_o, so that [E]_b = ν [DNA]_o
 };
 
 // The fit's input from the pairs as set-up read them ([E]_b and [E]_f, before conversion): ν is formed

@@ -39,6 +39,7 @@ void Bootstrap(const models::BindingModel& model, const CoordinateSpace& space, 
   resample.lnNu.resize(m);
   resample.lnL.resize(m);
   resample.pairs = m;
+  resample.lnDnaTotal = data.lnDnaTotal;
   for (int b = 0; b < options.bootstrapReplications; ++b) {
     for (std::size_t i = 0; i < m; ++i) {
       const std::size_t j = draw(m);
@@ -46,7 +47,7 @@ void Bootstrap(const models::BindingModel& model, const CoordinateSpace& space, 
       resample.lnL[i] = data.lnL[j];
     }
     Residuals res(model, resample);
-    const Estimation e = EstimateParameters(res, space, options.maxIterations);
+    const Estimation e = EstimateParameters(res, space, options.maxIterations, options.errors);
     if (!std::isfinite(e.best.S)) continue;
     for (std::size_t j = 0; j < p; ++j) coordinates[j].push_back(e.best.theta[j]);
   }

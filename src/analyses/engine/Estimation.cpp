@@ -1,5 +1,6 @@
 #include "analyses/engine/Estimation.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "analyses/engine/Minimise.h"
@@ -24,10 +25,9 @@ Point ModelStart(Residuals& res, const CoordinateSpace& space) {
   return Point{std::move(start.theta), start.S};
 }
 
-}  // namespace
-
-Estimation EstimateParameters(Residuals& res, const CoordinateSpace& space, int maxIterations) {
-  const Point start = ModelStart(res, space);
+// From `start`: the solver, the better of the two kept; an estimate near a bound tried at the bound;
+// the refinement.
+Estimation Descend(Residuals& res, const CoordinateSpace& space, const Point& start, int maxIterations) {
   const SolverOutcome solved = SolveTrustRegion(res, space, start, maxIterations);
   Estimation e;
   e.best = solved.point.S <= start.S ? solved.point : start;
@@ -52,6 +52,43 @@ Estimation EstimateParameters(Residuals& res, const CoordinateSpace& space, int 
   // coordinate, so it is for estimates inside the bounds only.
   if (!e.atBound) e.best = Polish(res, space, e.best, maxIterations - e.iterations, e.iterations);
   e.best.S = res.Evaluate(e.best.theta);
+  return e;
+}
+
+// True when no coordinate moved by more than 1E-9 of itself (of 1, for one near 0): the weights at the
+// two points differ by far less than the estimate's own standard error, which is at least a thousand
+// times larger for any titration the fit can tell anything of.
+bool Settled(const std::vector<double>& before, const std::vector<double>& after) {
+  for (std::size_t j = 0; j < before.size(); ++j)
+    if (!(std::abs(after[j] - before[j]) <= 1e-9 * std::max(1.0, std::abs(before[j])))) return false;
+  return true;
+}
+
+}  // namespace
+
+Estimation EstimateParameters(Residuals& res, const CoordinateSpace& space, int maxIterations,
+                              const ErrorModel& errors) {
+  const Point start = ModelStart(res, space);
+  if (errors.kind == ErrorKind::Bound) return Descend(res, space, start, maxIterations);
+  // The weights change little from one estimate to the next (they follow the slopes of the roots), so
+  // the passes contract fast: four settle the median titration of the validation sets and eleven the
+  // slowest, so 30 is a limit that only a fit which cannot settle meets.
+  constexpr int kPasses = 30;
+  res.WeighAt(errors, start.theta);
+  Estimation e = Descend(res, space, Point{start.theta, Dot(res.r(), res.r())}, maxIterations);
+  int iterations = e.iterations;
+  bool settled = false;
+  int pass = 1;
+  for (; pass < kPasses && !settled; ++pass) {
+    const std::vector<double> before = e.best.theta;
+    res.WeighAt(errors, before);
+    e = Descend(res, space, Point{before, Dot(res.r(), res.r())}, maxIterations);
+    iterations += e.iterations;
+    settled = Settled(before, e.best.theta);
+  }
+  e.iterations = iterations;
+  e.passes = pass;
+  e.weightsSettled = settled;
   return e;
 }
 

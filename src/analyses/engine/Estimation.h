@@ -1,6 +1,7 @@
 #pragma once
 // The estimates of a fit: from the model's start to the least-squares minimum.
 #include "analyses/engine/Coordinates.h"
+#include "analyses/engine/ErrorModel.h"
 #include "analyses/engine/Residuals.h"
 
 namespace orvalen::fit {
@@ -10,11 +11,17 @@ struct Estimation {
   int iterations = 0;            // the solver's iterations and the refinement's steps
   bool solverSucceeded = false;  // the solver met its own convergence tests
   bool atBound = false;          // some estimate lies at a bound of its parameter
+  int passes = 1;                // least-squares fits with the weights of the last one's estimate
+  bool weightsSettled = true;    // the last pass moved no coordinate beyond 1E-9 (bound-only: no weights)
 };
 
 // The model's start, the trust-region solver from it, the better of the two kept; an estimate near a
 // bound is tried at the bound itself with the others minimised there; with none at a bound, the
-// refinement in the coordinates. Leaves the residuals at the estimate.
-Estimation EstimateParameters(Residuals& res, const CoordinateSpace& space, int maxIterations);
+// refinement in the coordinates. Under an error model with weights, the start is found unweighted, then
+// the fit is repeated with the weights at the last estimate until they no longer move it (iteratively
+// reweighted least squares); the residuals keep the weights of the last pass. Leaves the residuals at
+// the estimate.
+Estimation EstimateParameters(Residuals& res, const CoordinateSpace& space, int maxIterations,
+                              const ErrorModel& errors = {});
 
 }  // namespace orvalen::fit

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "analyses/engine/ErrorModel.h"
+
 namespace orvalen::fit {
 
 // The points a fit uses.
@@ -12,6 +14,7 @@ struct FitData {
   std::vector<double> lnNu;  // ln ν of each point used
   std::vector<double> lnL;   // ln L, the free ligand, of the same point
   std::size_t pairs = 0;     // the pairs of the data file, used or not
+  double lnDnaTotal = 0.0;   // ln [DNA]_o, so that [E]_b = ν [DNA]_o (the mass balance's [E]_b/[E]_f)
 };
 
 struct FitOptions {
@@ -19,6 +22,9 @@ struct FitOptions {
   int maxIterations = 200;  // iterations of the least-squares solver, its refinement included
   int bootstrapReplications = 0;  // resamples for the percentile intervals (0: none)
   uint32_t bootstrapSeed = 0;     // the bootstrap's own starting state, from the run's seed
+  // How the pairs carry their errors. The engine's default is the bound-only model, the plain least
+  // squares of ln ν; the program asks for errors on both concentrations unless told otherwise.
+  ErrorModel errors;
 };
 
 }  // namespace orvalen::fit

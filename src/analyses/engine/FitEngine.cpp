@@ -23,15 +23,17 @@ std::vector<double> Identity(std::size_t p) {
   return identity;
 }
 
-// Convergence: the solver's own tests, or an estimate at a bound (where the gradient need not vanish),
-// or residuals at the level of rounding (1E-12 of ln ν per point, root mean square), or residuals
-// orthogonal to every column of the Jacobian, the cosine of each angle at most 1E-6: the gradient of S
-// vanishes there far beyond the digits an estimate is quoted to.
+// Convergence: weights that no longer move the estimate, and then the solver's own tests, or an estimate
+// at a bound (where the gradient need not vanish), or residuals at the level of rounding (1E-12 of ln ν
+// per point, root mean square), or residuals orthogonal to every column of the Jacobian, the cosine of
+// each angle at most 1E-6: the gradient of S vanishes there far beyond the digits an estimate is quoted
+// to.
 bool Converged(const Estimation& e, const Residuals& res, const NormalEquations& normal) {
   const double normR = std::sqrt(e.best.S);
   bool orthogonal = true;
   for (std::size_t j = 0; j < normal.size(); ++j)
     orthogonal = orthogonal && std::abs(normal.g(j)) / (normR * std::sqrt(normal.N(j, j))) <= 1e-6;
+  if (!e.weightsSettled) return false;
   return e.solverSucceeded || e.atBound || normR <= 1e-12 * std::sqrt(static_cast<double>(res.size())) ||
          orthogonal;
 }
@@ -73,6 +75,7 @@ FitResult FitModel(const models::BindingModel& model, const FitData& data, const
   FitResult result;
   result.model = &model;
   result.level = options.level;
+  result.errors = options.errors;
   result.pairs = data.pairs;
   result.pointsUsed = data.lnNu.size();
   result.estimates.resize(p);
@@ -82,10 +85,11 @@ FitResult FitModel(const models::BindingModel& model, const FitData& data, const
   if (m < p + 1) return result;
 
   Residuals res(model, data);
-  const Estimation estimation = EstimateParameters(res, space, options.maxIterations);
+  const Estimation estimation = EstimateParameters(res, space, options.maxIterations, options.errors);
   const Point& best = estimation.best;
   result.fitted = true;
   result.iterations = estimation.iterations;
+  result.passes = estimation.passes;
   for (std::size_t j = 0; j < p; ++j) {
     Estimate& e = result.estimates[j];
     e.coordinate = best.theta[j];
@@ -105,7 +109,8 @@ FitResult FitModel(const models::BindingModel& model, const FitData& data, const
   result.t = gsl_cdf_tdist_Pinv(1.0 - 0.5 * (1.0 - options.level), dof);
   if (result.identifiable) Asymptotic(space, normal, best, result);
 
-  // Profile intervals: P(θ_j) ≤ S_min (1 + t² / (m − p)), that is sqrt(P − S_min) ≤ t s. When the data
+  // Profile intervals: P(θ_j) ≤ S_min (1 + t² / (m − p)), that is sqrt(P − S_min) ≤ t s, P and S_min
+  // weighted alike, with the weights held at the estimate along every profile. When the data
   // cannot tell the parameters apart, one follows another along a valley of S, so none is bounded: every
   // interval is open at both ends rather than numbers that look measured. The profiles are found in the
   // reading order; each starts its roots where the last left them, so the order is part of the result.

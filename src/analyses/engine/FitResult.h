@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analyses/engine/ErrorModel.h"
 #include "models/BindingModel.h"
 
 namespace orvalen::fit {
@@ -38,9 +39,11 @@ struct FitResult {
   std::vector<Estimate> estimates;  // one per parameter of the model, in its order
   std::vector<double> correlation;  // p × p, row by row: asymptotic correlations of the coordinates
   double level = 0.95;          // confidence level of the intervals
+  ErrorModel errors;            // the error model the residuals were weighed by
+  int passes = 0;               // least-squares passes, each with the weights at the last one's estimate
   double t = 0.0;               // two-sided t quantile at `level` with m − p degrees of freedom
-  double sumOfSquares = 0.0;    // S_min, the residual sum of squares
-  double residualSd = 0.0;      // sqrt(S_min / (m − p))
+  double sumOfSquares = 0.0;    // S_min, the residual sum of squares (weighted under the error model)
+  double residualSd = 0.0;      // sqrt(S_min / (m − p)): the estimate of σ_b, the relative error of [E]_b
   std::size_t pointsUsed = 0;   // m
   std::size_t pairs = 0;        // the pairs of the data file
   int iterations = 0;           // iterations of the least-squares solver and of its refinement

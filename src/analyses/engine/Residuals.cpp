@@ -6,7 +6,7 @@
 namespace orvalen::fit {
 
 Residuals::Residuals(const models::BindingModel& model, const FitData& data)
-    : model_(model), lnNu_(data.lnNu), lnL_(data.lnL) {
+    : model_(model), lnNu_(data.lnNu), lnL_(data.lnL), lnDnaTotal_(data.lnDnaTotal) {
   const std::size_t m = lnNu_.size();
   guess_.assign(m, NAN);
   r_.resize(m);
@@ -23,6 +23,16 @@ void Residuals::StartFromData(std::span<const double> theta) {
 
 double Residuals::Evaluate(std::span<const double> theta) {
   double S = 0.0;
+  if (weighted_) {
+    for (std::size_t i = 0; i < lnNu_.size(); ++i) {
+      const double lnNu = model_.SolveLnNu(lnL_[i], theta, guess_[i], gradient_);
+      guess_[i] = lnNu;
+      r_[i] = rootWeight_[i] * (lnNu_[i] - lnNu);
+      for (std::size_t j = 0; j < gradient_.size(); ++j) columns_[j][i] = -rootWeight_[i] * gradient_[j];
+      S += r_[i] * r_[i];
+    }
+    return S;
+  }
   for (std::size_t i = 0; i < lnNu_.size(); ++i) {
     const double lnNu = model_.SolveLnNu(lnL_[i], theta, guess_[i], gradient_);
     guess_[i] = lnNu;
@@ -31,6 +41,31 @@ double Residuals::Evaluate(std::span<const double> theta) {
     S += r_[i] * r_[i];
   }
   return S;
+}
+
+void Residuals::WeighAt(const ErrorModel& errors, std::span<const double> theta) {
+  if (errors.kind == ErrorKind::Bound) {
+    weighted_ = false;
+    weight_.clear();
+    rootWeight_.clear();
+    Evaluate(theta);
+    return;
+  }
+  const std::size_t m = lnNu_.size();
+  weight_.resize(m);
+  rootWeight_.resize(m);
+  for (std::size_t i = 0; i < m; ++i) {
+    const double lnNu = model_.SolveLnNu(lnL_[i], theta, guess_[i], gradient_);
+    guess_[i] = lnNu;
+    const double g = model_.SlopeInLnL(lnL_[i], theta, lnNu);
+    // [E]_b/[E]_f = ν [DNA]_o / L on the isotherm, not from the measured [E]_b, so that a weight does
+    // not follow its own point's error.
+    const double boundOverFree = std::exp(lnNu + lnDnaTotal_ - lnL_[i]);
+    weight_[i] = 1.0 / RelativeResidualVariance(errors, g, boundOverFree);
+    rootWeight_[i] = std::sqrt(weight_[i]);
+  }
+  weighted_ = true;
+  Evaluate(theta);
 }
 
 double LnNuAt(const models::BindingModel& model, double lnL, std::span<const double> theta) {

@@ -1,5 +1,7 @@
 #pragma once
-// The residuals of a fit, r_i = ln ν_i − ln ν(L_i; θ), with their Jacobian, for any binding model.
+// The residuals of a fit, r_i = ln ν_i − ln ν(L_i; θ), with their Jacobian, for any binding model; under
+// an error model other than the bound-only one each is weighed by the inverse square root of its
+// variance, so that the sum of squares is the weighted one and every solver works on it unchanged.
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -33,6 +35,13 @@ class Residuals {
   void StartFromData(std::span<const double> theta);
   // Fills the residuals and the Jacobian at θ; returns the sum of squares.
   double Evaluate(std::span<const double> theta);
+  // Weighs each point by σ_b² / Var r_i under `errors`, from its root's slope at θ and, for the mass
+  // balance, its [E]_b/[E]_f on the isotherm at θ; the weights stay until weighed again. The bound-only
+  // model leaves the residuals unweighted: no operation is added to them. Leaves the residuals at θ.
+  void WeighAt(const ErrorModel& errors, std::span<const double> theta);
+  bool weighted() const { return weighted_; }
+  // The weight of each point (empty while unweighted).
+  const std::vector<double>& weights() const { return weight_; }
 
   const std::vector<double>& r() const { return r_; }
   // ∂r_i/∂θ_j of every point: column j of the Jacobian.
@@ -42,6 +51,9 @@ class Residuals {
   const models::BindingModel& model_;
   std::vector<double> lnNu_, lnL_, guess_, r_, gradient_;
   std::vector<std::vector<double>> columns_;
+  double lnDnaTotal_;
+  bool weighted_ = false;
+  std::vector<double> weight_, rootWeight_;  // w_i and sqrt(w_i)
 };
 
 // Σ a_i b_i, summed in the order of the points.
