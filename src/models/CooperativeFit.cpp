@@ -81,6 +81,11 @@ double Cooperative::SolveLnNu(double lnL, std::span<const double> theta, double 
   return y;
 }
 
+// ln K and ln L enter the isotherm only as ln KL: the slope in ln L is that in ln K, 1 / F'(y).
+double Cooperative::SlopeInLnL(double, std::span<const double> theta, double lnNu) const {
+  return 1.0 / (1.0 - ShapeAt(lnNu, theta[kN], theta[kOmega]).dLnNu);
+}
+
 double Cooperative::LnNuCeiling(std::span<const double> theta) const { return -std::log(theta[kN]); }
 
 // The non-cooperative model's own start, taken at ω = 1 (where the two isotherms are one), refined over

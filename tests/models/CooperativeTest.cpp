@@ -121,9 +121,14 @@ TEST(Cooperative, GradientOfTheRootIsItsDerivative) {
   for (const Case& c : kCases) {
     std::vector<double> gradient(3), ignored(3);
     const std::vector<double> theta = Theta(c.lnK, c.n, c.lnOmega);
-    CooperativeLattice().SolveLnNu(c.lnL, theta, NAN, gradient);
+    const double lnNu = CooperativeLattice().SolveLnNu(c.lnL, theta, NAN, gradient);
+    // The slope in ln L, which the error models weigh, against a central difference of the root.
+    const double h = 1e-5;
+    const double slope = (CooperativeLattice().SolveLnNu(c.lnL + h, theta, NAN, ignored) -
+                          CooperativeLattice().SolveLnNu(c.lnL - h, theta, NAN, ignored)) /
+                         (2.0 * h);
+    EXPECT_NEAR(CooperativeLattice().SlopeInLnL(c.lnL, theta, lnNu), slope, 1e-6 * std::max(1.0, slope)) << c.n;
     for (std::size_t j = 0; j < 3; ++j) {
-      const double h = 1e-5;
       std::vector<double> up = theta, down = theta;
       up[j] += h;
       down[j] -= h;
