@@ -136,9 +136,12 @@ AnalysisSummary GridSummary(const AnalysisInfo& info, const RunRecord& run) {
   return s;
 }
 
-SummaryEnd EndOf(const fit::IntervalEnd& end) { return {static_cast<Extended>(end.value), end.open}; }
-SummaryInterval IntervalOf(IntervalKind kind, const fit::Interval& interval) {
-  return {kind, EndOf(interval.low), EndOf(interval.high)};
+// An end that is no measured number is open in every output that reads the summaries.
+SummaryEnd EndOf(const fit::IntervalEnd& end, const models::Parameter& p) {
+  return {static_cast<Extended>(end.value), !fit::Measured(end, p)};
+}
+SummaryInterval IntervalOf(IntervalKind kind, const fit::Interval& interval, const models::Parameter& p) {
+  return {kind, EndOf(interval.low, p), EndOf(interval.high, p)};
 }
 
 // A fit: its estimates in reading order, each with its profile interval first (the one it reports), then
@@ -172,13 +175,14 @@ AnalysisSummary FitSummary(const AnalysisInfo& info, const RunRecord& run) {
     const models::Parameter& p = parameters[j];
     const fit::Estimate& e = fit->estimates[j];
     SummaryEstimate estimate{p.key, p.text, p.scale == models::Scale::Log, static_cast<Extended>(e.value),
-                             std::nullopt, {IntervalOf(IntervalKind::Profile, e.profile)}};
-    if (fit->asymptotic) estimate.intervals.push_back(IntervalOf(IntervalKind::Asymptotic, e.asymptotic));
-    if (fit->bootstrapped) estimate.intervals.push_back(IntervalOf(IntervalKind::Bootstrap, e.bootstrap));
+                             std::nullopt, {IntervalOf(IntervalKind::Profile, e.profile, p)}};
+    if (fit->asymptotic) estimate.intervals.push_back(IntervalOf(IntervalKind::Asymptotic, e.asymptotic, p));
+    if (fit->bootstrapped) estimate.intervals.push_back(IntervalOf(IntervalKind::Bootstrap, e.bootstrap, p));
     const std::string text = p.text;
-    for (const auto& [open, side] : {std::pair{e.profile.low.open, " low"}, std::pair{e.profile.high.open, " high"}})
+    const bool lowOpen = estimate.intervals.front().low.open, highOpen = estimate.intervals.front().high.open;
+    for (const auto& [open, side] : {std::pair{lowOpen, " low"}, std::pair{highOpen, " high"}})
       if (open) openEnds += (openEnds.empty() ? "" : ", ") + text + side;
-    if (e.profile.low.open || e.profile.high.open) openIntervals += (openIntervals.empty() ? " " : " and ") + text;
+    if (lowOpen || highOpen) openIntervals += (openIntervals.empty() ? " " : " and ") + text;
     s.estimates.push_back(std::move(estimate));
   }
   if (!openEnds.empty()) s.message = "not bounded by the data: " + openEnds;
