@@ -68,7 +68,7 @@ bool TwoPeaked(std::span<const Extended> values, double resolution) {
     if (!(gap > 0.0)) continue;
     const std::span<const double> below(v.data(), i), above(v.data() + i, r - i);
     const double spread = std::max({SdOf(below), SdOf(above), resolution});
-    if (gap > 2.0 * spread) return true;
+    if (gap > 2.5 * spread) return true;
   }
   return false;
 }

@@ -21,8 +21,8 @@ struct RankTrend {
 RankTrend KendallTrend(std::span<const Extended> x, std::span<const Extended> y);
 
 // Two-peaked replicates: sorted, the values have an empty gap between two neighbours, with at least 10 %
-// of them on each side, wider than twice the standard deviation of either side, each side's taken as at
-// least `resolution` (the grid step: neighbouring grid values never count as two peaks).
+// of them on each side, wider than 2.5 times the standard deviation of either side, each side's taken as
+// at least `resolution` (the grid step: values on the grid need two empty grid values between them).
 bool TwoPeaked(std::span<const Extended> values, double resolution);
 
 }  // namespace orvalen::fit

@@ -27,6 +27,10 @@ std::vector<std::string> Codes(const std::vector<Warning>& warnings) {
   return codes;
 }
 
+// Twelve points from 2 % to 10 % of saturation.
+const std::vector<Extended> kLowSaturations = {0.02L,  0.027L, 0.035L, 0.042L, 0.049L, 0.056L,
+                                               0.064L, 0.071L, 0.078L, 0.085L, 0.093L, 0.1L};
+
 TEST(FitWarnings, EachFlagOfARealFitGivesItsWarning) {
   FitOptions stoppedEarly;
   stoppedEarly.maxIterations = 1;
@@ -44,6 +48,8 @@ TEST(FitWarnings, EachFlagOfARealFitGivesItsWarning) {
        {kFitTooFewPoints}, true},
       {"n below 1", ModelTitration(5e-5L, 1e5L, 0.6L, kSaturations), {}, {kFitNAtBound}, true},
       {"n beyond 100", ModelTitration(5e-5L, 1e5L, 150.0L, kSaturations), {}, {kFitNAtBound}, true},
+      {"n = 20 at saturations below 0.1", WithScatter(ModelTitration(1e-4L, 1e5L, 20.0L, kLowSaturations), 0.05),
+       {}, {kFitNUndetermined}, true},
       {"one repeated point", Titration{5e-5L, {1e-6L, 1e-6L, 1e-6L, 1e-6L}, {2e-6L, 2e-6L, 2e-6L, 2e-6L}}, {},
        {kFitNotIdentifiable}, false},
       {"stopped early", scattered, stoppedEarly, {kFitNotConverged}, true},

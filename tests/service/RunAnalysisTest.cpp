@@ -149,6 +149,37 @@ TEST(RunAnalysis, EveryWarningFromASmallFixture) {
   auto swapped = Pairs(2e-5L, 1e5L, 3.0L, 0.05L, 0.8L, 12);
   std::swap(swapped[10].first, swapped[11].first);  // noise that swaps two neighbours near saturation
   const std::string exact237 = text(5e-5L, Pairs(5e-5L, 3e4L, 2.37L, 0.05L, 0.85L, 20));
+  const std::string twoPeaks =
+      "1.867124E-05\r\n"
+      "28\r\n"
+      "1.179219E-06\t1.152313E-07\r\n"
+      "1.420938E-06\t1.447784E-07\r\n"
+      "1.427496E-06\t1.598946E-07\r\n"
+      "1.734320E-06\t1.797891E-07\r\n"
+      "1.987651E-06\t2.122405E-07\r\n"
+      "2.005592E-06\t2.488905E-07\r\n"
+      "2.331745E-06\t2.613105E-07\r\n"
+      "2.471619E-06\t2.870150E-07\r\n"
+      "2.485671E-06\t3.337925E-07\r\n"
+      "2.588701E-06\t3.515955E-07\r\n"
+      "2.644331E-06\t4.147703E-07\r\n"
+      "3.070737E-06\t4.123726E-07\r\n"
+      "3.120826E-06\t4.470163E-07\r\n"
+      "3.192779E-06\t5.124477E-07\r\n"
+      "3.426754E-06\t5.481813E-07\r\n"
+      "3.463648E-06\t6.184556E-07\r\n"
+      "3.624402E-06\t6.566095E-07\r\n"
+      "3.891325E-06\t6.620301E-07\r\n"
+      "3.949227E-06\t8.190865E-07\r\n"
+      "4.434915E-06\t9.297754E-07\r\n"
+      "4.512510E-06\t1.047859E-06\r\n"
+      "4.647164E-06\t1.089212E-06\r\n"
+      "4.473132E-06\t1.163289E-06\r\n"
+      "4.844009E-06\t1.299029E-06\r\n"
+      "4.683045E-06\t1.431068E-06\r\n"
+      "4.999358E-06\t1.662065E-06\r\n"
+      "5.238496E-06\t1.770227E-06\r\n"
+      "5.714587E-06\t1.993779E-06\r\n";
   struct Case {
     const char* name;
     std::string data;
@@ -157,7 +188,7 @@ TEST(RunAnalysis, EveryWarningFromASmallFixture) {
     std::vector<std::string> codes;
   };
   const Case cases[] = {
-      {"noise-free, n = 1", text(3e-5L, Pairs(3e-5L, 1e6L, 1.0L, 0.1L, 0.8L, 12)), false, 1, {}},
+      {"noise-free, n = 1", text(3e-5L, Pairs(3e-5L, 1e6L, 1.0L, 0.1L, 0.9L, 12)), false, 1, {}},
       {"noise-free, n = 3", text(2e-5L, Pairs(2e-5L, 1e5L, 3.0L, 0.05L, 0.8L, 12)), true, 12345, {}},
       {"two neighbours swapped near saturation", text(2e-5L, swapped), true, 12345, {}},
       {"five points", text(2e-5L, Pairs(2e-5L, 1e5L, 3.0L, 0.1L, 0.8L, 5)), false, 1, {kDataFewPoints}},
@@ -172,8 +203,9 @@ TEST(RunAnalysis, EveryWarningFromASmallFixture) {
       {"Method 5 on n = 1", text(3e-5L, Pairs(3e-5L, 1e6L, 1.0L, 0.1L, 0.8L, 12)), true, 12345,
        {kBootstrapOutsideRange}},
       {"Method 5 on n = 2.37", exact237, true, 12345, {kMethodsDisagree}},
-      {"Method 5 on n = 2.37, another seed", exact237, true, 5,
-       {kBootstrapOutsideRange, kBootstrapTwoPeaked, kMethodsDisagree}},
+      // A titration of the validation set (n 2.135, 4 % noise) whose replicates' n gather at 2.0 to 2.2
+      // and at 10.7 to 10.8.
+      {"Method 5 with two peaks", twoPeaks, true, 12345, {kBootstrapOutsideRange, kBootstrapTwoPeaked}},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -188,6 +220,15 @@ TEST(RunAnalysis, EveryWarningFromASmallFixture) {
     ASSERT_EQ(record.report.outcome, RunOutcome::Finished) << c.name;
     EXPECT_EQ(Codes(record), c.codes) << c.name;
   }
+  // The fit of noise-free data at n = 1 lands on n's bound itself, where the profile rises at once.
+  TempDir dir;
+  WriteFile(dir / "t.dat", cases[0].data);
+  BatchJob job = ExampleJob(dir, "t");
+  job.request.fits = "6";
+  job.request.methods = {false, false, false, false, false};
+  const RunRecord record = RunJob(job, DefaultSettings(), nullptr, false);
+  ASSERT_TRUE(record.analysis.FitOf(DirectFit()) != nullptr);
+  EXPECT_TRUE(record.analysis.FitOf(DirectFit())->Of("n").atBound);
 }
 
 }  // namespace
