@@ -3,6 +3,8 @@
 #include "grid/Messages.h"
 #include "models/McGheeVonHippel.h"
 #include "results/RunRecord.h"
+#include "results/ValueText.h"
+#include "results/Warnings.h"
 
 namespace orvalen {
 
@@ -170,7 +172,7 @@ AnalysisSummary FitSummary(const AnalysisInfo& info, const RunRecord& run) {
   }
   s.status = "succeeded";
   const auto parameters = fit->model->Parameters();
-  std::string openEnds, openIntervals;
+  std::string openEnds, openIntervals, boundEnds;
   for (std::size_t j : fit->model->ReadingOrder()) {
     const models::Parameter& p = parameters[j];
     const fit::Estimate& e = fit->estimates[j];
@@ -179,13 +181,24 @@ AnalysisSummary FitSummary(const AnalysisInfo& info, const RunRecord& run) {
     if (fit->asymptotic) estimate.intervals.push_back(IntervalOf(IntervalKind::Asymptotic, e.asymptotic, p));
     if (fit->bootstrapped) estimate.intervals.push_back(IntervalOf(IntervalKind::Bootstrap, e.bootstrap, p));
     const std::string text = p.text;
-    const bool lowOpen = estimate.intervals.front().low.open, highOpen = estimate.intervals.front().high.open;
-    for (const auto& [open, side] : {std::pair{lowOpen, " low"}, std::pair{highOpen, " high"}})
-      if (open) openEnds += (openEnds.empty() ? "" : ", ") + text + side;
-    if (lowOpen || highOpen) openIntervals += (openIntervals.empty() ? " " : " and ") + text;
+    const SummaryInterval& profile = estimate.intervals.front();
+    bool unbounded = false;
+    for (const auto& [end, side] : {std::pair{&profile.low, " low"}, std::pair{&profile.high, " high"}}) {
+      if (!end->open) continue;
+      // An open end at a bound that the estimate sits at, or next to (within the ±25 % by which n counts
+      // as determined), is where the range ends, not where the data fail: said apart, as at the bound.
+      if (fit::AtItsBound(p, e, static_cast<double>(end->value))) {
+        boundEnds += (boundEnds.empty() ? "" : ", ") + text + side + " " + FitNumber(static_cast<double>(end->value));
+      } else {
+        openEnds += (openEnds.empty() ? "" : ", ") + text + side;
+        unbounded = true;
+      }
+    }
+    if (unbounded) openIntervals += (openIntervals.empty() ? " " : " and ") + text;
     s.estimates.push_back(std::move(estimate));
   }
   if (!openEnds.empty()) s.message = "not bounded by the data: " + openEnds;
+  if (!boundEnds.empty()) s.message += (s.message.empty() ? "" : "; ") + std::string("at the bound: ") + boundEnds;
   s.note = openIntervals.empty() ? std::to_string(fit->iterations) + " iterations"
                                  : "the data do not bound the interval of" + openIntervals;
   s.error = static_cast<Extended>(fit->residualSd);

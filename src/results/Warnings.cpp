@@ -171,13 +171,18 @@ std::optional<Warning> FitPairsDroppedWarning(const char* label, const FitResult
                                        std::to_string(fit.pointsUsed) + " others."};
 }
 
+bool AtItsBound(const models::Parameter& parameter, const Estimate& estimate, double end) {
+  if (!parameter.Bounded() || estimate.boundHolds || !(end == parameter.low || end == parameter.high)) return false;
+  return std::abs(end - estimate.value) <= kDeterminedWithin * std::abs(estimate.value);
+}
+
 std::optional<Warning> FitUndeterminedWarning(const char* label, const models::Parameter& parameter,
                                               const Estimate& estimate) {
   if (parameter.scale != models::Scale::Linear) return std::nullopt;
   const double value = estimate.value;
   // An open end stands at the parameter's bound, which is where the data leave it.
   const double low = estimate.profile.low.value, high = estimate.profile.high.value;
-  const double lowest = value - 0.25 * std::abs(value), highest = value + 0.25 * std::abs(value);
+  const double lowest = value - kDeterminedWithin * std::abs(value), highest = value + kDeterminedWithin * std::abs(value);
   if (low >= lowest && high <= highest) return std::nullopt;
   const std::string text = parameter.text;
   return Warning{std::string("fit-") + parameter.key + "-undetermined",

@@ -82,6 +82,12 @@ Warning FitNotConvergedWarning(const char* label, int iterations);
 std::optional<Warning> FitPairsDroppedWarning(const char* label, const FitResult& fit);
 // A linear-scale parameter known to no better than ±25 %: its profile interval reaches below 0.75 or
 // above 1.25 times the estimate, an open end taken at the parameter's bound.
+// The relative half-width within which a linear-scale parameter counts as determined.
+constexpr double kDeterminedWithin = 0.25;
+// True when an open end of the estimate's profile interval stands at a bound of the parameter within
+// kDeterminedWithin of the estimate and that bound does not hold the estimate: the interval ends where the
+// parameter's range does, and the data fix the parameter there.
+bool AtItsBound(const models::Parameter& parameter, const Estimate& estimate, double end);
 std::optional<Warning> FitUndeterminedWarning(const char* label, const models::Parameter& parameter,
                                               const Estimate& estimate);
 // The profile of K has no upper end: the data allow any larger K·[E]_f.

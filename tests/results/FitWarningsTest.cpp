@@ -142,5 +142,24 @@ TEST(FitFileText, SmallCaseWhole) {
             "Warnings: none\r\n");
 }
 
+
+// An end that is no measured number (0 or infinity on K's log scale) is never printed as one, whatever
+// its record says; a measured end keeps its number.
+TEST(FitFileText, AnEndThatIsNoMeasuredNumberReadsOpen) {
+  using models::McGheeVonHippel;
+  FitResult r = FitIsotherm(InputOf(WithScatter(ModelTitration(4e-5L, 3e5L, 3.6L, kSaturations), 0.04)));
+  ASSERT_TRUE(r.asymptotic);
+  r.estimates[McGheeVonHippel::kK].asymptotic = {{0.0, false}, {INFINITY, false}};
+  r.estimates[McGheeVonHippel::kN].asymptotic = {{2.5, false}, {NAN, false}};
+  AnalysisSummary summary;
+  summary.info = &DirectInfo();
+  summary.fit = r;
+  const AnalysisSummary* const fits[] = {&summary};
+  const std::string text = FitFileText(fits, {});
+  EXPECT_NE(text.find("Asymptotic interval of K (95 %): open (no lower end) to open (no upper end)\r\n"),
+            std::string::npos) << text;
+  EXPECT_NE(text.find("Asymptotic interval of n (95 %): 2.5 to open (no upper end)\r\n"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace orvalen::fit
