@@ -17,7 +17,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -277,6 +279,18 @@ Limit LimitOf(const std::vector<const Outcome*>& outcomes) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  const char* const usage =
+      "usage: orvalen-validate TITRATIONS [THREADS] [--search] [--error-model MODEL [--error-ratio R]]\n"
+      "  TITRATIONS  a file of titrations, as tests/support/make_titrations.py writes it\n"
+      "  THREADS     threads to run them on (default: every core)\n"
+      "  --search    check every direct fit against a dense search of the sum of squares over n\n"
+      "  --error-model both|bound|mass-balance, --error-ratio R\n"
+      "              the error models' table instead: coverage, errors and the Cramér-Rao bound of that model\n";
+  if (std::find(args.begin(), args.end(), "--help") != args.end() ||
+      std::find(args.begin(), args.end(), "-h") != args.end()) {
+    std::cout << usage;
+    return 0;
+  }
   std::optional<fit::ErrorModel> errors;
   for (auto option = args.begin(); option != args.end();) {
     if ((*option != "--error-model" && *option != "--error-ratio") || option + 1 == args.end()) {
@@ -300,8 +314,17 @@ int main(int argc, char** argv) {
   const bool search = flag != args.end();
   if (search) args.erase(flag);
   if (args.empty() || args.size() > 2) {
-    std::cerr << "usage: orvalen-validate TITRATIONS [THREADS] [--search]\n";
+    std::cerr << usage;
     return 2;
+  }
+  // A file that cannot be read is named in one line, not left to abort the reading.
+  if (std::error_code error; std::filesystem::is_directory(args[0], error)) {
+    std::cerr << "orvalen-validate: " << args[0] << " is a folder, not a file of titrations\n";
+    return 1;
+  }
+  if (std::ifstream probe(args[0]); !probe) {
+    std::cerr << "orvalen-validate: cannot read " << args[0] << ": " << std::strerror(errno) << "\n";
+    return 1;
   }
   const std::vector<Titration> titrations = validation::ReadTitrations(args[0]);
   const unsigned threads =

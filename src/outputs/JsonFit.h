@@ -22,9 +22,11 @@ inline std::string CoordinateKey(const models::Parameter& p) {
 }
 
 // An interval: each end's value and whether the data bound it ("open": they do not; the value is then the
-// bound of the parameter, or null for no end at all).
+// bound of the parameter, or null for no end at all). An end that is no measured number (not finite, or
+// 0 on a log scale) is open whatever its record says.
 template <class JsonWriter>
-void WriteInterval(JsonWriter& w, const std::string& key, const fit::Interval& interval) {
+void WriteInterval(JsonWriter& w, const std::string& key, const fit::Interval& interval,
+                   const models::Parameter& parameter) {
   w.Key(key.c_str());
   w.StartObject();
   const std::pair<const char*, const fit::IntervalEnd*> ends[] = {{"low", &interval.low}, {"high", &interval.high}};
@@ -34,7 +36,7 @@ void WriteInterval(JsonWriter& w, const std::string& key, const fit::Interval& i
     Key(w, "value");
     Real(w, end->value);
     Key(w, "open");
-    w.Bool(end->open);
+    w.Bool(!fit::Measured(*end, parameter));
     w.EndObject();
   }
   w.EndObject();
@@ -80,13 +82,13 @@ void WriteFit(JsonWriter& w, const fit::FitResult& f) {
     }
     real("sumOfSquares", f.sumOfSquares);
     real("residualSd", f.residualSd);
-    for (std::size_t j : order) WriteInterval(w, "profile" + Capitalised(parameters[j].key), f.estimates[j].profile);
+    for (std::size_t j : order) WriteInterval(w, "profile" + Capitalised(parameters[j].key), f.estimates[j].profile, parameters[j]);
     if (f.asymptotic)
       for (std::size_t j : order)
-        WriteInterval(w, "asymptotic" + Capitalised(parameters[j].key), f.estimates[j].asymptotic);
+        WriteInterval(w, "asymptotic" + Capitalised(parameters[j].key), f.estimates[j].asymptotic, parameters[j]);
     if (f.bootstrapped)
       for (std::size_t j : order)
-        WriteInterval(w, "bootstrap" + Capitalised(parameters[j].key), f.estimates[j].bootstrap);
+        WriteInterval(w, "bootstrap" + Capitalised(parameters[j].key), f.estimates[j].bootstrap, parameters[j]);
     Key(w, "iterations");
     w.Int(f.iterations);
     Key(w, "converged");

@@ -50,6 +50,8 @@ class NumberTextReader {
   // The line and column where reading stands now: the end of the text once NextToken found no number.
   int Line() const { return line_; }
   int Column() const { return static_cast<int>(pos_ - lineStart_) + 1; }
+  // The text not read yet, from where reading stands.
+  std::string_view Rest() const { return std::string_view(text_).substr(pos_); }
 
  private:
   std::string text_;

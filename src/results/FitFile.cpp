@@ -7,11 +7,12 @@ namespace {
 
 const char* const kLineEnd = "\r\n";
 
-// An end the data do not bound is never printed as a measured number: at a bound of the parameter it is
-// that bound, said to be open; without a bound there is no end.
+// An end the data do not bound, or that is no measured number (not finite, 0 on a log scale), is never
+// printed as one: at a bound of the parameter it is that bound, said to be open; without a bound there is
+// no end.
 std::string EndText(const IntervalEnd& end, const models::Parameter& parameter, bool low) {
-  if (!end.open) return FitNumber(end.value);
-  if (parameter.Bounded()) return FitNumber(end.value) + " (open: the bound of " + parameter.text + ")";
+  if (Measured(end, parameter)) return FitNumber(end.value);
+  if (parameter.Bounded() && end.open) return FitNumber(end.value) + " (open: the bound of " + parameter.text + ")";
   return low ? "open (no lower end)" : "open (no upper end)";
 }
 

@@ -3,6 +3,8 @@
 #include "grid/Messages.h"
 #include "models/McGheeVonHippel.h"
 #include "results/RunRecord.h"
+#include "results/ValueText.h"
+#include "results/Warnings.h"
 
 namespace orvalen {
 
@@ -136,9 +138,12 @@ AnalysisSummary GridSummary(const AnalysisInfo& info, const RunRecord& run) {
   return s;
 }
 
-SummaryEnd EndOf(const fit::IntervalEnd& end) { return {static_cast<Extended>(end.value), end.open}; }
-SummaryInterval IntervalOf(IntervalKind kind, const fit::Interval& interval) {
-  return {kind, EndOf(interval.low), EndOf(interval.high)};
+// An end that is no measured number is open in every output that reads the summaries.
+SummaryEnd EndOf(const fit::IntervalEnd& end, const models::Parameter& p) {
+  return {static_cast<Extended>(end.value), !fit::Measured(end, p)};
+}
+SummaryInterval IntervalOf(IntervalKind kind, const fit::Interval& interval, const models::Parameter& p) {
+  return {kind, EndOf(interval.low, p), EndOf(interval.high, p)};
 }
 
 // A fit: its estimates in reading order, each with its profile interval first (the one it reports), then
@@ -167,21 +172,33 @@ AnalysisSummary FitSummary(const AnalysisInfo& info, const RunRecord& run) {
   }
   s.status = "succeeded";
   const auto parameters = fit->model->Parameters();
-  std::string openEnds, openIntervals;
+  std::string openEnds, openIntervals, boundEnds;
   for (std::size_t j : fit->model->ReadingOrder()) {
     const models::Parameter& p = parameters[j];
     const fit::Estimate& e = fit->estimates[j];
     SummaryEstimate estimate{p.key, p.text, p.scale == models::Scale::Log, static_cast<Extended>(e.value),
-                             std::nullopt, {IntervalOf(IntervalKind::Profile, e.profile)}};
-    if (fit->asymptotic) estimate.intervals.push_back(IntervalOf(IntervalKind::Asymptotic, e.asymptotic));
-    if (fit->bootstrapped) estimate.intervals.push_back(IntervalOf(IntervalKind::Bootstrap, e.bootstrap));
+                             std::nullopt, {IntervalOf(IntervalKind::Profile, e.profile, p)}};
+    if (fit->asymptotic) estimate.intervals.push_back(IntervalOf(IntervalKind::Asymptotic, e.asymptotic, p));
+    if (fit->bootstrapped) estimate.intervals.push_back(IntervalOf(IntervalKind::Bootstrap, e.bootstrap, p));
     const std::string text = p.text;
-    for (const auto& [open, side] : {std::pair{e.profile.low.open, " low"}, std::pair{e.profile.high.open, " high"}})
-      if (open) openEnds += (openEnds.empty() ? "" : ", ") + text + side;
-    if (e.profile.low.open || e.profile.high.open) openIntervals += (openIntervals.empty() ? " " : " and ") + text;
+    const SummaryInterval& profile = estimate.intervals.front();
+    bool unbounded = false;
+    for (const auto& [end, side] : {std::pair{&profile.low, " low"}, std::pair{&profile.high, " high"}}) {
+      if (!end->open) continue;
+      // An open end at a bound that the estimate sits at, or next to (within the ±25 % by which n counts
+      // as determined), is where the range ends, not where the data fail: said apart, as at the bound.
+      if (fit::AtItsBound(p, e, static_cast<double>(end->value))) {
+        boundEnds += (boundEnds.empty() ? "" : ", ") + text + side + " " + FitNumber(static_cast<double>(end->value));
+      } else {
+        openEnds += (openEnds.empty() ? "" : ", ") + text + side;
+        unbounded = true;
+      }
+    }
+    if (unbounded) openIntervals += (openIntervals.empty() ? " " : " and ") + text;
     s.estimates.push_back(std::move(estimate));
   }
   if (!openEnds.empty()) s.message = "not bounded by the data: " + openEnds;
+  if (!boundEnds.empty()) s.message += (s.message.empty() ? "" : "; ") + std::string("at the bound: ") + boundEnds;
   s.note = openIntervals.empty() ? std::to_string(fit->iterations) + " iterations"
                                  : "the data do not bound the interval of" + openIntervals;
   s.error = static_cast<Extended>(fit->residualSd);

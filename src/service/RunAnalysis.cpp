@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <span>
 
 #include "platform/FileError.h"
@@ -19,8 +20,34 @@ void AddWarning(std::vector<fit::Warning>& warnings, std::optional<fit::Warning>
   if (warning) warnings.push_back(std::move(*warning));
 }
 
+// The warnings of the data as set-up read them: lines like pairs beyond the count, few pairs above zero,
+// [E]_b not rising with [E]_f (over the pairs above zero).
+void AddDataWarnings(const DataSet& asRead, std::vector<fit::Warning>& warnings) {
+  const std::size_t pairs = std::min<std::size_t>(static_cast<std::size_t>(asRead.Last) + 1,
+                                                  std::min(asRead.X.size(), asRead.Y.size()));
+  std::vector<Extended> bound, freeLigand;
+  for (std::size_t i = 0; i < pairs; ++i)
+    if (asRead.X[i] > 0.0L && asRead.Y[i] > 0.0L) {
+      bound.push_back(asRead.X[i]);
+      freeLigand.push_back(asRead.Y[i]);
+    }
+  AddWarning(warnings, fit::DataPairsBeyondCountWarning(asRead.LinesLikePairsBeyond, pairs));
+  AddWarning(warnings, fit::DataFewPointsWarning(bound.size(), pairs));
+  AddWarning(warnings, fit::DataNotRisingWarning(bound, freeLigand));
+}
+
+// Method 5's summary with its intervals of n and K, or null when it has no result.
+const AnalysisSummary* BootstrapSummaryOf(const RunRecord& record) {
+  for (const AnalysisSummary& s : record.summaries)
+    if (s.info->kind == AnalysisKind::GridMethod && s.info->method == 5 && s.Estimate("n") && s.Estimate("K") &&
+        s.Estimate("n")->Reported() && s.Estimate("K")->Reported())
+      return &s;
+  return nullptr;
+}
+
 // The warnings of the grid methods' results: a best n at the grid's upper extreme (Methods 1 to 4 on
-// their best candidate, Method 5 on its mean), a bootstrap stopped at its limit, every method failing.
+// their best candidate, Method 5 on its mean), a bootstrap stopped at its limit, Method 5's intervals
+// beyond the model's range, its replicates two-peaked, every method failing.
 void AddGridWarnings(const RunRecord& record, const RunSettings& settings, std::vector<fit::Warning>& warnings) {
   if (record.results) {
     for (const AnalysisSummary& s : record.summaries) {
@@ -34,6 +61,16 @@ void AddGridWarnings(const RunRecord& record, const RunSettings& settings, std::
       AddWarning(warnings, fit::BootstrapAttemptLimitWarning(
                                static_cast<uint32_t>(record.results->bootstrap->replicates.size()),
                                settings.BootstrapReplications));
+    if (const AnalysisSummary* m5 = BootstrapSummaryOf(record)) {
+      const SummaryInterval& n = *m5->Estimate("n")->Reported();
+      const SummaryInterval& K = *m5->Estimate("K")->Reported();
+      AddWarning(warnings, fit::BootstrapOutsideRangeWarning(n.low.value, n.high.value, K.low.value, K.high.value));
+    }
+    if (record.results->bootstrap && record.results->status[4] == MethodStatus::Succeeded) {
+      std::vector<Extended> replicateN;
+      for (const ReplicateResult& r : record.results->bootstrap->replicates) replicateN.push_back(r.n);
+      AddWarning(warnings, fit::BootstrapTwoPeakedWarning(replicateN, static_cast<double>(settings.PartitionStep)));
+    }
   }
   AddWarning(warnings, fit::EveryMethodFailedWarning(record.request.methods, record.report.succeeded));
 }
@@ -77,12 +114,25 @@ void AnalyseRun(const RunFiles& staged, RunRecord& record, const RunSettings& se
       analysis.fits.push_back({&a.info, a.fit(asRead, record.request.fitLevel, record.request.fitErrors)});
   record.summaries = SummariseRun(record, AnalysisInfos());
 
+  AddDataWarnings(asRead, analysis.warnings);
   AddGridWarnings(record, settings, analysis.warnings);
+  const fit::FitInput input = FitInputOf(asRead);
+  const double largestFree =
+      input.freeLigand.empty() ? 0.0 : *std::max_element(input.freeLigand.begin(), input.freeLigand.end());
+  const AnalysisSummary* m5 = BootstrapSummaryOf(record);
   std::vector<const AnalysisSummary*> fits;
   for (const AnalysisSummary& s : record.summaries) {
     if (!s.fit) continue;
     fits.push_back(&s);
-    for (fit::Warning& warning : fit::FitWarnings(s.info->label, *s.fit)) analysis.warnings.push_back(std::move(warning));
+    for (fit::Warning& warning : fit::FitWarnings(s.info->label, *s.fit, largestFree))
+      analysis.warnings.push_back(std::move(warning));
+    if (m5 != nullptr) {
+      const SummaryEstimate& n5 = *m5->Estimate("n");
+      AddWarning(analysis.warnings,
+                 fit::MethodsDisagreeWarning(s.info->label, n5.value, n5.Reported()->low.value,
+                                             n5.Reported()->high.value,
+                                             static_cast<double>(settings.PartitionStep), *s.fit));
+    }
   }
   if (fits.empty()) return;
   AddWarning(analysis.warnings, WriteFitFile(staged, fit::FitFileText(fits, analysis.warnings)));

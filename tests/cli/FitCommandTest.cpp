@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -201,6 +202,55 @@ TEST(FitCommand, WarningsOnStandardErrorAndStrictExit) {
   EXPECT_NE(loose.err.find("[grid-upper-extreme]"), std::string::npos) << loose.err;
   EXPECT_EQ(RunFit(dir, "--strict -u 3 -m 16 a.dat").status, 3);
   EXPECT_EQ(RunFit(dir, "--strict -m 16 a.dat").status, 0);
+}
+
+
+// Six pairs whose [E]_b falls as [E]_f rises: the fit runs K off to many decades. The data are warned as
+// no isotherm (so --strict exits 3), and in the JSON and .FIT every interval end is a measured number or
+// open: the asymptotic interval of K, whose ends underflow to 0 and overflow, is open at both.
+TEST(FitCommand, FallingPairsAreWarnedAndTheirIntervalEndsSayWhatTheyAre) {
+  TempDir dir;
+  std::string data = "2.000E-05\n6\n";
+  for (int i = 0; i < 6; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%.6E\t%.6E\n", 4e-6 - 5e-7 * i, 1e-7 * (1 + i));
+    data += line;
+  }
+  WriteFile(dir / "f.dat", data);
+  // Under the default error model the fit cannot tell n and K apart, and says so.
+  const Result both = RunFit(dir, "--strict --seed 3 -m 6 f.dat");
+  EXPECT_EQ(both.status, 3) << both.err;
+  for (const char* code : {"[data-not-rising]", "[fit-not-identifiable]"})
+    EXPECT_NE(both.err.find(code), std::string::npos) << code << "\n" << both.err;
+  // With errors on [E]_b alone K runs off to 1E+96 with asymptotic ends of 0 and infinity on its scale,
+  // which no writer may show as measured.
+  const Result r = RunFit(dir, "--strict --seed 3 -m 6 --error-model bound --json f.json f.dat");
+  EXPECT_EQ(r.status, 3) << r.err;
+  for (const char* code : {"[data-not-rising]", "[fit-k-unbounded]"})
+    EXPECT_NE(r.err.find(code), std::string::npos) << code << "\n" << r.err;
+  rapidjson::Document doc;
+  doc.Parse(ReadFile(dir / "f.json").c_str());
+  ASSERT_FALSE(doc.HasParseError());
+  const auto& direct = doc["runs"][0]["direct"];
+  ASSERT_TRUE(direct["fitted"].GetBool());
+  const struct {
+    const char* interval;
+    bool logScale;
+  } intervals[] = {{"profileN", false}, {"profileK", true}, {"asymptoticN", false}, {"asymptoticK", true}};
+  for (const auto& [interval, logScale] : intervals)
+    for (const char* side : {"low", "high"}) {
+      const auto& end = direct[interval][side];
+      const bool open = end["open"].GetBool();
+      const bool measured = end["value"].IsNumber() && std::isfinite(end["value"].GetDouble()) &&
+                            (!logScale || end["value"].GetDouble() > 0.0);
+      EXPECT_TRUE(open || measured) << interval << " " << side;
+    }
+  EXPECT_TRUE(direct["asymptoticK"]["low"]["open"].GetBool());
+  EXPECT_TRUE(direct["asymptoticK"]["high"]["open"].GetBool());
+  const std::string fitText = ReadFile(dir / "f.FIT");
+  EXPECT_NE(fitText.find("Asymptotic interval of K (95 %): open (no lower end) to open (no upper end)\r\n"),
+            std::string::npos)
+      << fitText;
 }
 
 }  // namespace

@@ -7,10 +7,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "support/ExampleRun.h"
 #include "grid/data/DataSetup.h"
 #include "grid/model/Ranking.h"
+#include "models/McGheeVonHippel.h"
+#include "outputs/JsonFit.h"
 
 namespace orvalen::testing {
 namespace {
@@ -309,6 +312,36 @@ TEST(JsonSchema, TheDirectFitNamesItsErrorModel) {
       change(changed["runs"][0]["direct"]["errorModel"], changed.GetAllocator());
       EXPECT_NE(schema.Check(changed), "") << c.kind;
     }
+  }
+}
+
+// A fit's interval ends in the JSON: a measured end is a number with "open": false; an end no record may
+// pass as measured (0 or infinity on K's log scale, infinity or NaN anywhere) is written open, whatever
+// the record says.
+TEST(FitJson, AnEndThatIsNoMeasuredNumberIsOpen) {
+  const models::Parameter& K = models::NonCooperative().Parameters()[models::McGheeVonHippel::kK];
+  const models::Parameter& n = models::NonCooperative().Parameters()[models::McGheeVonHippel::kN];
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  struct Case {
+    const models::Parameter* parameter;
+    fit::IntervalEnd end;
+    const char* json;
+  };
+  const Case cases[] = {
+      {&K, {1.5e5, false}, R"({"k":{"low":{"value":150000.0,"open":false},)"},
+      {&K, {0.0, false}, R"({"k":{"low":{"value":0.0,"open":true},)"},
+      {&K, {inf, false}, R"({"k":{"low":{"value":null,"open":true},)"},
+      {&n, {1.0, true}, R"({"k":{"low":{"value":1.0,"open":true},)"},
+      {&n, {0.0, false}, R"({"k":{"low":{"value":0.0,"open":false},)"},
+      {&n, {nan, false}, R"({"k":{"low":{"value":null,"open":true},)"},
+  };
+  for (const Case& c : cases) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+    w.StartObject();
+    json::WriteInterval(w, "k", fit::Interval{c.end, {2e5, false}}, *c.parameter);
+    w.EndObject();
+    EXPECT_EQ(std::string(buffer.GetString()).substr(0, std::string(c.json).size()), c.json) << buffer.GetString();
   }
 }
 

@@ -27,6 +27,10 @@ std::vector<std::string> Codes(const std::vector<Warning>& warnings) {
   return codes;
 }
 
+// Twelve points from 2 % to 10 % of saturation.
+const std::vector<Extended> kLowSaturations = {0.02L,  0.027L, 0.035L, 0.042L, 0.049L, 0.056L,
+                                               0.064L, 0.071L, 0.078L, 0.085L, 0.093L, 0.1L};
+
 TEST(FitWarnings, EachFlagOfARealFitGivesItsWarning) {
   FitOptions stoppedEarly;
   stoppedEarly.maxIterations = 1;
@@ -44,6 +48,8 @@ TEST(FitWarnings, EachFlagOfARealFitGivesItsWarning) {
        {kFitTooFewPoints}, true},
       {"n below 1", ModelTitration(5e-5L, 1e5L, 0.6L, kSaturations), {}, {kFitNAtBound}, true},
       {"n beyond 100", ModelTitration(5e-5L, 1e5L, 150.0L, kSaturations), {}, {kFitNAtBound}, true},
+      {"n = 20 at saturations below 0.1", WithScatter(ModelTitration(1e-4L, 1e5L, 20.0L, kLowSaturations), 0.05),
+       {}, {kFitNUndetermined}, true},
       {"one repeated point", Titration{5e-5L, {1e-6L, 1e-6L, 1e-6L, 1e-6L}, {2e-6L, 2e-6L, 2e-6L, 2e-6L}}, {},
        {kFitNotIdentifiable}, false},
       {"stopped early", scattered, stoppedEarly, {kFitNotConverged}, true},
@@ -136,6 +142,25 @@ TEST(FitFileText, SmallCaseWhole) {
             "Points used: 2 of 2\r\n"
             "No fit\r\n"
             "Warnings: none\r\n");
+}
+
+
+// An end that is no measured number (0 or infinity on K's log scale) is never printed as one, whatever
+// its record says; a measured end keeps its number.
+TEST(FitFileText, AnEndThatIsNoMeasuredNumberReadsOpen) {
+  using models::McGheeVonHippel;
+  FitResult r = FitIsotherm(InputOf(WithScatter(ModelTitration(4e-5L, 3e5L, 3.6L, kSaturations), 0.04)));
+  ASSERT_TRUE(r.asymptotic);
+  r.estimates[McGheeVonHippel::kK].asymptotic = {{0.0, false}, {INFINITY, false}};
+  r.estimates[McGheeVonHippel::kN].asymptotic = {{2.5, false}, {NAN, false}};
+  AnalysisSummary summary;
+  summary.info = &DirectInfo();
+  summary.fit = r;
+  const AnalysisSummary* const fits[] = {&summary};
+  const std::string text = FitFileText(fits, {});
+  EXPECT_NE(text.find("Asymptotic interval of K (95 %): open (no lower end) to open (no upper end)\r\n"),
+            std::string::npos) << text;
+  EXPECT_NE(text.find("Asymptotic interval of n (95 %): 2.5 to open (no upper end)\r\n"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "results/Summary.h"
 
 #include <filesystem>
+#include <limits>
 
 #include "grid/FileNames.h"
 #include "grid/Messages.h"
@@ -198,6 +199,56 @@ TEST(SummariseRun, StatusWordsOfAnalysesAndOfRunsThatDidNotFinish) {
         EXPECT_EQ(s.message, kMethodFailureMessages[k]);
       }
     }
+  }
+}
+
+
+// The direct fit's ends as every output reads them: an end the data leave open is named in the message,
+// one at n's bound beside an estimate the data fix there is said to be at the bound, and an end no
+// record may pass as measured (0 or infinity on K's scale) is open whatever the record says.
+TEST(SummariseRun, OpenEndsOfAFitAndWhatTheMessageSays) {
+  using models::McGheeVonHippel;
+  const AnalysisInfo& direct = AnalysisOfDigit('6')->info;
+  struct Case {
+    const char* name;
+    double n;
+    fit::Interval nProfile, kAsymptotic;
+    bool nLowOpen, kAsymptoticLowOpen, kAsymptoticHighOpen;
+    const char* message;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {"closed and measured", 3.0, {{2.9, false}, {3.1, false}}, {{9e4, false}, {1.1e5, false}}, false, false, false, ""},
+      {"n at 1, fixed there", 1.0, {{1.0, true}, {1.0000002, false}}, {{9e4, false}, {1.1e5, false}}, true, false,
+       false, "at the bound: n low 1"},
+      {"n at 1.5, open to 1", 1.5, {{1.0, true}, {1.6, false}}, {{9e4, false}, {1.1e5, false}}, true, false, false,
+       "not bounded by the data: n low"},
+      {"K's asymptotic ends 0 and infinity", 3.0, {{2.9, false}, {3.1, false}}, {{0.0, false}, {inf, false}}, false,
+       true, true, ""},
+  };
+  for (const Case& c : cases) {
+    fit::FitResult f;
+    f.model = &models::NonCooperative();
+    f.fitted = f.converged = f.asymptotic = true;
+    f.estimates.resize(2);
+    f.estimates[McGheeVonHippel::kN].value = c.n;
+    f.estimates[McGheeVonHippel::kN].atBound = c.n == 1.0;
+    f.estimates[McGheeVonHippel::kN].profile = c.nProfile;
+    f.estimates[McGheeVonHippel::kN].asymptotic = c.nProfile;
+    f.estimates[McGheeVonHippel::kK].value = 1e5;
+    f.estimates[McGheeVonHippel::kK].profile = {{9e4, false}, {1.1e5, false}};
+    f.estimates[McGheeVonHippel::kK].asymptotic = c.kAsymptotic;
+    RunRecord run;
+    run.results.emplace();
+    run.analysis.fits.push_back({&direct, f});
+    const AnalysisInfo* const infos[] = {&direct};
+    const AnalysisSummary s = SummariseRun(run, infos).front();
+    EXPECT_EQ(s.message, c.message) << c.name;
+    EXPECT_EQ(s.Estimate("n")->Reported()->low.open, c.nLowOpen) << c.name;
+    const SummaryInterval* k = s.Estimate("K")->OfKind(Kind::Asymptotic);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->low.open, c.kAsymptoticLowOpen) << c.name;
+    EXPECT_EQ(k->high.open, c.kAsymptoticHighOpen) << c.name;
   }
 }
 

@@ -56,10 +56,32 @@ void Asymptotic(const CoordinateSpace& space, const NormalEquations& normal, con
     const models::Parameter& parameter = space.Parameter(j);
     const double low = best.theta[j] - r.t * e.se, high = best.theta[j] + r.t * e.se;
     const bool bounded = space.Bounded(j);
-    e.asymptotic.low = bounded && low <= space.Low(j) ? IntervalEnd{parameter.low, true}
-                                                      : IntervalEnd{space.Value(j, low), false};
-    e.asymptotic.high = bounded && high >= space.High(j) ? IntervalEnd{parameter.high, true}
-                                                         : IntervalEnd{space.Value(j, high), false};
+    // An end that is no number, or a log-scale end that underflows to 0 or overflows (a standard error of
+    // many decades), is no end the data give: it is open, like one cut at a bound.
+    const IntervalEnd lowEnd{space.Value(j, low), false}, highEnd{space.Value(j, high), false};
+    e.asymptotic.low = (bounded && low <= space.Low(j)) || !Measured(lowEnd, parameter)
+                           ? IntervalEnd{parameter.low, true}
+                           : lowEnd;
+    e.asymptotic.high = (bounded && high >= space.High(j)) || !Measured(highEnd, parameter)
+                            ? IntervalEnd{parameter.high, true}
+                            : highEnd;
+  }
+}
+
+// Whether a bound holds an estimate that lies at it: on the profile's quadratic model at the estimate,
+// P(θ_j + δ) ≈ S + 2 g_j δ + δ² / (N⁻¹)_jj, going out through the bound would lower S by g_j² (N⁻¹)_jj.
+// The bound holds the estimate when S falls that way (g_j > 0 at a lower bound, below 0 at an upper one)
+// by more than the profile interval's threshold t² s²: the data alone would put the parameter outside.
+// An exact fit whose estimate lands on the bound has g_j near 0 and is determined there.
+void BoundsHolding(const CoordinateSpace& space, const NormalEquations& normal, const Point& best, FitResult& r) {
+  const double s2 = r.sumOfSquares / static_cast<double>(r.pointsUsed - space.size());
+  const double det = normal.Determinant();
+  for (std::size_t j = 0; j < space.size(); ++j) {
+    Estimate& e = r.estimates[j];
+    if (!e.atBound) continue;
+    const double g = normal.g(j);
+    const bool outward = best.theta[j] == space.Low(j) ? g > 0.0 : g < 0.0;
+    e.boundHolds = outward && g * g * normal.Adjugate(j, j) / det > r.t * r.t * s2;
   }
 }
 
@@ -107,7 +129,12 @@ FitResult FitModel(const models::BindingModel& model, const FitData& data, const
   // errors are rounding.
   result.identifiable = normal.DiagonalPositive() && normal.Determinant() > normal.ScaledDiagonalProduct(1e-12);
   result.t = gsl_cdf_tdist_Pinv(1.0 - 0.5 * (1.0 - options.level), dof);
-  if (result.identifiable) Asymptotic(space, normal, best, result);
+  if (result.identifiable) {
+    Asymptotic(space, normal, best, result);
+    BoundsHolding(space, normal, best, result);
+  } else {
+    for (Estimate& e : result.estimates) e.boundHolds = e.atBound;
+  }
 
   // Profile intervals: P(θ_j) ≤ S_min (1 + t² / (m − p)), that is sqrt(P − S_min) ≤ t s, P and S_min
   // weighted alike, with the weights held at the estimate along every profile. When the data

@@ -1,9 +1,15 @@
 #include "analyses/engine/FitResult.h"
 
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
 namespace orvalen::fit {
+
+bool Measured(const IntervalEnd& end, const models::Parameter& parameter) {
+  if (end.open || !std::isfinite(end.value)) return false;
+  return parameter.scale != models::Scale::Log || end.value > 0.0;
+}
 
 const Estimate& FitResult::Of(std::string_view key) const {
   const auto parameters = model->Parameters();

@@ -22,12 +22,18 @@ struct Interval {
   IntervalEnd low, high;
 };
 
+// True when an end is a measured number: not open, finite, and on a log scale above zero (a log-scale
+// parameter's 0 is the end of its scale, never a measurement). Every output shows any other end as open.
+bool Measured(const IntervalEnd& end, const models::Parameter& parameter);
+
 // One parameter's estimate, on the parameter's own scale (K itself, though ln K is what is fitted).
 struct Estimate {
   double value = 0.0;       // the estimate
   double coordinate = 0.0;  // the coordinate fitted: the value, or its logarithm on a log scale
   double se = 0.0;          // asymptotic standard error of the coordinate
   bool atBound = false;     // the estimate lies at a bound of the parameter
+  bool boundHolds = false;  // at a bound, the fit without it would be better by more than the interval's
+                            // threshold: the data put the parameter beyond the bound, not at it
   Interval profile;         // profile-likelihood interval: S ≤ S_min (1 + t² / (m − p))
   Interval asymptotic;      // coordinate ± t·se on the value's scale; an end cut at a bound is open
   Interval bootstrap;       // percentile interval, when `bootstrapped`

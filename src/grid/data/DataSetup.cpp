@@ -111,6 +111,24 @@ std::string PairText(unsigned i, int64_t count) {
   return "pair " + std::to_string(i + 1) + " of " + std::to_string(count);
 }
 
+// The lines of `rest` whose first two tokens read as numbers. Only counted: nothing here changes what
+// set-up reads or reports.
+std::size_t CountLinesLikePairs(std::string_view rest) {
+  std::size_t count = 0;
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    NumberTextReader line(std::string(rest.substr(0, end)));
+    std::string first, second;
+    Extended ignored = 0.0L;
+    if (line.NextToken(first) && line.NextToken(second) && ParseRealNumber(first, ignored) == RealParse::Number &&
+        ParseRealNumber(second, ignored) == RealParse::Number)
+      ++count;
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return count;
+}
+
 }  // namespace
 
 bool AllocateWorkArray(std::vector<Extended>& array, uint16_t last) {
@@ -225,6 +243,7 @@ bool ReadDataFile(const RunFiles& files, DataSet& data, SetupFailure& failure) {
     }
     reader.SkipLine();
   }
+  data.LinesLikePairsBeyond = CountLinesLikePairs(reader.Rest());
   return false;
 }
 

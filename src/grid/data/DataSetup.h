@@ -1,6 +1,7 @@
 #pragma once
 // Set-up of a run: the data file, the work arrays, the report head and the binary data copy <base>.DXY,
 // which is the only data source of the methods.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ struct DataSet {
   uint8_t Last = 0;          // N - 1, the index of the last pair (0 to 200)
   std::vector<Extended> X;   // [E]_b of each pair; ν once its table row is written
   std::vector<Extended> Y;   // [E]_f of each pair; ν/L once its table row is written
+  // Lines after the N-th pair whose first two tokens are numbers, as a pair's are. Set-up never reads
+  // them (the rules let notes stand there); the count is only looked at, for a warning.
+  std::size_t LinesLikePairsBeyond = 0;
 };
 
 // Why set-up failed, for the user: the count-overflow message comes before "Error in data file", and the
