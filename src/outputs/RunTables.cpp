@@ -66,6 +66,15 @@ std::optional<Extended> RangeEnd(const AnalysisSummary& s, const char* key, bool
   return e ? EndOf(e->OfKind(IntervalKind::KeptRange), low) : std::nullopt;
 }
 
+// The error model a fit weighed its pairs by, and the ratio of the errors where the model has one.
+std::string ErrorModelCell(const AnalysisSummary& s) {
+  return s.fit ? std::string(fit::ErrorKindKey(s.fit->errors.kind)) : std::string();
+}
+std::string ErrorRatioCell(const AnalysisSummary& s) {
+  if (!s.fit || s.fit->errors.kind != fit::ErrorKind::Both) return "";
+  return CsvNumber(static_cast<Extended>(s.fit->errors.ratio));
+}
+
 // --- The summary: one row per run. ---
 
 struct RunRow {
@@ -131,6 +140,13 @@ void AddAnalysisSummaryColumns(std::vector<SummaryTableColumn>& c, size_t a, con
       case SummaryColumn::Points:
         c.push_back({prefix + "points", cell([](const AnalysisSummary& s) { return Cell(s.points); })});
         break;
+      // Columns added later are named in snake case after the analysis's key.
+      case SummaryColumn::ErrorModel:
+        c.push_back({std::string(info.key) + "_error_model", cell(ErrorModelCell)});
+        break;
+      case SummaryColumn::ErrorRatio:
+        c.push_back({std::string(info.key) + "_error_ratio", cell(ErrorRatioCell)});
+        break;
     }
   }
 }
@@ -177,6 +193,8 @@ std::unique_ptr<RunTable> MakeResultsTable() {
       {"points", value([](const AnalysisSummary& s) { return s.points; })},
       {"accepted", [](const ResultRow& r) { return Cell(r.s->accepted); }},
       {"message", [](const ResultRow& r) { return r.s->message; }},
+      {"error_model", [](const ResultRow& r) { return ErrorModelCell(*r.s); }},
+      {"error_ratio", [](const ResultRow& r) { return ErrorRatioCell(*r.s); }},
   };
   return std::make_unique<ColumnTable<ResultRow>>(std::move(columns), [](const RunRecord& run) {
     std::vector<ResultRow> rows;

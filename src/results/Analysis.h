@@ -20,7 +20,7 @@ enum class Marker { Circle, Rectangle, Triangle, RotatedRectangle, Pentagon, Sta
 // One column of an analysis in the summary table (after the columns that scripts have read from the
 // first version on). `parameter` names the estimate the column shows, where it shows one.
 struct SummaryColumn {
-  enum Kind { Status, Message, Value, Low, High, StandardError, ErrorMeasure, R2, Points } kind;
+  enum Kind { Status, Message, Value, Low, High, StandardError, ErrorMeasure, R2, Points, ErrorModel, ErrorRatio } kind;
   const char* parameter = nullptr;
 };
 

@@ -13,14 +13,15 @@ namespace {
 using Column = SummaryColumn;
 
 // The summary table's columns of a fit: its status and message, then each parameter's estimate with
-// its reported interval, in the order outputs list them, then its error measure and the points used.
+// its reported interval, in the order outputs list them, then its error measure, the points used and its
+// error model with the ratio of the errors where the model has one.
 std::vector<SummaryColumn> FitColumns(const models::BindingModel& model) {
   std::vector<SummaryColumn> columns = {{Column::Status}, {Column::Message}};
   for (std::size_t j : model.ReadingOrder()) {
     const char* key = model.Parameters()[j].key;
     columns.insert(columns.end(), {{Column::Value, key}, {Column::Low, key}, {Column::High, key}});
   }
-  columns.insert(columns.end(), {{Column::ErrorMeasure}, {Column::Points}});
+  columns.insert(columns.end(), {{Column::ErrorMeasure}, {Column::Points}, {Column::ErrorModel}, {Column::ErrorRatio}});
   return columns;
 }
 

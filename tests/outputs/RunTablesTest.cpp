@@ -215,6 +215,38 @@ TEST_F(RunTables, ResultsHaveOneRowPerFileAndAnalysisWithAWordFromTheList) {
   EXPECT_EQ(t.At(7, "message"), "Invalid numeric input");
 }
 
+// The error model each fit weighed its pairs by is named in both tables, with the ratio of the errors
+// where the model has one; the grid methods have none.
+TEST(RunTablesOfFits, NameTheErrorModelOfEachFit) {
+  struct Case {
+    fit::ErrorModel errors;
+    const char* model;
+    const char* ratio;
+  };
+  const Case kCases[] = {{{fit::ErrorKind::Both, 1.0}, "both", "1"},
+                         {{fit::ErrorKind::Both, 0.25}, "both", "0.25"},
+                         {{fit::ErrorKind::Bound, 1.0}, "bound", ""},
+                         {{fit::ErrorKind::MassBalance, 1.0}, "mass-balance", ""}};
+  for (const Case& c : kCases) {
+    TempDir dir;
+    WriteFile(dir / "t.dat", ExampleText());
+    BatchJob job = ExampleJob(dir, "t");
+    job.request.methods = {true, false, false, false, false};
+    job.request.fits = "6";
+    job.request.fitErrors = c.errors;
+    const std::vector<RunRecord> runs = {RunJob(job, DefaultSettings(), nullptr, true)};
+    const Table results = ParseCsv(ResultsCsv(runs));
+    const std::vector<size_t> direct = results.Where("method", "6"), method1 = results.Where("method", "1");
+    ASSERT_EQ(direct.size(), 1u);
+    EXPECT_EQ(results.At(direct[0], "error_model"), c.model);
+    EXPECT_EQ(results.At(direct[0], "error_ratio"), c.ratio);
+    EXPECT_EQ(results.At(method1[0], "error_model"), "");
+    const Table summary = ParseCsv(SummaryCsv(runs));
+    EXPECT_EQ(summary.At(0, "direct_error_model"), c.model);
+    EXPECT_EQ(summary.At(0, "direct_error_ratio"), c.ratio);
+  }
+}
+
 TEST_F(RunTables, CandidatesAndReplicatesAreTheResultFilesInRankOrder) {
   size_t expected = 0;
   for (const std::string base : {"a", "b"})
