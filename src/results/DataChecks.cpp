@@ -21,20 +21,22 @@ RankTrend KendallTrend(std::span<const Extended> x, std::span<const Extended> y)
   trend.tau = static_cast<double>(trend.S) / static_cast<double>(pairs);
   // S = pairs − 2·inversions of y in the order of x, so S' ≥ S is inversions ≤ (pairs − S) / 2. The
   // probabilities of k inversions among the first items grow one item at a time: adding the i-th item
-  // adds 0 to i − 1 inversions, each as likely.
+  // adds 0 to i − 1 inversions, each as likely. The tail needs only k up to `most`, and those
+  // probabilities depend on no larger k: rising data, with few inversions, cost little.
   const long long most = (pairs - trend.S) / 2;
-  std::vector<double> p(static_cast<std::size_t>(pairs) + 1, 0.0), next(p.size(), 0.0);
+  const std::size_t cap = static_cast<std::size_t>(std::max(0LL, most));
+  std::vector<double> p(cap + 1, 0.0), next(p.size(), 0.0);
   p[0] = 1.0;
   std::size_t reach = 0;
   for (std::size_t i = 2; i <= m; ++i) {
     const std::size_t added = i - 1;
     double window = 0.0;
-    for (std::size_t k = 0; k <= reach + added; ++k) {
+    for (std::size_t k = 0; k <= std::min(reach + added, cap); ++k) {
       if (k <= reach) window += p[k];
       if (k > added && k - added - 1 <= reach) window -= p[k - added - 1];
       next[k] = window / static_cast<double>(i);
     }
-    reach += added;
+    reach = std::min(reach + added, cap);
     std::swap(p, next);
   }
   double tail = 0.0;
