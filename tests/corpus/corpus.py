@@ -93,7 +93,9 @@ def run_corpus(program, into):
             shutil.copyfile(INPUTS[f], os.path.join(folder, f))
         done = subprocess.run([os.path.abspath(program)] + options + files, cwd=folder, capture_output=True,
                               env=dict(os.environ, QT_QPA_PLATFORM="offscreen", LC_ALL="C"))
-        stderr = done.stderr
+        # What the program says starts with its name; what a library prints about its surroundings (Qt
+        # on a machine without a runtime folder, a sanitizer's runtime) is not the program's output.
+        stderr = b"".join(line for line in done.stderr.splitlines(keepends=True) if line.startswith(b"orvalen-fit"))
         if "-j" in options:
             # Runs side by side end in any order, and so do their lines on standard error with the count
             # of runs ended.
