@@ -88,38 +88,87 @@ double Cooperative::SlopeInLnL(double, std::span<const double> theta, double lnN
 
 double Cooperative::LnNuCeiling(std::span<const double> theta) const { return -std::log(theta[kN]); }
 
-// The non-cooperative model's own start, taken at ω = 1 (where the two isotherms are one), refined over
-// ln K and n; then a scan of ln ω over its range, a quarter of a decade at a time, each refined over ln K
-// and n, and the best kept. Held at a wrong ω the best n can lie in another valley of S than the true
-// one, from which the solver does not climb out: a scan a decade apart left ω = 30 at 10 and n = 2.4 at
-// 1.3 on exact data.
+// A scan of n and ω that needs no root: at given n and ω each point gives its own ln K,
+//   ln K_i = ln ν_i − ln L_i − G(ν_i; n, ω),
+// and to first order its residual in ln ν is (ln K_i − ln K) / F'_i, F'_i = 1 − ∂G/∂ln ν, so the best
+// ln K is their mean weighted by 1/F'_i² and the scan scores what is left. n runs over the
+// non-cooperative scan's values, ω over its range a quarter of a decade at a time: held at an ω a decade
+// from the truth, the best n can lie in another valley of S than the true one, from which the solver does
+// not climb out (ω = 30 was left at 10 and n = 2.4 at 1.3 on exact data). The best scores of the four
+// best values of ω are refined over ln K and n on the isotherm itself, and the best kept.
 Refined Cooperative::Start(const StartData& data, const Refine& refine) const {
-  const auto withOmega = [](const std::vector<double>& nonCooperative, double lnOmega) {
+  static const double kScanN[] = {1.0, 1.25, 1.5, 1.75, 2.0, 2.4, 2.8, 3.3, 3.9, 4.6, 5.4, 6.4, 7.5, 8.8,
+                                  10.4, 12.3, 14.5, 17.0, 20.0, 25.0, 32.0, 42.0, 55.0, 75.0, 100.0};
+  struct Scored {
+    double n, lnOmega, lnK, score;
+  };
+  const double lowest = std::log(Parameters()[kOmega].low), highest = std::log(Parameters()[kOmega].high);
+  const int steps = static_cast<int>(std::lround(4.0 * (highest - lowest) / std::log(10.0)));
+  const std::size_t m = data.lnNu.size();
+  std::vector<double> lnKi(m), weight(m);
+  std::vector<Scored> scored;
+  for (double n : kScanN) {
+    for (int k = 0; k <= steps; ++k) {
+      const double lnOmega = lowest + (highest - lowest) * k / steps;
+      double sumW = 0.0, sumWK = 0.0, outside = 0.0;
+      for (std::size_t i = 0; i < m; ++i) {
+        const double nu = std::exp(data.lnNu[i]);
+        if (!(1.0 - n * nu > 0.0)) {
+          // Beyond a full lattice at this n, scored as the non-cooperative scan scores it.
+          weight[i] = 0.0;
+          const double beyond = std::log(n * nu) + 0.1;
+          outside += beyond * beyond;
+          continue;
+        }
+        const Shape s = ShapeAt(data.lnNu[i], n, lnOmega);
+        const double slope = 1.0 - s.dLnNu;
+        lnKi[i] = data.lnNu[i] - data.lnL[i] - s.G;
+        weight[i] = 1.0 / (slope * slope);
+        sumW += weight[i];
+        sumWK += weight[i] * lnKi[i];
+      }
+      if (!(sumW > 0.0)) continue;
+      const double lnK = sumWK / sumW;
+      double score = outside;
+      for (std::size_t i = 0; i < m; ++i)
+        if (weight[i] > 0.0) score += weight[i] * (lnKi[i] - lnK) * (lnKi[i] - lnK);
+      scored.push_back(Scored{n, lnOmega, lnK, score});
+    }
+  }
+  std::sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) { return a.score < b.score; });
+  // The best of each ω, so that the candidates refined are not one valley's neighbours.
+  std::vector<Scored> candidates;
+  for (const Scored& s : scored) {
+    bool seen = false;
+    for (const Scored& c : candidates) seen = seen || c.lnOmega == s.lnOmega;
+    if (!seen) candidates.push_back(s);
+  }
+  const std::size_t overKAndN[] = {kK, kN};
+  const auto at = [](double lnK, double n, double lnOmega) {
     std::vector<double> theta(3);
-    theta[kK] = nonCooperative[McGheeVonHippel::kK];
-    theta[kN] = nonCooperative[McGheeVonHippel::kN];
+    theta[kK] = lnK;
+    theta[kN] = n;
     theta[kOmega] = lnOmega;
     return theta;
   };
-  // The non-cooperative start refines ln K and n of the same indices here, with ω held at 1.
-  static_assert(McGheeVonHippel::kK == kK && McGheeVonHippel::kN == kN);
-  const Refine atOmegaOne = [&](std::vector<double> theta, std::span<const std::size_t> free, double relative,
-                                int steps) {
-    Refined r = refine(withOmega(theta, 0.0), free, relative, steps);
-    r.theta.resize(2);
-    return r;
-  };
-  const Refined nonCooperative = NonCooperative().Start(data, atOmegaOne);
-  const std::size_t overKAndN[] = {kK, kN};
-  Refined best = refine(withOmega(nonCooperative.theta, 0.0), overKAndN, 1e-10, 20);
-  const double lowest = std::log(Parameters()[kOmega].low), highest = std::log(Parameters()[kOmega].high);
-  const Refined atOne = best;
-  const int kSteps = static_cast<int>(std::lround(4.0 * (highest - lowest) / std::log(10.0)));
-  for (int k = 0; k <= kSteps; ++k) {
-    const double lnOmega = lowest + (highest - lowest) * k / kSteps;
-    if (std::abs(lnOmega) < 1e-9) continue;  // ω = 1 is the start itself
-    Refined r = refine(withOmega(atOne.theta, lnOmega), overKAndN, 1e-6, 4);
+  constexpr std::size_t kRefined = 4;
+  Refined best{at(0.0, 1.0, 0.0), std::numeric_limits<double>::infinity()};
+  for (std::size_t j = 0; j < std::min<std::size_t>(kRefined, candidates.size()); ++j) {
+    Refined r = refine(at(candidates[j].lnK, candidates[j].n, candidates[j].lnOmega), overKAndN, 1e-6, 4);
     if (r.S < best.S) best = std::move(r);
+  }
+  if (!std::isfinite(best.S)) {
+    // Every point lies beyond a full lattice at every n of the scan: start from the non-cooperative
+    // model's own start at ω = 1.
+    static_assert(McGheeVonHippel::kK == kK && McGheeVonHippel::kN == kN);
+    const Refine atOmegaOne = [&](std::vector<double> theta, std::span<const std::size_t> free, double relative,
+                                  int count) {
+      Refined r = refine(at(theta[kK], theta[kN], 0.0), free, relative, count);
+      r.theta.resize(2);
+      return r;
+    };
+    const Refined plain = NonCooperative().Start(data, atOmegaOne);
+    best = refine(at(plain.theta[kK], plain.theta[kN], 0.0), overKAndN, 1e-6, 4);
   }
   return best;
 }
