@@ -7,6 +7,7 @@
 
 #include "models/Cooperative.h"
 #include "models/CooperativeShape.h"
+#include "models/FirstOrderScan.h"
 #include "models/McGheeVonHippel.h"
 
 namespace orvalen::models {
@@ -89,9 +90,8 @@ double Cooperative::SlopeInLnL(double, std::span<const double> theta, double lnN
 double Cooperative::LnNuCeiling(std::span<const double> theta) const { return -std::log(theta[kN]); }
 
 // A scan of n and ω that needs no root: at given n and ω each point gives its own ln K,
-//   ln K_i = ln ν_i − ln L_i − G(ν_i; n, ω),
-// and to first order its residual in ln ν is (ln K_i − ln K) / F'_i, F'_i = 1 − ∂G/∂ln ν, so the best
-// ln K is their mean weighted by 1/F'_i² and the scan scores what is left. n runs over the
+//   ln K_i = ln ν_i − ln L_i − G(ν_i; n, ω),  F'_i = 1 − ∂G/∂ln ν,
+// scored by FirstOrderScore. n runs over the
 // non-cooperative scan's values, ω over its range a quarter of a decade at a time: held at an ω a decade
 // from the truth, the best n can lie in another valley of S than the true one, from which the solver does
 // not climb out (ω = 30 was left at 10 and n = 2.4 at 1.3 on exact data). The best scores of the four
@@ -110,7 +110,7 @@ Refined Cooperative::Start(const StartData& data, const Refine& refine) const {
   for (double n : kScanN) {
     for (int k = 0; k <= steps; ++k) {
       const double lnOmega = lowest + (highest - lowest) * k / steps;
-      double sumW = 0.0, sumWK = 0.0, outside = 0.0;
+      double outside = 0.0;
       for (std::size_t i = 0; i < m; ++i) {
         const double nu = std::exp(data.lnNu[i]);
         if (!(1.0 - n * nu > 0.0)) {
@@ -124,15 +124,9 @@ Refined Cooperative::Start(const StartData& data, const Refine& refine) const {
         const double slope = 1.0 - s.dLnNu;
         lnKi[i] = data.lnNu[i] - data.lnL[i] - s.G;
         weight[i] = 1.0 / (slope * slope);
-        sumW += weight[i];
-        sumWK += weight[i] * lnKi[i];
       }
-      if (!(sumW > 0.0)) continue;
-      const double lnK = sumWK / sumW;
-      double score = outside;
-      for (std::size_t i = 0; i < m; ++i)
-        if (weight[i] > 0.0) score += weight[i] * (lnKi[i] - lnK) * (lnKi[i] - lnK);
-      scored.push_back(Scored{n, lnOmega, lnK, score});
+      if (const auto score = FirstOrderScore(lnKi, weight, outside))
+        scored.push_back(Scored{n, lnOmega, score->lnK, score->score});
     }
   }
   std::sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) { return a.score < b.score; });

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "models/FirstOrderScan.h"
 #include "models/Isotherm.h"
 #include "models/McGheeVonHippel.h"
 
@@ -27,9 +28,8 @@ double McGheeVonHippel::SlopeInLnL(double, std::span<const double> theta, double
 
 double McGheeVonHippel::LnNuCeiling(std::span<const double> theta) const { return -std::log(theta[kN]); }
 
-// A coarse scan of n. At each n the measured points give their own ln K; to first order the residual of
-// point i is (ln K_i − ln K) / F'_i, F'_i the slope of the isotherm in ln ν at the point, so the best ln K
-// is their weighted mean and the scan needs no root. The two best n of the scan are then minimised over
+// A coarse scan of n. At each n the measured points give their own ln K, and the scan scores their
+// weighted mean (FirstOrderScore) with no root to solve. The two best n of the scan are then minimised over
 // ln K on the isotherm itself, and the better one kept.
 Refined McGheeVonHippel::Start(const StartData& data, const Refine& refine) const {
   static const double kScan[] = {1.0, 1.25, 1.5, 1.75, 2.0, 2.4, 2.8, 3.3, 3.9, 4.6, 5.4, 6.4, 7.5, 8.8,
@@ -42,7 +42,7 @@ Refined McGheeVonHippel::Start(const StartData& data, const Refine& refine) cons
   std::vector<double> lnKi(m), weight(m);
   for (double n : kScan) {
     const double k = n - 1.0;
-    double sumW = 0.0, sumWK = 0.0, outside = 0.0;
+    double outside = 0.0;
     for (std::size_t i = 0; i < m; ++i) {
       const double nu = std::exp(data.lnNu[i]);
       const double s = 1.0 - n * nu;
@@ -59,15 +59,8 @@ Refined McGheeVonHippel::Start(const StartData& data, const Refine& refine) cons
       lnKi[i] = data.lnNu[i] - data.lnL[i] - n * std::log1p(-n * nu) + k * std::log1p(-k * nu);
       const double slope = 1.0 + n * n * nu / s - k * k * nu / q;
       weight[i] = 1.0 / (slope * slope);
-      sumW += weight[i];
-      sumWK += weight[i] * lnKi[i];
     }
-    if (!(sumW > 0.0)) continue;
-    const double lnK = sumWK / sumW;
-    double score = outside;
-    for (std::size_t i = 0; i < m; ++i)
-      if (weight[i] > 0.0) score += weight[i] * (lnKi[i] - lnK) * (lnKi[i] - lnK);
-    scored.push_back(Scored{n, lnK, score});
+    if (const auto score = FirstOrderScore(lnKi, weight, outside)) scored.push_back(Scored{n, score->lnK, score->score});
   }
   std::sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) { return a.score < b.score; });
 
