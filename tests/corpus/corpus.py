@@ -18,6 +18,7 @@ The program's version in the JSON is replaced by "VERSION", so a new version rec
 figures hold text laid out with the system's fonts: they are compared only where the sans-serif font is
 the one they were recorded with (expected/fonts.txt), and skipped, saying so, elsewhere.
 """
+import difflib
 import filecmp
 import os
 import re
@@ -144,6 +145,14 @@ def compare(program):
                 problems.append("new: " + path)
             elif not filecmp.cmp(os.path.join(scratch, path), os.path.join(EXPECTED, path), shallow=False):
                 problems.append("differs: " + path)
+                if path.endswith(".txt"):
+                    # What the program printed: the lines that differ, to tell at once what changed.
+                    with open(os.path.join(EXPECTED, path), "rb") as f:
+                        stored = f.read().decode("latin-1").splitlines()
+                    with open(os.path.join(scratch, path), "rb") as f:
+                        made_now = f.read().decode("latin-1").splitlines()
+                    for line in list(difflib.unified_diff(stored, made_now, "stored", "now", lineterm=""))[:20]:
+                        problems.append("  " + line)
         if skipped:
             print("corpus: %d figures not compared: the sans-serif font is not the one they were recorded with"
                   % skipped)
