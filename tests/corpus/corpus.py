@@ -92,8 +92,14 @@ def run_corpus(program, into):
             os.makedirs(os.path.join(folder, "results"))
         for f in files:
             shutil.copyfile(INPUTS[f], os.path.join(folder, f))
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", LC_ALL="C")
+        if "ASAN_OPTIONS" in env:
+            # Under the sanitizers the corpus compares outputs, as everywhere; leaks are the concern of the
+            # suite's own tests, and the leak checker's stop of every thread at exit can fail under load,
+            # which would turn a run's exit status into 1.
+            env["ASAN_OPTIONS"] += ":detect_leaks=0"
         done = subprocess.run([os.path.abspath(program)] + options + files, cwd=folder, capture_output=True,
-                              env=dict(os.environ, QT_QPA_PLATFORM="offscreen", LC_ALL="C"))
+                              env=env)
         # What the program says starts with its name; what a library prints about its surroundings (Qt
         # on a machine without a runtime folder, a sanitizer's runtime) is not the program's output.
         stderr = b"".join(line for line in done.stderr.splitlines(keepends=True) if line.startswith(b"orvalen-fit"))
