@@ -81,4 +81,8 @@ class BindingModel {
   virtual Refined Start(const StartData& data, const Refine& refine) const = 0;
 };
 
+// The ν in (0, a full lattice) at which a model's isotherm meets the free ligand L, by bisection on the
+// sign of ν/L(ν)·L − ν, for a model's NuAtFreeLigand once it has checked its values and L.
+Extended BisectBoundAtFreeLigand(const BindingModel& model, Extended freeLigand, std::span<const Extended> values);
+
 }  // namespace orvalen::models

@@ -43,21 +43,9 @@ Extended Cooperative::NuOverL(Extended nu, std::span<const Extended> values) con
 }
 
 bool Cooperative::NuAtFreeLigand(Extended freeLigand, std::span<const Extended> values, Extended& nu) const {
-  const Extended n = values[kN], K = values[kK];
+  const Extended K = values[kK];
   if (!Describes(values) || !(K > 0.0L) || !(freeLigand > 0.0L) || !std::isfinite(freeLigand)) return false;
-  // ν/L(ν)·L − ν is K·L > 0 at ν = 0 and −1/n at ν = 1/n. Its sign is that of ln L − ln L(ν), where
-  // L(ν) = ν / (ν/L) is the free ligand that binds ν, which rises with ν however cooperative the binding
-  // (ν/L itself may rise at first): the sign changes once, and bisection finds the root to the last bit.
-  Extended low = 0.0L, high = 1.0L / n;
-  for (int step = 0; step < 20000; ++step) {
-    const Extended middle = low + (high - low) / 2.0L;
-    if (middle <= low || middle >= high) break;
-    if (NuOverL(middle, values) * freeLigand - middle > 0.0L)
-      low = middle;
-    else
-      high = middle;
-  }
-  nu = low + (high - low) / 2.0L;
+  nu = BisectBoundAtFreeLigand(*this, freeLigand, values);
   return true;
 }
 

@@ -14,10 +14,6 @@ const std::size_t kReadingOrder[] = {McGheeVonHippel::kN, McGheeVonHippel::kK};
 
 }  // namespace
 
-double Parameter::CoordinateLow() const { return scale == Scale::Log ? std::log(low) : low; }
-double Parameter::CoordinateHigh() const { return scale == Scale::Log ? std::log(high) : high; }
-bool Parameter::Bounded() const { return std::isfinite(CoordinateLow()) && std::isfinite(CoordinateHigh()); }
-
 std::span<const Parameter> McGheeVonHippel::Parameters() const { return kParameters; }
 std::span<const std::size_t> McGheeVonHippel::ReadingOrder() const { return kReadingOrder; }
 
@@ -48,20 +44,7 @@ bool McGheeVonHippel::NuAtFreeLigand(Extended freeLigand, std::span<const Extend
   if (!(n >= 1.0L) || !std::isfinite(n) || !(K > 0.0L) || !std::isfinite(K) || !(freeLigand > 0.0L) ||
       !std::isfinite(freeLigand))
     return false;
-  // g(ν) = ν/L(ν)·L − ν is K·L > 0 at ν = 0 and −1/n at ν = 1/n, and falls in between: bisection, to
-  // the last bit of the extended ν.
-  Extended low = 0.0L;
-  Extended high = 1.0L / n;
-  for (int step = 0; step < 20000; ++step) {
-    const Extended middle = low + (high - low) / 2.0L;
-    if (middle <= low || middle >= high) break;
-    if (NuOverL(middle, values) * freeLigand - middle > 0.0L) {
-      low = middle;
-    } else {
-      high = middle;
-    }
-  }
-  nu = low + (high - low) / 2.0L;
+  nu = BisectBoundAtFreeLigand(*this, freeLigand, values);
   return true;
 }
 
