@@ -101,7 +101,7 @@ int ResultsPane::IntervalColumn(const std::string& key) const {
 int ResultsPane::ErrorColumn() const { return 1 + 2 * static_cast<int>(parameters_.size()); }
 int ResultsPane::PointsColumn() const { return ErrorColumn() + 1; }
 
-void ResultsPane::ShowSummary(const RunSummary& summary, const std::string& reportPath) {
+void ResultsPane::ShowSummary(const PaneSummary& summary, const std::string& reportPath) {
   table_->setRowCount(0);
   if (!summary.parameters.empty()) {
     parameters_.clear();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "window/RunSummary.h"
+#include "window/PaneSummary.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -25,7 +25,7 @@ class ResultsPane : public QWidget {
 
   // Shows a run: its summary in the table, and the report file `reportPath` in
   // the report tab.
-  void ShowSummary(const RunSummary& summary, const std::string& reportPath);
+  void ShowSummary(const PaneSummary& summary, const std::string& reportPath);
   // Marks what is shown as the previous run's, or takes the mark away.
   void MarkPrevious(bool previous);
 

@@ -7,7 +7,7 @@
 
 #include "grid/FileNames.h"
 #include "window/ResultsPane.h"
-#include "window/RunSummary.h"
+#include "window/PaneSummary.h"
 #include "figures/ResultPlots.h"
 #include "platform/FileError.h"
 #include "results/PlotData.h"

@@ -14,7 +14,7 @@ struct PaneParameter {
   bool logScale;
 };
 
-struct RunSummary {
+struct PaneSummary {
   bool finished = false;                     // the run reached "Calculations are finished"
   std::string outcome;                       // the run's messages, when it did not finish
   std::vector<const AnalysisSummary*> rows;  // one per analysis that ran, in the registry's order
@@ -24,7 +24,7 @@ struct RunSummary {
 
 // The pane's view of a run; it points into `record`, which must outlive it. A finished run whose files
 // could not be read back has no rows and says why in its warnings.
-RunSummary SummariseForPane(const RunRecord& record);
+PaneSummary SummariseForPane(const RunRecord& record);
 
 // The texts of one row's cells.
 // A failed analysis, or one without estimates: why, across the number columns.

@@ -1,11 +1,11 @@
-#include "window/RunSummary.h"
+#include "window/PaneSummary.h"
 
 #include "results/ValueText.h"
 
 namespace orvalen {
 
-RunSummary SummariseForPane(const RunRecord& record) {
-  RunSummary summary;
+PaneSummary SummariseForPane(const RunRecord& record) {
+  PaneSummary summary;
   summary.finished = record.report.outcome == RunOutcome::Finished;
   if (!summary.finished) {
     // Every message the run showed, each with its detail (for a set-up failure: which line and why).
