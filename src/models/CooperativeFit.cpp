@@ -2,22 +2,16 @@
 // gradient, and the start.
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <limits>
 
 #include "models/Cooperative.h"
 #include "models/CooperativeShape.h"
+#include "models/Dual.h"
 #include "models/FirstOrderScan.h"
 #include "models/McGheeVonHippel.h"
 
 namespace orvalen::models {
 namespace {
-
-using Complex = std::complex<double>;
-
-// The complex step: small enough that its square vanishes beside any value, so the imaginary part of
-// f(x + ih) is h f'(x) to rounding, with no difference of nearly equal numbers.
-constexpr double kStep = 1e-30;
 
 // G = ln(ν/L) − ln K at ν, and its derivative by ln ν, which each Newton step needs.
 struct Shape {
@@ -25,19 +19,19 @@ struct Shape {
 };
 
 Shape ShapeAt(double lnNu, double n, double lnOmega) {
-  const double omega = std::exp(lnOmega);
-  return {CooperativeLogShape<double>(std::exp(lnNu), n, omega),
-          CooperativeLogShape<Complex>(std::exp(Complex(lnNu, kStep)), n, omega).imag() / kStep};
+  const double nu = std::exp(lnNu);
+  const Dual<1> G = CooperativeLogShape<Dual<1>>(Dual<1>::Variable(nu, 0, nu), n, std::exp(lnOmega));
+  return {G.v, G.d[0]};
 }
 
 // At the root: ∂y/∂θ = ∂(ln K + G)/∂θ / F'(y), F'(y) = 1 − ∂G/∂ln ν.
 void Gradient(double lnNu, double n, double lnOmega, double slope, std::span<double> gradient) {
-  const double nu = std::exp(lnNu), omega = std::exp(lnOmega);
-  const double dN = CooperativeLogShape<Complex>(nu, Complex(n, kStep), omega).imag() / kStep;
-  const double dLnOmega = CooperativeLogShape<Complex>(nu, n, std::exp(Complex(lnOmega, kStep))).imag() / kStep;
+  const double omega = std::exp(lnOmega);
+  const Dual<2> G =
+      CooperativeLogShape<Dual<2>>(std::exp(lnNu), Dual<2>::Variable(n, 0), Dual<2>::Variable(omega, 1, omega));
   gradient[Cooperative::kK] = 1.0 / slope;
-  gradient[Cooperative::kN] = dN / slope;
-  gradient[Cooperative::kOmega] = dLnOmega / slope;
+  gradient[Cooperative::kN] = G.d[0] / slope;
+  gradient[Cooperative::kOmega] = G.d[1] / slope;
 }
 
 }  // namespace

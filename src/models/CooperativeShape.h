@@ -1,19 +1,17 @@
 #pragma once
 // ln(ν/L) − ln K of the cooperative model at ν, for any arithmetic type: extended precision for curves,
-// double for the fits, and complex double for exact derivatives by a complex step (the function is
-// analytic where the lattice is not full, so Im f(x + ih) / h is its derivative to rounding).
+// double for the fits, and numbers that carry their derivatives (models/Dual.h) for the exact
+// derivatives the fits' roots and gradients need.
 #include <cmath>
-#include <complex>
 
 namespace orvalen::models {
 
 using std::log;
 using std::sqrt;
 
-// Whether a value is at or above zero; for a complex step, its real part.
+// Whether a value is at or above zero.
 inline bool NotNegative(double x) { return x >= 0.0; }
 inline bool NotNegative(long double x) { return x >= 0.0L; }
-inline bool NotNegative(const std::complex<double>& x) { return x.real() >= 0.0; }
 
 template <class T>
 T CooperativeLogShape(T nu, T n, T omega) {
