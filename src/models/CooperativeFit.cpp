@@ -6,32 +6,21 @@
 
 #include "models/Cooperative.h"
 #include "models/CooperativeShape.h"
-#include "models/Dual.h"
 #include "models/FirstOrderScan.h"
 #include "models/McGheeVonHippel.h"
 
 namespace orvalen::models {
 namespace {
 
-// G = ln(ν/L) − ln K at ν, and its derivative by ln ν, which each Newton step needs.
-struct Shape {
-  double G, dLnNu;
-};
-
-Shape ShapeAt(double lnNu, double n, double lnOmega) {
-  const double nu = std::exp(lnNu);
-  const Dual<1> G = CooperativeLogShape<Dual<1>>(Dual<1>::Variable(nu, 0, nu), n, std::exp(lnOmega));
-  return {G.v, G.d[0]};
+CooperativeShapeValue ShapeAt(double lnNu, double n, double omega) {
+  return CooperativeShape(std::exp(lnNu), n, omega);
 }
 
 // At the root: ∂y/∂θ = ∂(ln K + G)/∂θ / F'(y), F'(y) = 1 − ∂G/∂ln ν.
-void Gradient(double lnNu, double n, double lnOmega, double slope, std::span<double> gradient) {
-  const double omega = std::exp(lnOmega);
-  const Dual<2> G =
-      CooperativeLogShape<Dual<2>>(std::exp(lnNu), Dual<2>::Variable(n, 0), Dual<2>::Variable(omega, 1, omega));
+void Gradient(const CooperativeShapeValue& s, double slope, std::span<double> gradient) {
   gradient[Cooperative::kK] = 1.0 / slope;
-  gradient[Cooperative::kN] = G.d[0] / slope;
-  gradient[Cooperative::kOmega] = G.d[1] / slope;
+  gradient[Cooperative::kN] = s.dN / slope;
+  gradient[Cooperative::kOmega] = s.dLnOmega / slope;
 }
 
 }  // namespace
@@ -46,6 +35,7 @@ double Cooperative::SolveLnNu(double lnL, std::span<const double> theta, double 
     for (double& g : gradient) g = NAN;
     return NAN;
   }
+  const double omega = std::exp(lnOmega);
   double yLow = -std::numeric_limits<double>::infinity(), yHigh = -std::log(n);
   // ν never exceeds what a lattice of single, independent sites would bind at ωKL: a fair start.
   double y = std::isfinite(guess) && guess < yHigh ? guess : std::min(lnKL, yHigh - 1e-3);
@@ -56,40 +46,50 @@ double Cooperative::SolveLnNu(double lnL, std::span<const double> theta, double 
       y = std::isfinite(yLow) ? 0.5 * (yLow + yHigh) : yHigh - 1e-3;
       continue;
     }
-    const Shape s = ShapeAt(y, n, lnOmega);
+    const CooperativeShapeValue s = ShapeAt(y, n, omega);
     const double F = y - lnKL - s.G;
     const double slope = 1.0 - s.dLnNu;
     if (F > 0.0) yHigh = std::min(yHigh, y);
     if (F < 0.0) yLow = std::max(yLow, y);
     double next = y - F / slope;
-    const bool settled = F == 0.0 || std::abs(next - y) <= 1e-15 * std::max(1.0, std::abs(y)) ||
-                         yHigh - yLow <= 4e-16 * std::max(1.0, std::abs(y));
-    if (settled) {
-      Gradient(y, n, lnOmega, slope, gradient);
+    const double step = std::abs(next - y), scale = std::max(1.0, std::abs(y));
+    if (F == 0.0 || step <= 1e-15 * scale || yHigh - yLow <= 4e-16 * scale) {
+      Gradient(s, slope, gradient);
       return y;
     }
-    if (!(next > yLow && next < yHigh) || !(slope > 0.0))
-      next = std::isfinite(yLow) ? 0.5 * (yLow + yHigh) : std::min(y, yHigh) - 1.0;
+    const bool inside = next > yLow && next < yHigh && slope > 0.0;
+    // Newton's error squares at each step: after a step below 1E-9 the next would be below rounding, so
+    // this step's end is the root (the gradient, from the same slope, is exact to far more digits than
+    // the estimates' errors need).
+    if (inside && step <= 1e-9 * scale) {
+      Gradient(s, slope, gradient);
+      return next;
+    }
+    if (!inside) next = std::isfinite(yLow) ? 0.5 * (yLow + yHigh) : std::min(y, yHigh) - 1.0;
     y = next;
   }
-  Gradient(y, n, lnOmega, 1.0 - ShapeAt(y, n, lnOmega).dLnNu, gradient);
+  const CooperativeShapeValue s = ShapeAt(y, n, omega);
+  Gradient(s, 1.0 - s.dLnNu, gradient);
   return y;
 }
 
 // ln K and ln L enter the isotherm only as ln KL: the slope in ln L is that in ln K, 1 / F'(y).
 double Cooperative::SlopeInLnL(double, std::span<const double> theta, double lnNu) const {
-  return 1.0 / (1.0 - ShapeAt(lnNu, theta[kN], theta[kOmega]).dLnNu);
+  return 1.0 / (1.0 - ShapeAt(lnNu, theta[kN], std::exp(theta[kOmega])).dLnNu);
 }
-
 double Cooperative::LnNuCeiling(std::span<const double> theta) const { return -std::log(theta[kN]); }
 
-// A scan of n and ω that needs no root: at given n and ω each point gives its own ln K,
+// Two starts, the better kept. The non-cooperative model's own start at ω = 1, refined over ln K and n
+// to the minimum there: from it the fit can only end at or below the non-cooperative fit's sum, which
+// the test of cooperativity needs. And a scan of n and ω that needs no root: at given n and ω each
+// point gives its own ln K,
 //   ln K_i = ln ν_i − ln L_i − G(ν_i; n, ω),  F'_i = 1 − ∂G/∂ln ν,
-// scored by FirstOrderScore. n runs over the
+// scored by FirstOrderScore over at most 32 points spread evenly through the titration (enough to tell
+// the valleys of S apart, and the scan's time no longer grows with the points). n runs over the
 // non-cooperative scan's values, ω over its range a quarter of a decade at a time: held at an ω a decade
 // from the truth, the best n can lie in another valley of S than the true one, from which the solver does
 // not climb out (ω = 30 was left at 10 and n = 2.4 at 1.3 on exact data). The best scores of the four
-// best values of ω are refined over ln K and n on the isotherm itself, and the best kept.
+// best values of ω are refined over ln K and n on the isotherm itself.
 Refined Cooperative::Start(const StartData& data, const Refine& refine) const {
   static const double kScanN[] = {1.0, 1.25, 1.5, 1.75, 2.0, 2.4, 2.8, 3.3, 3.9, 4.6, 5.4, 6.4, 7.5, 8.8,
                                   10.4, 12.3, 14.5, 17.0, 20.0, 25.0, 32.0, 42.0, 55.0, 75.0, 100.0};
@@ -98,7 +98,14 @@ Refined Cooperative::Start(const StartData& data, const Refine& refine) const {
   };
   const double lowest = std::log(Parameters()[kOmega].low), highest = std::log(Parameters()[kOmega].high);
   const int steps = static_cast<int>(std::lround(4.0 * (highest - lowest) / std::log(10.0)));
-  const std::size_t m = data.lnNu.size();
+  constexpr std::size_t kScanPoints = 32;
+  const std::size_t stride = (data.lnNu.size() + kScanPoints - 1) / kScanPoints;
+  std::vector<double> lnNu, lnL;
+  for (std::size_t i = 0; i < data.lnNu.size(); i += std::max<std::size_t>(stride, 1)) {
+    lnNu.push_back(data.lnNu[i]);
+    lnL.push_back(data.lnL[i]);
+  }
+  const std::size_t m = lnNu.size();
   std::vector<double> lnKi(m), weight(m);
   std::vector<Scored> scored;
   for (double n : kScanN) {
@@ -106,7 +113,7 @@ Refined Cooperative::Start(const StartData& data, const Refine& refine) const {
       const double lnOmega = lowest + (highest - lowest) * k / steps;
       double outside = 0.0;
       for (std::size_t i = 0; i < m; ++i) {
-        const double nu = std::exp(data.lnNu[i]);
+        const double nu = std::exp(lnNu[i]);
         if (!(1.0 - n * nu > 0.0)) {
           // Beyond a full lattice at this n, scored as the non-cooperative scan scores it.
           weight[i] = 0.0;
@@ -114,9 +121,9 @@ Refined Cooperative::Start(const StartData& data, const Refine& refine) const {
           outside += beyond * beyond;
           continue;
         }
-        const Shape s = ShapeAt(data.lnNu[i], n, lnOmega);
+        const CooperativeShapeValue s = ShapeAt(lnNu[i], n, std::exp(lnOmega));
         const double slope = 1.0 - s.dLnNu;
-        lnKi[i] = data.lnNu[i] - data.lnL[i] - s.G;
+        lnKi[i] = lnNu[i] - lnL[i] - s.G;
         weight[i] = 1.0 / (slope * slope);
       }
       if (const auto score = FirstOrderScore(lnKi, weight, outside))
@@ -139,24 +146,19 @@ Refined Cooperative::Start(const StartData& data, const Refine& refine) const {
     theta[kOmega] = lnOmega;
     return theta;
   };
+  static_assert(McGheeVonHippel::kK == kK && McGheeVonHippel::kN == kN);
+  const Refine atOmegaOne = [&](std::vector<double> theta, std::span<const std::size_t> free, double relative,
+                                int count) {
+    Refined r = refine(at(theta[kK], theta[kN], 0.0), free, relative, count);
+    r.theta.resize(2);
+    return r;
+  };
+  const Refined plain = NonCooperative().Start(data, atOmegaOne);
+  Refined best = refine(at(plain.theta[kK], plain.theta[kN], 0.0), overKAndN, 1e-12, 30);
   constexpr std::size_t kRefined = 4;
-  Refined best{at(0.0, 1.0, 0.0), std::numeric_limits<double>::infinity()};
   for (std::size_t j = 0; j < std::min<std::size_t>(kRefined, candidates.size()); ++j) {
     Refined r = refine(at(candidates[j].lnK, candidates[j].n, candidates[j].lnOmega), overKAndN, 1e-6, 4);
     if (r.S < best.S) best = std::move(r);
-  }
-  if (!std::isfinite(best.S)) {
-    // Every point lies beyond a full lattice at every n of the scan: start from the non-cooperative
-    // model's own start at ω = 1.
-    static_assert(McGheeVonHippel::kK == kK && McGheeVonHippel::kN == kN);
-    const Refine atOmegaOne = [&](std::vector<double> theta, std::span<const std::size_t> free, double relative,
-                                  int count) {
-      Refined r = refine(at(theta[kK], theta[kN], 0.0), free, relative, count);
-      r.theta.resize(2);
-      return r;
-    };
-    const Refined plain = NonCooperative().Start(data, atOmegaOne);
-    best = refine(at(plain.theta[kK], plain.theta[kN], 0.0), overKAndN, 1e-6, 4);
   }
   return best;
 }
