@@ -37,32 +37,45 @@ void BM_DirectFit201(benchmark::State& state) {
 }
 BENCHMARK(BM_DirectFit201)->Unit(benchmark::kMillisecond);
 
-// Cooperative data (ω = 3) with 3 % noise on both concentrations, fitted under the program's default
-// error model.
-orvalen::fit::FitData CooperativeTitration201() {
-  const double n = 4.37, K = 2.3e5, omega = 3.0, dna = 5e-5, sigma = 0.03;
+// Cooperative titrations of 201 points with 3 % noise on both concentrations, at ω from 0.3 to 10 and
+// n from 2.2 to 6.4, fitted under the program's default error model: the time of one fit is the mean
+// over the four.
+std::vector<orvalen::fit::FitData> CooperativeTitrations201() {
+  struct Truth {
+    double n, K, omega;
+  };
+  const Truth truths[] = {{4.37, 2.3e5, 3.0}, {2.2, 1e6, 0.3}, {6.4, 4e4, 10.0}, {3.1, 5e5, 1.0}};
+  const double dna = 5e-5, sigma = 0.03;
   std::mt19937 engine(20261226);
   std::normal_distribution<double> noise(0.0, 1.0);
-  std::vector<orvalen::Extended> bound, freeLigand;
-  for (int i = 0; i < 201; ++i) {
-    const double nu = (0.05 + 0.85 * i / 200.0) / n;
-    const double L = static_cast<double>(orvalen::testing::CooperativeFreeLigand(K, n, omega, nu));
-    bound.push_back(nu * dna * (1.0 + sigma * noise(engine)));
-    freeLigand.push_back(L * (1.0 + sigma * noise(engine)));
+  std::vector<orvalen::fit::FitData> titrations;
+  for (const Truth& t : truths) {
+    std::vector<orvalen::Extended> bound, freeLigand;
+    for (int i = 0; i < 201; ++i) {
+      const double nu = (0.05 + 0.85 * i / 200.0) / t.n;
+      const double L = static_cast<double>(orvalen::testing::CooperativeFreeLigand(t.K, t.n, t.omega, nu));
+      bound.push_back(nu * dna * (1.0 + sigma * noise(engine)));
+      freeLigand.push_back(L * (1.0 + sigma * noise(engine)));
+    }
+    titrations.push_back(orvalen::fit::DataOf(orvalen::fit::MakeFitInput(dna, bound, freeLigand)));
   }
-  return orvalen::fit::DataOf(orvalen::fit::MakeFitInput(dna, bound, freeLigand));
+  return titrations;
 }
 
 void BM_CooperativeFit201(benchmark::State& state) {
-  const orvalen::fit::FitData data = CooperativeTitration201();
+  std::vector<orvalen::fit::FitData> titrations = CooperativeTitrations201();
+  if (state.range(0) >= 0) titrations = {titrations[static_cast<std::size_t>(state.range(0))]};
   orvalen::fit::FitOptions options;
   options.errors = {orvalen::fit::ErrorKind::Both, 1.0};
   for (auto _ : state) {
-    orvalen::fit::FitResult result = orvalen::fit::FitModel(orvalen::models::CooperativeLattice(), data, options);
-    benchmark::DoNotOptimize(result);
+    for (const orvalen::fit::FitData& data : titrations) {
+      orvalen::fit::FitResult result = orvalen::fit::FitModel(orvalen::models::CooperativeLattice(), data, options);
+      benchmark::DoNotOptimize(result);
+    }
   }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(titrations.size()));
 }
-BENCHMARK(BM_CooperativeFit201)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CooperativeFit201)->Unit(benchmark::kMillisecond)->Arg(-1)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 }  // namespace
 

@@ -12,15 +12,11 @@
 namespace orvalen::models {
 namespace {
 
-CooperativeShapeValue ShapeAt(double lnNu, double n, double omega) {
-  return CooperativeShape(std::exp(lnNu), n, omega);
-}
-
 // At the root: ∂y/∂θ = ∂(ln K + G)/∂θ / F'(y), F'(y) = 1 − ∂G/∂ln ν.
-void Gradient(const CooperativeShapeValue& s, double slope, std::span<double> gradient) {
+void Gradient(const CooperativeShape& s, double slope, std::span<double> gradient) {
   gradient[Cooperative::kK] = 1.0 / slope;
-  gradient[Cooperative::kN] = s.dN / slope;
-  gradient[Cooperative::kOmega] = s.dLnOmega / slope;
+  gradient[Cooperative::kN] = s.DN() / slope;
+  gradient[Cooperative::kOmega] = s.DLnOmega() / slope;
 }
 
 }  // namespace
@@ -35,20 +31,27 @@ double Cooperative::SolveLnNu(double lnL, std::span<const double> theta, double 
     for (double& g : gradient) g = NAN;
     return NAN;
   }
-  const double omega = std::exp(lnOmega);
-  double yLow = -std::numeric_limits<double>::infinity(), yHigh = -std::log(n);
+  // A fit solves every point at the same n and ω in turn: their exponential and logarithm are kept from
+  // one point to the next, apart for each thread.
+  thread_local struct {
+    double n = NAN, lnOmega = NAN, omega = NAN, lnN = NAN;
+  } last;
+  if (last.n != n || last.lnOmega != lnOmega) last = {n, lnOmega, std::exp(lnOmega), std::log(n)};
+  const double omega = last.omega;
+  double yLow = -std::numeric_limits<double>::infinity(), yHigh = -last.lnN;
   // ν never exceeds what a lattice of single, independent sites would bind at ωKL: a fair start.
   double y = std::isfinite(guess) && guess < yHigh ? guess : std::min(lnKL, yHigh - 1e-3);
   for (int iteration = 0; iteration < 300; ++iteration) {
-    if (!(1.0 - n * std::exp(y) > 0.0)) {
+    const double nu = std::exp(y);
+    if (!(1.0 - n * nu > 0.0)) {
       // Past a full lattice in floating point: the root lies below.
       yHigh = y;
       y = std::isfinite(yLow) ? 0.5 * (yLow + yHigh) : yHigh - 1e-3;
       continue;
     }
-    const CooperativeShapeValue s = ShapeAt(y, n, omega);
-    const double F = y - lnKL - s.G;
-    const double slope = 1.0 - s.dLnNu;
+    const CooperativeShape s(nu, n, omega);
+    const double F = y - lnKL - s.G();
+    const double slope = 1.0 - s.DLnNu();
     if (F > 0.0) yHigh = std::min(yHigh, y);
     if (F < 0.0) yLow = std::max(yLow, y);
     double next = y - F / slope;
@@ -68,14 +71,14 @@ double Cooperative::SolveLnNu(double lnL, std::span<const double> theta, double 
     if (!inside) next = std::isfinite(yLow) ? 0.5 * (yLow + yHigh) : std::min(y, yHigh) - 1.0;
     y = next;
   }
-  const CooperativeShapeValue s = ShapeAt(y, n, omega);
-  Gradient(s, 1.0 - s.dLnNu, gradient);
+  const CooperativeShape s(std::exp(y), n, omega);
+  Gradient(s, 1.0 - s.DLnNu(), gradient);
   return y;
 }
 
 // ln K and ln L enter the isotherm only as ln KL: the slope in ln L is that in ln K, 1 / F'(y).
 double Cooperative::SlopeInLnL(double, std::span<const double> theta, double lnNu) const {
-  return 1.0 / (1.0 - ShapeAt(lnNu, theta[kN], std::exp(theta[kOmega])).dLnNu);
+  return 1.0 / (1.0 - CooperativeShape(std::exp(lnNu), theta[kN], std::exp(theta[kOmega])).DLnNu());
 }
 double Cooperative::LnNuCeiling(std::span<const double> theta) const { return -std::log(theta[kN]); }
 
@@ -84,7 +87,7 @@ double Cooperative::LnNuCeiling(std::span<const double> theta) const { return -s
 // the test of cooperativity needs. And a scan of n and ω that needs no root: at given n and ω each
 // point gives its own ln K,
 //   ln K_i = ln ν_i − ln L_i − G(ν_i; n, ω),  F'_i = 1 − ∂G/∂ln ν,
-// scored by FirstOrderScore over at most 32 points spread evenly through the titration (enough to tell
+// scored by FirstOrderScore over at most 16 points spread evenly through the titration (enough to tell
 // the valleys of S apart, and the scan's time no longer grows with the points). n runs over the
 // non-cooperative scan's values, ω over its range a quarter of a decade at a time: held at an ω a decade
 // from the truth, the best n can lie in another valley of S than the true one, from which the solver does
@@ -98,7 +101,7 @@ Refined Cooperative::Start(const StartData& data, const Refine& refine) const {
   };
   const double lowest = std::log(Parameters()[kOmega].low), highest = std::log(Parameters()[kOmega].high);
   const int steps = static_cast<int>(std::lround(4.0 * (highest - lowest) / std::log(10.0)));
-  constexpr std::size_t kScanPoints = 32;
+  constexpr std::size_t kScanPoints = 16;
   const std::size_t stride = (data.lnNu.size() + kScanPoints - 1) / kScanPoints;
   std::vector<double> lnNu, lnL;
   for (std::size_t i = 0; i < data.lnNu.size(); i += std::max<std::size_t>(stride, 1)) {
@@ -121,9 +124,9 @@ Refined Cooperative::Start(const StartData& data, const Refine& refine) const {
           outside += beyond * beyond;
           continue;
         }
-        const CooperativeShapeValue s = ShapeAt(lnNu[i], n, std::exp(lnOmega));
-        const double slope = 1.0 - s.dLnNu;
-        lnKi[i] = lnNu[i] - lnL[i] - s.G;
+        const CooperativeShape s(nu, n, std::exp(lnOmega));
+        const double slope = 1.0 - s.DLnNu();
+        lnKi[i] = lnNu[i] - lnL[i] - s.G();
         weight[i] = 1.0 / (slope * slope);
       }
       if (const auto score = FirstOrderScore(lnKi, weight, outside))

@@ -29,32 +29,34 @@ T CooperativeLogShape(T nu, T n, T omega) {
 }
 
 // G = ln(ν/L) − ln K in double precision with its derivatives by ln ν, n and ln ω, for the fits. Since
-// ln Q = ln(c + R) − ln 2a, G = (n + 1) ln((c + R)/2) − (n − 1) ln((R₁ + R)/2) − ln a: three logarithms
-// and a root, with every derivative written out from the same terms,
+// ln Q = ln(c + R) − ln 2a, G = ln((c + R)² / 4a) + (n − 1) ln((c + R) / (R₁ + R)): two logarithms and a
+// root, with every derivative written out from the same terms,
 //   ∂R = (c ∂c + ∂P/2) / R,  P = 4ωνa = (c + R)(R − c),
 //   ∂ln(c + R) = (∂c + ∂R) / (c + R) where c ≥ 0, and ∂ln P − (∂R − ∂c) / (R − c) where c < 0,
-// so that no derivative takes the difference that the value avoids.
-struct CooperativeShapeValue {
-  double G, dLnNu, dN, dLnOmega;
-};
+// so that no derivative takes the difference that the value avoids. A root's Newton steps need G and
+// its slope in ln ν; the derivatives by n and ln ω, for the gradient, only where the root settles.
+class CooperativeShape {
+ public:
+  CooperativeShape(double nu, double n, double omega)
+      : nu_(nu), n_(n), omega_(omega), a_(1.0 - n * nu), c_(1.0 - (n + 1.0) * nu), r1_(1.0 - (n - 1.0) * nu),
+        P_(4.0 * omega * nu * a_), R_(std::sqrt(c_ * c_ + P_)), sum_(c_ >= 0.0 ? c_ + R_ : P_ / (R_ - c_)),
+        t_(r1_ + R_), lnM_(std::log(sum_ / t_)), G_(std::log(sum_ * sum_ / (4.0 * a_)) + (n - 1.0) * lnM_) {}
 
-inline CooperativeShapeValue CooperativeShape(double nu, double n, double omega) {
-  const double a = 1.0 - n * nu, c = 1.0 - (n + 1.0) * nu, r1 = 1.0 - (n - 1.0) * nu;
-  const double P = 4.0 * omega * nu * a;
-  const double R = std::sqrt(c * c + P);
-  const double sum = c >= 0.0 ? c + R : P / (R - c);
-  const double t = r1 + R;
-  const double G = (n + 1.0) * std::log(0.5 * sum) - (n - 1.0) * std::log(0.5 * t) - std::log(a);
-  // The derivatives of a, c, R₁ and P by ν, n and ω, in that order.
-  const double dA[3] = {-n, -nu, 0.0}, dC[3] = {-(n + 1.0), -nu, 0.0}, dR1[3] = {-(n - 1.0), -nu, 0.0};
-  const double dP[3] = {4.0 * omega * (a - n * nu), -4.0 * omega * nu * nu, 4.0 * nu * a};
-  double d[3];
-  for (int k = 0; k < 3; ++k) {
-    const double dR = (c * dC[k] + 0.5 * dP[k]) / R;
-    const double dLnSum = c >= 0.0 ? (dC[k] + dR) / sum : dP[k] / P - (dR - dC[k]) / (R - c);
-    d[k] = (n + 1.0) * dLnSum - (n - 1.0) * (dR1[k] + dR) / t - dA[k] / a;
+  double G() const { return G_; }
+  double DLnNu() const { return nu_ * D(-n_, -(n_ + 1.0), -(n_ - 1.0), 4.0 * omega_ * (a_ - n_ * nu_)); }
+  double DN() const { return D(-nu_, -nu_, -nu_, -4.0 * omega_ * nu_ * nu_) + lnM_; }
+  double DLnOmega() const { return omega_ * D(0.0, 0.0, 0.0, 4.0 * nu_ * a_); }
+
+ private:
+  // ∂G by a variable from the derivatives of a, c, R₁ and P by it (with n held, for ∂/∂n the term in
+  // the logarithms' factors is added by DN).
+  double D(double dA, double dC, double dR1, double dP) const {
+    const double dR = (c_ * dC + 0.5 * dP) / R_;
+    const double dLnSum = c_ >= 0.0 ? (dC + dR) / sum_ : dP / P_ - (dR - dC) / (R_ - c_);
+    return (n_ + 1.0) * dLnSum - (n_ - 1.0) * (dR1 + dR) / t_ - dA / a_;
   }
-  return {G, nu * d[0], d[1] + std::log(sum / t), omega * d[2]};
-}
+
+  double nu_, n_, omega_, a_, c_, r1_, P_, R_, sum_, t_, lnM_, G_;
+};
 
 }  // namespace orvalen::models
