@@ -82,10 +82,7 @@ double Cooperative::SlopeInLnL(double, std::span<const double> theta, double lnN
 }
 double Cooperative::LnNuCeiling(std::span<const double> theta) const { return -std::log(theta[kN]); }
 
-// Two starts, the better kept. The non-cooperative model's own start at ω = 1, refined over ln K and n
-// to the minimum there: from it the fit can only end at or below the non-cooperative fit's sum, which
-// the test of cooperativity needs. And a scan of n and ω that needs no root: at given n and ω each
-// point gives its own ln K,
+// A scan of n and ω that needs no root: at given n and ω each point gives its own ln K,
 //   ln K_i = ln ν_i − ln L_i − G(ν_i; n, ω),  F'_i = 1 − ∂G/∂ln ν,
 // scored by FirstOrderScore over at most 16 points spread evenly through the titration (enough to tell
 // the valleys of S apart, and the scan's time no longer grows with the points). n runs over the
@@ -149,19 +146,24 @@ Refined Cooperative::Start(const StartData& data, const Refine& refine) const {
     theta[kOmega] = lnOmega;
     return theta;
   };
-  static_assert(McGheeVonHippel::kK == kK && McGheeVonHippel::kN == kN);
-  const Refine atOmegaOne = [&](std::vector<double> theta, std::span<const std::size_t> free, double relative,
-                                int count) {
-    Refined r = refine(at(theta[kK], theta[kN], 0.0), free, relative, count);
-    r.theta.resize(2);
-    return r;
-  };
-  const Refined plain = NonCooperative().Start(data, atOmegaOne);
-  Refined best = refine(at(plain.theta[kK], plain.theta[kN], 0.0), overKAndN, 1e-12, 30);
   constexpr std::size_t kRefined = 4;
+  Refined best{at(0.0, 1.0, 0.0), std::numeric_limits<double>::infinity()};
   for (std::size_t j = 0; j < std::min<std::size_t>(kRefined, candidates.size()); ++j) {
     Refined r = refine(at(candidates[j].lnK, candidates[j].n, candidates[j].lnOmega), overKAndN, 1e-6, 4);
     if (r.S < best.S) best = std::move(r);
+  }
+  if (!std::isfinite(best.S)) {
+    // Every point lies beyond a full lattice at every n of the scan: start from the non-cooperative
+    // model's own start at ω = 1.
+    static_assert(McGheeVonHippel::kK == kK && McGheeVonHippel::kN == kN);
+    const Refine atOmegaOne = [&](std::vector<double> theta, std::span<const std::size_t> free, double relative,
+                                  int count) {
+      Refined r = refine(at(theta[kK], theta[kN], 0.0), free, relative, count);
+      r.theta.resize(2);
+      return r;
+    };
+    const Refined plain = NonCooperative().Start(data, atOmegaOne);
+    best = refine(at(plain.theta[kK], plain.theta[kN], 0.0), overKAndN, 1e-6, 4);
   }
   return best;
 }

@@ -9,6 +9,7 @@
 #include "grid/Messages.h"
 #include "outputs/JsonFit.h"
 #include "outputs/JsonText.h"
+#include "results/Verdict.h"
 #include "service/Registry.h"
 
 namespace orvalen {
@@ -182,9 +183,52 @@ void WriteMethods(JsonWriter& w, const RunRecord& record) {
   w.EndArray();
 }
 
-// Each fit of the registry under its key: null when it did not run.
+// The test of cooperativity: the cooperative fit's comparison with the non-cooperative fit on the same
+// points, the verdict and the analysis whose fit stands.
+template <class JsonWriter>
+void WriteComparison(JsonWriter& w, const fit::FitResult& f) {
+  const fit::NestedComparison& c = *f.nested;
+  const CooperativityVerdict verdict = VerdictOfFit(f);
+  w.StartObject();
+  Key(w, "made");
+  w.Bool(c.made);
+  if (c.made) {
+    const auto real = [&w](const char* key, double x) {
+      Key(w, key);
+      Real(w, x);
+    };
+    Key(w, "points");
+    w.Uint64(c.points);
+    Key(w, "dfNumerator");
+    w.Uint64(c.extra);
+    Key(w, "dfDenominator");
+    w.Uint64(c.dof);
+    real("sumOfSquaresNonCooperative", c.sumNested);
+    real("sumOfSquaresCooperative", c.sumFull);
+    real("F", c.F);
+    real("p", c.p);
+    real("aiccNonCooperative", c.aiccNested);
+    real("aiccCooperative", c.aiccFull);
+    real("level", c.level);
+    Key(w, "fTestRejects");
+    w.Bool(c.rejectsNested);
+    Key(w, "aiccPrefersCooperative");
+    w.Bool(c.aiccPrefersFull);
+  }
+  Key(w, "verdict");
+  w.String(verdict.word);
+  Key(w, "verdictText");
+  Text(w, verdict.text);
+  Key(w, "recommended");
+  w.String(verdict.recommended);
+  w.EndObject();
+}
+
+// Each fit of the registry under its key: null when it did not run. Then the comparison of a fit with
+// its nested model's (null when no such fit ran).
 template <class JsonWriter>
 void WriteFits(JsonWriter& w, const RunRecord& record) {
+  const fit::FitResult* compared = nullptr;
   for (const Analysis& a : Analyses()) {
     if (a.info.kind != AnalysisKind::Fit) continue;
     Key(w, a.info.key);
@@ -193,7 +237,13 @@ void WriteFits(JsonWriter& w, const RunRecord& record) {
       w.Null();
     else
       WriteFit(w, *fit);
+    if (fit != nullptr && fit->nested) compared = fit;
   }
+  Key(w, "comparison");
+  if (compared == nullptr)
+    w.Null();
+  else
+    WriteComparison(w, *compared);
 }
 
 template <class JsonWriter>
@@ -206,6 +256,10 @@ void WriteWarnings(JsonWriter& w, const RunRecord& record) {
     Text(w, warning.code);
     Key(w, "text");
     Text(w, warning.text);
+    if (!warning.analysis.empty()) {
+      Key(w, "analysis");
+      Text(w, warning.analysis);
+    }
     w.EndObject();
   }
   w.EndArray();

@@ -18,7 +18,7 @@ inline std::string Capitalised(std::string key) {
 
 // The key of a parameter's fitted coordinate: the key itself, or "ln" + the key on a log scale.
 inline std::string CoordinateKey(const models::Parameter& p) {
-  return p.scale == models::Scale::Log ? "ln" + std::string(p.key) : std::string(p.key);
+  return p.scale == models::Scale::Log ? "ln" + Capitalised(p.key) : std::string(p.key);
 }
 
 // An interval: each end's value and whether the data bound it ("open": they do not; the value is then the

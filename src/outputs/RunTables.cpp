@@ -2,6 +2,8 @@
 
 #include "outputs/ColumnTable.h"
 #include "results/Analysis.h"
+#include "results/ValueText.h"
+#include "results/Verdict.h"
 #include "service/Registry.h"
 
 namespace orvalen {
@@ -73,6 +75,14 @@ std::string ErrorModelCell(const AnalysisSummary& s) {
 std::string ErrorRatioCell(const AnalysisSummary& s) {
   if (!s.fit || s.fit->errors.kind != fit::ErrorKind::Both) return "";
   return CsvNumber(static_cast<Extended>(s.fit->errors.ratio));
+}
+
+// A number of a fit's comparison with the nested model's, empty where none was made.
+auto ComparisonCell(double fit::NestedComparison::*member) {
+  return [member](const AnalysisSummary& s) {
+    if (!s.fit || !s.fit->nested || !s.fit->nested->made) return std::string();
+    return CsvNumber(static_cast<Extended>((*s.fit->nested).*member));
+  };
 }
 
 // --- The summary: one row per run. ---
@@ -147,6 +157,29 @@ void AddAnalysisSummaryColumns(std::vector<SummaryTableColumn>& c, size_t a, con
       case SummaryColumn::ErrorRatio:
         c.push_back({std::string(info.key) + "_error_ratio", cell(ErrorRatioCell)});
         break;
+      case SummaryColumn::FStatistic:
+        c.push_back({std::string(info.key) + "_f", cell(ComparisonCell(&fit::NestedComparison::F))});
+        break;
+      case SummaryColumn::PValue:
+        c.push_back({std::string(info.key) + "_p", cell(ComparisonCell(&fit::NestedComparison::p))});
+        break;
+      case SummaryColumn::Aicc:
+        c.push_back({std::string(info.key) + "_aicc", cell(ComparisonCell(&fit::NestedComparison::aiccFull))});
+        break;
+      case SummaryColumn::NestedAicc:
+        c.push_back({std::string(info.key) + "_aicc_noncooperative",
+                     cell(ComparisonCell(&fit::NestedComparison::aiccNested))});
+        break;
+      case SummaryColumn::Verdict:
+        c.push_back({std::string(info.key) + "_verdict", cell([](const AnalysisSummary& s) {
+                       return s.fit ? std::string(VerdictOfFit(*s.fit).word) : std::string();
+                     })});
+        break;
+      case SummaryColumn::Recommended:
+        c.push_back({std::string(info.key) + "_recommended", cell([](const AnalysisSummary& s) {
+                       return s.fit ? std::string(VerdictOfFit(*s.fit).recommended) : std::string();
+                     })});
+        break;
     }
   }
 }
@@ -196,6 +229,23 @@ std::unique_ptr<RunTable> MakeResultsTable() {
       {"error_model", [](const ResultRow& r) { return ErrorModelCell(*r.s); }},
       {"error_ratio", [](const ResultRow& r) { return ErrorRatioCell(*r.s); }},
   };
+  // The parameters of the analyses beyond n and K (ω of the cooperative fit), each once, at the end.
+  std::vector<const char*> more;
+  for (const AnalysisInfo* info : AnalysisInfos())
+    for (const SummaryColumn& column : info->summaryColumns) {
+      if (column.kind != SummaryColumn::Value) continue;
+      const std::string key = column.parameter;
+      bool seen = key == "n" || key == "K";
+      for (const char* m : more) seen = seen || key == m;
+      if (!seen) more.push_back(column.parameter);
+    }
+  for (const char* key : more) {
+    const std::string k = key;
+    columns.push_back({k, value([key](const AnalysisSummary& s) { return ValueOf(s, key); })});
+    columns.push_back({k + "_low", reported(key, true)});
+    columns.push_back({k + "_high", reported(key, false)});
+    columns.push_back({k + "_se", value([key](const AnalysisSummary& s) { return SeOf(s, key); })});
+  }
   return std::make_unique<ColumnTable<ResultRow>>(std::move(columns), [](const RunRecord& run) {
     std::vector<ResultRow> rows;
     for (const AnalysisSummary& s : run.summaries) rows.push_back({&run, &s});

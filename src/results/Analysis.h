@@ -18,9 +18,14 @@ enum class AnalysisKind {
 enum class Marker { Circle, Rectangle, Triangle, RotatedRectangle, Pentagon, Star };
 
 // One column of an analysis in the summary table (after the columns that scripts have read from the
-// first version on). `parameter` names the estimate the column shows, where it shows one.
+// first version on). `parameter` names the estimate the column shows, where it shows one. The last
+// kinds are those of a fit compared with a nested model's (fit::NestedComparison): its F, p value and
+// the two AICc, and the verdict on cooperativity with the analysis whose fit it recommends.
 struct SummaryColumn {
-  enum Kind { Status, Message, Value, Low, High, StandardError, ErrorMeasure, R2, Points, ErrorModel, ErrorRatio } kind;
+  enum Kind {
+    Status, Message, Value, Low, High, StandardError, ErrorMeasure, R2, Points, ErrorModel, ErrorRatio,
+    FStatistic, PValue, Aicc, NestedAicc, Verdict, Recommended
+  } kind;
   const char* parameter = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "results/FitFile.h"
 
 #include "results/ValueText.h"
+#include "results/Verdict.h"
 
 namespace orvalen::fit {
 namespace {
@@ -18,6 +19,22 @@ std::string EndText(const IntervalEnd& end, const models::Parameter& parameter, 
 
 std::string IntervalText(const Interval& interval, const models::Parameter& parameter) {
   return EndText(interval.low, parameter, true) + " to " + EndText(interval.high, parameter, false);
+}
+
+// The test of cooperativity: the F test and AICc against the non-cooperative fit on the same points,
+// then the verdict with the fit that stands.
+std::string ComparisonText(const FitResult& result) {
+  const NestedComparison& c = *result.nested;
+  std::string text = "Test of cooperativity, against the non-cooperative fit on the same points";
+  text += kLineEnd;
+  if (c.made) {
+    text += "F test: F = " + FitNumber(c.F) + " with " + std::to_string(c.extra) + " and " + std::to_string(c.dof) +
+            " degrees of freedom, p = " + FitNumber(c.p) + kLineEnd;
+    text += "AICc: " + FitNumber(c.aiccFull) + " (cooperative), " + FitNumber(c.aiccNested) + " (non-cooperative)" +
+            kLineEnd;
+  }
+  text += "Verdict: " + VerdictOfFit(result).text + kLineEnd;
+  return text;
 }
 
 }  // namespace
@@ -57,6 +74,7 @@ std::string FitSectionText(const AnalysisInfo& info, const FitResult& result) {
   }
   line("Residual standard deviation of ln [E]_b: " + FitNumber(result.residualSd));
   line("Iterations: " + std::to_string(result.iterations) + (result.converged ? "" : " (not converged)"));
+  if (result.nested) text += ComparisonText(result);
   return text;
 }
 

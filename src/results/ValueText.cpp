@@ -1,8 +1,10 @@
 #include "results/ValueText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "platform/NumberText.h"
 
@@ -34,6 +36,26 @@ std::string FitNumber(double x) {
   std::string text(buffer, end);
   for (char& c : text)
     if (c == 'e') c = 'E';
+  return text;
+}
+
+std::string SentenceNumber(double x) {
+  if (!std::isfinite(x)) return FitNumber(x);
+  char buffer[32];
+  const double size = std::abs(x);
+  std::to_chars_result r;
+  if (size >= 1e-3 && size < 1e4) {
+    // Two significant digits of the value as it rounds (9.96 is "10", not "10.0").
+    const double rounded = std::stod(std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, x,
+                                                                        std::chars_format::scientific, 1).ptr));
+    const int decimals = std::max(0, 1 - static_cast<int>(std::floor(std::log10(std::abs(rounded)))));
+    r = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, decimals);
+  } else {
+    r = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific, 1);
+  }
+  std::string text(buffer, r.ptr);
+  for (char& ch : text)
+    if (ch == 'e') ch = 'E';
   return text;
 }
 

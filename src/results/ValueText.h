@@ -22,5 +22,8 @@ std::string WindowNumberOfK(Extended K);
 // <base>.FIT and the warnings: 6 significant digits, shortest of fixed and scientific ("4.51234",
 // "123457", "1.23457E+07"), "NaN" and "infinity" spelt out.
 std::string FitNumber(double x);
+// A value quoted in a sentence (the verdict of a test): 2 significant digits, in fixed form from 1E-3 to
+// 1E4 ("8.2", "17", "0.0031") and scientific beyond ("1.2E+05").
+std::string SentenceNumber(double x);
 
 }  // namespace orvalen

@@ -22,6 +22,7 @@ const char* const kDataPairsBeyondCount = "data-pairs-beyond-count";
 const char* const kFitPairsDropped = "fit-pairs-dropped";
 const char* const kFitNUndetermined = "fit-n-undetermined";
 const char* const kFitKUnbounded = "fit-k-unbounded";
+const char* const kFitOmegaUnidentifiable = "fit-omega-unidentifiable";
 const char* const kBootstrapOutsideRange = "bootstrap-outside-range";
 const char* const kBootstrapTwoPeaked = "bootstrap-two-peaked";
 const char* const kMethodsDisagree = "methods-disagree";
@@ -205,6 +206,26 @@ std::optional<Warning> FitKUnboundedWarning(const char* label, const FitResult& 
                                        FitNumber(K.value * largestFree) +
                                        ": the points cannot tell this lattice from a full one, so K is not "
                                        "measured and the data do not describe an isotherm."};
+  }
+  return std::nullopt;
+}
+
+std::optional<Warning> FitOmegaUnidentifiableWarning(const char* label, const FitResult& fit, double highestNu) {
+  if (!fit.fitted) return std::nullopt;
+  const auto parameters = fit.model->Parameters();
+  for (std::size_t j = 0; j < parameters.size(); ++j) {
+    if (std::string_view(parameters[j].key) != "omega") continue;
+    const Estimate& omega = fit.estimates[j];
+    const bool open = !Measured(omega.profile.low, parameters[j]) && !Measured(omega.profile.high, parameters[j]);
+    if (fit.identifiable && !open) return std::nullopt;
+    const double n = fit.Of("n").value;
+    return Warning{kFitOmegaUnidentifiable,
+                   std::string(label) + ": these points cannot tell ω: its interval runs from " +
+                       FitNumber(parameters[j].low) + " to " + FitNumber(parameters[j].high) +
+                       ", the whole range of ω. The " + std::to_string(fit.pointsUsed) + " points reach " +
+                       FitNumber(100.0 * n * highestNu) + " % of a full lattice at n = " + FitNumber(n) +
+                       ": too few points, or too little of the lattice covered for bound ligands to meet often "
+                       "enough to show how they interact."};
   }
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analyses/engine/FitResult.h"
@@ -13,8 +14,12 @@
 namespace orvalen::fit {
 
 struct Warning {
+  Warning() = default;
+  Warning(std::string c, std::string t, std::string of = {})
+      : code(std::move(c)), text(std::move(t)), analysis(std::move(of)) {}
   std::string code;  // fixed, for programs (JSON): "grid-upper-extreme", ...
   std::string text;  // one plain sentence
+  std::string analysis;  // the key of the fit it concerns ("direct", "cooperative"); empty for the run's
 };
 
 // The codes, one per kind of warning.
@@ -31,6 +36,7 @@ extern const char* const kDataPairsBeyondCount;
 extern const char* const kFitPairsDropped;
 extern const char* const kFitNUndetermined;  // n's code; each linear-scale parameter has its own
 extern const char* const kFitKUnbounded;
+extern const char* const kFitOmegaUnidentifiable;
 extern const char* const kBootstrapOutsideRange;
 extern const char* const kBootstrapTwoPeaked;
 extern const char* const kMethodsDisagree;
@@ -93,5 +99,9 @@ std::optional<Warning> FitUndeterminedWarning(const char* label, const models::P
 // The profile of K has no upper end: the data allow any larger K·[E]_f.
 std::optional<Warning> FitKUnboundedWarning(const char* label, const FitResult& fit, double largestFree);
 std::vector<Warning> FitWarnings(const char* label, const FitResult& fit, double largestFree = 0.0);
+// The cooperative fit: the data do not tell ω, its profile interval open at both ends (or no interval at
+// all, the Jacobian singular), with how many points it had and how far towards a full lattice at its n
+// they reach (`highestNu`, the largest ν of the points used).
+std::optional<Warning> FitOmegaUnidentifiableWarning(const char* label, const FitResult& fit, double highestNu);
 
 }  // namespace orvalen::fit

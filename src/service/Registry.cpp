@@ -2,9 +2,13 @@
 
 #include <vector>
 
+#include <exception>
+
+#include "analyses/cooperative/CooperativeAnalysis.h"
 #include "analyses/direct/DirectFit.h"
 #include "grid/FileNames.h"
 #include "service/RunAnalysis.h"
+#include "models/Cooperative.h"
 #include "models/McGheeVonHippel.h"
 
 namespace orvalen {
@@ -30,6 +34,35 @@ fit::FitResult MakeDirectFit(const DataSet& asRead, double level, const fit::Err
   options.level = level;
   options.errors = errors;
   return fit::FitIsotherm(FitInputOf(asRead), options);
+}
+
+// The cooperative fit: its own columns, then its comparison with the non-cooperative fit.
+std::vector<SummaryColumn> CooperativeColumns() {
+  std::vector<SummaryColumn> columns = FitColumns(models::CooperativeLattice());
+  columns.insert(columns.end(), {{Column::FStatistic}, {Column::PValue}, {Column::Aicc}, {Column::NestedAicc},
+                                 {Column::Verdict}, {Column::Recommended}});
+  return columns;
+}
+
+// A cooperative fit that cannot be made (its memory, a fault of its own) is a fit not made: it never
+// stops the run or changes what the other analyses found.
+fit::FitResult MakeCooperativeFit(const DataSet& asRead, double level, const fit::ErrorModel& errors) {
+  fit::FitOptions options;
+  options.level = level;
+  options.errors = errors;
+  const fit::FitInput input = FitInputOf(asRead);
+  try {
+    return fit::FitCooperative(input, options);
+  } catch (const std::exception&) {
+    fit::FitResult none;
+    none.model = &models::CooperativeLattice();
+    none.level = level;
+    none.errors = errors;
+    none.pairs = input.pairs;
+    none.pointsUsed = input.nu.size();
+    none.estimates.resize(models::CooperativeLattice().Parameters().size());
+    return none;
+  }
 }
 
 const std::vector<Analysis>& Table() {
@@ -59,6 +92,10 @@ const std::vector<Analysis>& Table() {
         0x141414, Marker::Star, {kFitExtension}, FitColumns(models::NonCooperative()),
         "Direct fit of the isotherm: ln [E]_b against the model's bound amount at each [E]_f"},
        MakeDirectFit},
+      {{K::Fit, 0, '7', "cooperative", "Cooperative fit", "Cooperative fit", "Coop.", "C", "cooperative", "SD",
+        0x17BECF, Marker::Triangle, {kFitExtension}, CooperativeColumns(),
+        "Cooperative fit: ln [E]_b against the cooperative lattice's bound amount at each [E]_f, n, K and ω"},
+       MakeCooperativeFit},
   };
   return table;
 }

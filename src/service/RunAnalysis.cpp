@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <span>
+#include <utility>
 
+#include "models/McGheeVonHippel.h"
 #include "platform/FileError.h"
 #include "platform/RecordFile.h"
 #include "results/FitFile.h"
@@ -119,19 +121,27 @@ void AnalyseRun(const RunFiles& staged, RunRecord& record, const RunSettings& se
   const fit::FitInput input = FitInputOf(asRead);
   const double largestFree =
       input.freeLigand.empty() ? 0.0 : *std::max_element(input.freeLigand.begin(), input.freeLigand.end());
+  const double highestNu = input.nu.empty() ? 0.0 : *std::max_element(input.nu.begin(), input.nu.end());
   const AnalysisSummary* m5 = BootstrapSummaryOf(record);
   std::vector<const AnalysisSummary*> fits;
+  bool pairsDroppedSaid = false;
   for (const AnalysisSummary& s : record.summaries) {
     if (!s.fit) continue;
     fits.push_back(&s);
-    for (fit::Warning& warning : fit::FitWarnings(s.info->label, *s.fit, largestFree))
-      analysis.warnings.push_back(std::move(warning));
-    if (m5 != nullptr) {
+    std::vector<fit::Warning> ofFit = fit::FitWarnings(s.info->label, *s.fit, largestFree);
+    AddWarning(ofFit, fit::FitOmegaUnidentifiableWarning(s.info->label, *s.fit, highestNu));
+    // Method 5 estimates the non-cooperative model's n: only a fit of that model is compared with it.
+    if (m5 != nullptr && s.fit->model == &models::NonCooperative()) {
       const SummaryEstimate& n5 = *m5->Estimate("n");
-      AddWarning(analysis.warnings,
-                 fit::MethodsDisagreeWarning(s.info->label, n5.value, n5.Reported()->low.value,
-                                             n5.Reported()->high.value,
-                                             static_cast<double>(settings.PartitionStep), *s.fit));
+      AddWarning(ofFit, fit::MethodsDisagreeWarning(s.info->label, n5.value, n5.Reported()->low.value,
+                                                    n5.Reported()->high.value,
+                                                    static_cast<double>(settings.PartitionStep), *s.fit));
+    }
+    for (fit::Warning& warning : ofFit) {
+      // The pairs every fit leaves out are the same: said once, by the first fit.
+      if (warning.code == fit::kFitPairsDropped && std::exchange(pairsDroppedSaid, true)) continue;
+      warning.analysis = s.info->key;
+      analysis.warnings.push_back(std::move(warning));
     }
   }
   if (fits.empty()) return;

@@ -1,5 +1,7 @@
 #pragma once
 // The estimates of a fit: from the model's start to the least-squares minimum.
+#include <span>
+
 #include "analyses/engine/Coordinates.h"
 #include "analyses/engine/ErrorModel.h"
 #include "analyses/engine/Residuals.h"
@@ -19,9 +21,10 @@ struct Estimation {
 // bound is tried at the bound itself with the others minimised there; with none at a bound, the
 // refinement in the coordinates. Under an error model with weights, the start is found unweighted, then
 // the fit is repeated with the weights at the last estimate until they no longer move it (iteratively
-// reweighted least squares); the residuals keep the weights of the last pass. Leaves the residuals at
-// the estimate.
+// reweighted least squares); the residuals keep the weights of the last pass. A given start (`start`,
+// empty for none) is taken instead of the model's where its unweighted sum is lower. Leaves the residuals
+// at the estimate.
 Estimation EstimateParameters(Residuals& res, const CoordinateSpace& space, int maxIterations,
-                              const ErrorModel& errors = {});
+                              const ErrorModel& errors = {}, std::span<const double> start = {});
 
 }  // namespace orvalen::fit

@@ -107,7 +107,7 @@ FitResult FitModel(const models::BindingModel& model, const FitData& data, const
   if (m < p + 1) return result;
 
   Residuals res(model, data);
-  const Estimation estimation = EstimateParameters(res, space, options.maxIterations, options.errors);
+  const Estimation estimation = EstimateParameters(res, space, options.maxIterations, options.errors, options.start);
   const Point& best = estimation.best;
   result.fitted = true;
   result.iterations = estimation.iterations;
@@ -145,6 +145,7 @@ FitResult FitModel(const models::BindingModel& model, const FitData& data, const
   for (std::size_t j : model.ReadingOrder()) {
     const models::Parameter& parameter = space.Parameter(j);
     Estimate& e = result.estimates[j];
+    if (!options.profiles) break;
     e.profile = result.identifiable ? ProfileInterval(res, space, best, j, result.t, e.se, target)
                                     : Interval{IntervalEnd{parameter.low, true}, IntervalEnd{parameter.high, true}};
   }

@@ -3,9 +3,11 @@
 // intervals, and the fit's diagnostics. Every analysis on the fit engine hands back this one record, so
 // that the summaries, the .FIT file, the JSON and the tables show any model's parameters the same way.
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "analyses/engine/Comparison.h"
 #include "analyses/engine/ErrorModel.h"
 #include "models/BindingModel.h"
 
@@ -58,6 +60,9 @@ struct FitResult {
   bool asymptotic = false;      // the Jacobian gave standard errors and the asymptotic intervals
   bool bootstrapped = false;    // the percentile intervals were computed
   int bootstrapReplicates = 0;  // resamples whose fit gave estimates
+  // A fit of a model that extends another (the cooperative lattice extends the non-cooperative one):
+  // its comparison with the other's fit on the same points.
+  std::optional<NestedComparison> nested;
 
   // The estimate of the parameter with this key ("n", "K").
   const Estimate& Of(std::string_view key) const;
