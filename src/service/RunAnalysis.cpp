@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <span>
+#include <string_view>
 #include <utility>
 
 #include "models/McGheeVonHippel.h"
 #include "platform/FileError.h"
 #include "platform/RecordFile.h"
 #include "results/FitFile.h"
+#include "results/Verdict.h"
 #include "service/Registry.h"
 
 namespace orvalen {
@@ -100,6 +102,18 @@ std::optional<fit::Warning> WriteFitFile(const RunFiles& staged, const std::stri
   return std::nullopt;
 }
 
+// The warnings of a fit. A fit compared with a nested model's whose verdict lets the nested fit stand
+// reports no estimate, so what its estimates lack (a bound holding one, an interval too wide) is not
+// warned: only that it could not be made or did not converge.
+std::vector<fit::Warning> WarningsOfFit(const AnalysisSummary& s, double largestFree) {
+  std::vector<fit::Warning> warnings = fit::FitWarnings(s.info->label, *s.fit, largestFree);
+  if (!s.fit->nested || std::string_view(VerdictOfFit(*s.fit).recommended) == s.info->key) return warnings;
+  std::erase_if(warnings, [](const fit::Warning& w) {
+    return w.code != fit::kFitTooFewPoints && w.code != fit::kFitPairsDropped && w.code != fit::kFitNotConverged;
+  });
+  return warnings;
+}
+
 }  // namespace
 
 fit::FitInput FitInputOf(const DataSet& asRead) {
@@ -128,7 +142,7 @@ void AnalyseRun(const RunFiles& staged, RunRecord& record, const RunSettings& se
   for (const AnalysisSummary& s : record.summaries) {
     if (!s.fit) continue;
     fits.push_back(&s);
-    std::vector<fit::Warning> ofFit = fit::FitWarnings(s.info->label, *s.fit, largestFree);
+    std::vector<fit::Warning> ofFit = WarningsOfFit(s, largestFree);
     AddWarning(ofFit, fit::FitOmegaUnidentifiableWarning(s.info->label, *s.fit, highestNu));
     // Method 5 estimates the non-cooperative model's n: only a fit of that model is compared with it.
     if (m5 != nullptr && s.fit->model == &models::NonCooperative()) {

@@ -70,7 +70,8 @@ TEST(EndToEnd, ExitStatus) {
       {"-m none ok.dat", 0},
       {"-m none OK.DAT", 0},  // the data file is found without regard to letter case
       {"-m 6 ok.dat", 0},  // the direct fit alone
-      {"-m 7 ok.dat", 2},
+      {"-m 7 ok.dat", 0},  // the cooperative fit alone
+      {"-m 8 ok.dat", 2},
       {"-u x ok.dat", 2},
       {"-u 0 -m none ok.dat", 1},
       {"--digits 300 ok.dat", 2},

@@ -91,7 +91,7 @@ TEST(FitCommand, RefusesBadUsageBeforeAnyRun) {
       "--output-dir missing a.dat",      // no such folder
       "--output-dir out a.dat sub/a.dat",  // the same base name in one output folder
       "--fit-level 95 a.dat",
-      "-m 127 a.dat",
+      "-m 128 a.dat",
       "--json - --json-lines - a.dat",
   };
   for (const char* arguments : kCases) {

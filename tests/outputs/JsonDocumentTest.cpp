@@ -244,7 +244,10 @@ TEST_F(JsonLines, ARunThatEndsEarlyWaitsForTheRunsBeforeIt) {
 
 TEST(JsonSchema, RefusesWhatTheProgramDoesNotWrite) {
   TempDir dir;
-  const RunRecord run = RunExample(dir, "t");
+  WriteFile(dir / "t.dat", ExampleText());
+  BatchJob job = ExampleJob(dir, "t");
+  job.request.fits = "67";
+  const RunRecord run = RunJob(job, DefaultSettings(), nullptr, true);
   const Schema schema("document");
   rapidjson::Document d;
   d.Parse(RunsJson({run}, DefaultSettings(), "1").c_str());
@@ -260,6 +263,10 @@ TEST(JsonSchema, RefusesWhatTheProgramDoesNotWrite) {
       {"a field the schema does not know", [](rapidjson::Value& v, auto& a) { v.AddMember("extra", 1, a); }},
       {"a candidate's value that is a text",
        [](rapidjson::Value& v, auto&) { v["methods"][0]["candidates"][0]["K"].SetString("1"); }},
+      {"a verdict outside the list", [](rapidjson::Value& v, auto&) { v["comparison"]["verdict"].SetString("maybe"); }},
+      {"a fit that stands which is no fit",
+       [](rapidjson::Value& v, auto&) { v["comparison"]["recommended"].SetString("method1"); }},
+      {"the cooperative fit missing", [](rapidjson::Value& v, auto&) { v.RemoveMember("cooperative"); }},
   };
   for (const Case& c : kCases) {
     rapidjson::Document changed;

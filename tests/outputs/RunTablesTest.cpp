@@ -181,17 +181,17 @@ TEST_F(RunTables, SummaryKeepsItsColumnsAndAddsEachAnalysisAtTheEnd) {
 }
 
 TEST_F(RunTables, ResultsHaveOneRowPerFileAndAnalysisWithAWordFromTheList) {
-  const Table t = Load(ResultsCsv(*runs_), 18);
+  const Table t = Load(ResultsCsv(*runs_), 21);
   const std::vector<std::string> words(std::begin(kStatusWords), std::end(kStatusWords));
   for (size_t r = 0; r < t.rows.size(); ++r) {
     EXPECT_NE(std::find(words.begin(), words.end(), t.At(r, "status")), words.end()) << r;
-    EXPECT_EQ(t.At(r, "method"), std::to_string(r % 6 + 1));
+    EXPECT_EQ(t.At(r, "method"), std::to_string(r % 7 + 1));
   }
   // Method 4 of b: the best candidate with its K interval, the ranges and the points used.
   const std::vector<Extended> m4 = Records("b.M4");
   const std::vector<uint16_t> ranking = ReadWords(*dir_ / "b.M4I");
   const size_t best = 1 + 7 * ranking.front(), trailer = 1 + 7 * ranking.size();
-  const size_t row = 15;
+  const size_t row = 17;
   EXPECT_EQ(t.At(row, "data_file"), *dir_ / "b.dat");
   EXPECT_EQ(t.At(row, "status"), "succeeded");
   EXPECT_EQ(t.At(row, "error_measure"), "ECM");
@@ -204,13 +204,15 @@ TEST_F(RunTables, ResultsHaveOneRowPerFileAndAnalysisWithAWordFromTheList) {
   EXPECT_EQ(Read(t.At(row, "points")), m4[best + 6] + 1.0L);
   EXPECT_EQ(t.At(row, "accepted"), std::to_string(ranking.size()));
   // Method 3 has no interval and measures its error by EAM; Method 5 has no points column value.
-  EXPECT_EQ(t.At(14, "error_measure"), "EAM");
-  EXPECT_EQ(t.At(14, "K_low"), "");
-  EXPECT_EQ(Read(t.At(16, "n_se")), Records("b.M5")[4]);
-  EXPECT_EQ(t.At(16, "points"), "");
-  // These runs did not ask for the direct fit.
-  EXPECT_EQ(t.At(17, "status"), "not run");
-  EXPECT_EQ(t.At(17, "error_measure"), "SD");
+  EXPECT_EQ(t.At(16, "error_measure"), "EAM");
+  EXPECT_EQ(t.At(16, "K_low"), "");
+  EXPECT_EQ(Read(t.At(18, "n_se")), Records("b.M5")[4]);
+  EXPECT_EQ(t.At(18, "points"), "");
+  // These runs did not ask for the fits; only the cooperative fit has a value of ω.
+  for (size_t fitRow : {19, 20}) {
+    EXPECT_EQ(t.At(fitRow, "status"), "not run");
+    EXPECT_EQ(t.At(fitRow, "error_measure"), "SD");
+  }
   EXPECT_EQ(t.At(7, "status"), "abandoned");
   EXPECT_EQ(t.At(7, "message"), "Invalid numeric input");
 }
@@ -245,6 +247,33 @@ TEST(RunTablesOfFits, NameTheErrorModelOfEachFit) {
     EXPECT_EQ(summary.At(0, "direct_error_model"), c.model);
     EXPECT_EQ(summary.At(0, "direct_error_ratio"), c.ratio);
   }
+}
+
+// The cooperative fit's row carries ω with its interval, which no other analysis has; the summary carries
+// its test of cooperativity and the fit that stands (the example titration is not cooperative).
+TEST(RunTablesOfFits, TheCooperativeFitCarriesOmegaAndItsTest) {
+  TempDir dir;
+  WriteFile(dir / "t.dat", ExampleText());
+  BatchJob job = ExampleJob(dir, "t");
+  job.request.methods = {true, false, false, false, false};
+  job.request.fits = "67";
+  const std::vector<RunRecord> runs = {RunJob(job, DefaultSettings(), nullptr, true)};
+  const fit::FitResult& cooperative = *runs[0].analysis.FitOf(AnalysisOfDigit('7')->info);
+  ASSERT_TRUE(cooperative.fitted && cooperative.nested && cooperative.nested->made);
+  const Table results = ParseCsv(ResultsCsv(runs));
+  const size_t row7 = results.Where("method", "7").at(0), row6 = results.Where("method", "6").at(0);
+  EXPECT_EQ(Read(results.At(row7, "omega")), static_cast<Extended>(cooperative.Of("omega").value));
+  EXPECT_LT(Read(results.At(row7, "omega_low")), 1.0L);
+  EXPECT_GT(Read(results.At(row7, "omega_high")), 1.0L);
+  for (const char* column : {"omega", "omega_low", "omega_high", "omega_se"})
+    EXPECT_EQ(results.At(row6, column), "") << column;
+  const Table summary = ParseCsv(SummaryCsv(runs));
+  EXPECT_EQ(Read(summary.At(0, "cooperative_p")), static_cast<Extended>(cooperative.nested->p));
+  EXPECT_GT(Read(summary.At(0, "cooperative_p")), 0.05L);
+  EXPECT_EQ(Read(summary.At(0, "cooperative_aicc")), static_cast<Extended>(cooperative.nested->aiccFull));
+  EXPECT_EQ(summary.At(0, "cooperative_verdict"), "no evidence");
+  EXPECT_EQ(summary.At(0, "cooperative_recommended"), "direct");
+  EXPECT_EQ(summary.header.back(), "cooperative_recommended") << "the cooperative fit's columns come last";
 }
 
 TEST_F(RunTables, CandidatesAndReplicatesAreTheResultFilesInRankOrder) {

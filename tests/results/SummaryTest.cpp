@@ -8,6 +8,7 @@
 
 #include "grid/FileNames.h"
 #include "grid/Messages.h"
+#include "models/Cooperative.h"
 #include "models/McGheeVonHippel.h"
 #include "platform/Real48.h"
 #include "results/ResultFiles.h"
@@ -51,7 +52,7 @@ TEST(SummariseRun, EachAnalysisAgreesWithItsFilesAndItsFit) {
   TempDir dir;
   WriteFile(dir / "t.dat", ExampleText());
   BatchJob job = ExampleJob(dir, "t");
-  job.request.fits = "6";
+  job.request.fits = "67";
   const RunRecord run = RunJob(job, DefaultSettings(), nullptr, true);
   ASSERT_EQ(run.report.outcome, RunOutcome::Finished);
   ASSERT_EQ(run.summaries.size(), AnalysisInfos().size());
@@ -119,15 +120,28 @@ TEST(SummariseRun, EachAnalysisAgreesWithItsFilesAndItsFit) {
     EXPECT_EQ(s.accepted, static_cast<size_t>(m5[0]));
   }
 
-  // The direct fit: its profile interval first, the one it reports, then the asymptotic one.
-  {
-    SCOPED_TRACE(6);
-    const fit::FitResult* fit = run.analysis.FitOf(AnalysisOfDigit('6')->info);
+  // The fits: each parameter's profile interval first, the one it reports, then the asymptotic one; the
+  // best isotherm is the fit's own model at its estimates.
+  struct FitCase {
+    char digit;
+    const models::BindingModel* model;
+    std::vector<const char*> keys;  // in the order outputs list them
+  };
+  const FitCase kFits[] = {{'6', &models::NonCooperative(), {"n", "K"}},
+                           {'7', &models::CooperativeLattice(), {"n", "K", "omega"}}};
+  for (const FitCase& f : kFits) {
+    SCOPED_TRACE(f.digit);
+    const fit::FitResult* fit = run.analysis.FitOf(AnalysisOfDigit(f.digit)->info);
     ASSERT_TRUE(fit != nullptr && fit->fitted && fit->asymptotic && !fit->bootstrapped);
-    const AnalysisSummary& s = *SummaryOf(run.summaries, '6');
-    ExpectNAndK(s);
-    for (const char* key : {"n", "K"}) {
+    const AnalysisSummary& s = *SummaryOf(run.summaries, f.digit);
+    ASSERT_EQ(s.estimates.size(), f.keys.size());
+    EXPECT_EQ(s.model, f.model);
+    ASSERT_TRUE(s.HasCurve());
+    EXPECT_EQ(s.values, fit->Values());
+    for (size_t k = 0; k < f.keys.size(); ++k) {
+      const char* key = f.keys[k];
       SCOPED_TRACE(key);
+      EXPECT_STREQ(s.estimates[k].key, key);
       const fit::Estimate& e = fit->Of(key);
       const SummaryEstimate& estimate = *s.Estimate(key);
       EXPECT_EQ(estimate.value, static_cast<Extended>(e.value));
@@ -144,12 +158,13 @@ TEST(SummariseRun, EachAnalysisAgreesWithItsFilesAndItsFit) {
         EXPECT_EQ(got->high.open, interval.high.open);
       }
     }
-    EXPECT_NEAR(static_cast<double>(s.Estimate("n")->value), 3.0, 0.05);  // the example was made with n = 3
+    EXPECT_NEAR(static_cast<double>(s.Estimate("n")->value), 3.0, 0.2);  // the example was made with n = 3
     EXPECT_EQ(s.error, static_cast<Extended>(fit->residualSd));
     EXPECT_EQ(s.points, static_cast<Extended>(fit->pointsUsed));
     ASSERT_TRUE(s.fit);
     EXPECT_EQ(s.fit->sumOfSquares, fit->sumOfSquares);
   }
+  EXPECT_NEAR(static_cast<double>(SummaryOf(run.summaries, '6')->Estimate("n")->value), 3.0, 0.05);
 }
 
 // A method that ran and found nothing failed with its message, one not asked for was not run; every
@@ -160,12 +175,12 @@ TEST(SummariseRun, StatusWordsOfAnalysesAndOfRunsThatDidNotFinish) {
     const char* data;  // the data file's text; the example's when null
     int32_t upperExtreme;
     bool reportIsAFolder;
-    std::vector<std::string> statuses;  // digit 1 to 6
+    std::vector<std::string> statuses;  // digit 1 to 7
   };
-  const auto every = [](const char* word) { return std::vector<std::string>(6, word); };
+  const auto every = [](const char* word) { return std::vector<std::string>(7, word); };
   const Case kCases[] = {
-      {"methods 1 and 4 rejecting every line, 5 and the fit not asked for", nullptr, 9, false,
-       {"failed", "succeeded", "succeeded", "failed", "not run", "not run"}},
+      {"methods 1 and 4 rejecting every line, 5 and the fits not asked for", nullptr, 9, false,
+       {"failed", "succeeded", "succeeded", "failed", "not run", "not run", "not run"}},
       {"an upper extreme outside the grid", nullptr, 0, false, every("refused")},
       {"a data file set-up refuses", "1E-5\r\n0\r\n", 9, false, every("setup failed")},
       {"a folder where the report goes", nullptr, 9, true, every("abandoned")},

@@ -1,6 +1,7 @@
 // The analysis registry: one entry per digit, the selection of a request by digits and back, and what
 // every output takes from an entry (its files, its colour) told apart from every other entry's.
 #include "service/Registry.h"
+#include "service/RunAnalysis.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,8 @@ TEST(Registry, EachDigitOnceGridMethodsFirst) {
       EXPECT_NE(a.info.fitTitle, nullptr) << a.info.digit;
     }
   }
-  EXPECT_EQ(digits, "123456");
-  for (char notOne : {'0', '7', 'n', ' '}) EXPECT_EQ(AnalysisOfDigit(notOne), nullptr) << notOne;
+  EXPECT_EQ(digits, "1234567");
+  for (char notOne : {'0', '8', 'n', ' '}) EXPECT_EQ(AnalysisOfDigit(notOne), nullptr) << notOne;
 
   // The outputs' list is the registry's, in its order.
   ASSERT_EQ(AnalysisInfos().size(), Analyses().size());
@@ -41,10 +42,11 @@ TEST(Registry, SelectsByDigitsAndGivesThemBack) {
     const char* selected;  // in the registry's order
   };
   const Case kCases[] = {
-      {"123456", {true, true, true, true, true}, "6", "123456"},
-      {"654321", {true, true, true, true, true}, "6", "123456"},
+      {"1234567", {true, true, true, true, true}, "67", "1234567"},
+      {"7654321", {true, true, true, true, true}, "67", "1234567"},
       {"51", {true, false, false, false, true}, "", "15"},
       {"6", {false, false, false, false, false}, "6", "6"},
+      {"27", {false, true, false, false, false}, "7", "27"},
       {"", {false, false, false, false, false}, "", ""},  // -m none
   };
   for (const Case& c : kCases) {
@@ -61,7 +63,7 @@ TEST(Registry, SelectsByDigitsAndGivesThemBack) {
   }
 
   // A character that is no analysis's digit refuses the whole selection and leaves the request alone.
-  for (const char* bad : {"127", "0", "none", "1 2", "6a"}) {
+  for (const char* bad : {"128", "0", "none", "1 2", "6a"}) {
     SCOPED_TRACE(bad);
     RunRequest request;
     ASSERT_TRUE(SelectDigits("25", request));
@@ -72,8 +74,8 @@ TEST(Registry, SelectsByDigitsAndGivesThemBack) {
   }
 }
 
-// Two analyses writing one file would overwrite each other's results; two sharing a colour could not be
-// told apart in the figures.
+// Two analyses writing one file would overwrite each other's results (the fits share <base>.FIT, which
+// holds a section of each); two sharing a colour could not be told apart in the figures.
 TEST(Registry, FilesAndColoursAreEachAnalysissOwn) {
   std::set<std::string> extensions;
   std::set<uint32_t> colours;
@@ -81,6 +83,10 @@ TEST(Registry, FilesAndColoursAreEachAnalysissOwn) {
     SCOPED_TRACE(a.info.digit);
     EXPECT_FALSE(a.info.extensions.empty());
     for (const std::string& extension : a.info.extensions) {
+      if (a.info.kind == AnalysisKind::Fit) {
+        EXPECT_EQ(extension, kFitExtension);
+        continue;
+      }
       EXPECT_TRUE(extensions.insert(extension).second) << extension << " is another analysis's too";
       // The report and the data copy belong to the run, not to one analysis.
       EXPECT_NE(extension, ".OUT");
@@ -88,6 +94,7 @@ TEST(Registry, FilesAndColoursAreEachAnalysissOwn) {
     }
     EXPECT_TRUE(colours.insert(a.info.colour).second) << std::hex << a.info.colour;
   }
+  EXPECT_EQ(extensions.count(kFitExtension), 0u) << "a grid method writes the fits' file";
 }
 
 }  // namespace
