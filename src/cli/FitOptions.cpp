@@ -124,8 +124,8 @@ std::string NearestOption(const std::string& mistyped, const std::vector<std::st
 
 int ParseFitCommand(int argc, char** argv, FitCommand& command) {
   CLI::App app{"Fits the McGhee-von Hippel model to titrations, as \"Execute\" does, writing the report "
-               "and result files beside each data file (or in --output-dir), and the direct fit of the isotherm "
-               "to <base>.FIT."};
+               "and result files beside each data file (or in --output-dir), and the fits of the isotherm with "
+               "the test of cooperativity to <base>.FIT."};
   app.set_version_flag("--version", std::string("orvalen-fit ") + ORVALEN_VERSION);
   app.get_formatter()->column_width(36);
   // Every analysis runs unless -m says otherwise; the help names each fit's digit after the methods'.

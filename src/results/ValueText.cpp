@@ -50,6 +50,11 @@ std::string SentenceNumber(double x) {
                                                                         std::chars_format::scientific, 1).ptr));
     const int decimals = std::max(0, 1 - static_cast<int>(std::floor(std::log10(std::abs(rounded)))));
     r = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, decimals);
+    // Zeros after the last significant digit say nothing in a sentence: "0.001", "3".
+    if (decimals > 0) {
+      while (r.ptr[-1] == '0') --r.ptr;
+      if (r.ptr[-1] == '.') --r.ptr;
+    }
   } else {
     r = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific, 1);
   }

@@ -23,7 +23,7 @@ std::string WindowNumberOfK(Extended K);
 // "123457", "1.23457E+07"), "NaN" and "infinity" spelt out.
 std::string FitNumber(double x);
 // A value quoted in a sentence (the verdict of a test): 2 significant digits, in fixed form from 1E-3 to
-// 1E4 ("8.2", "17", "0.0031") and scientific beyond ("1.2E+05").
+// 1E4 without trailing zeros ("8.2", "17", "0.0031", "0.6") and scientific beyond ("1.2E+05").
 std::string SentenceNumber(double x);
 
 }  // namespace orvalen

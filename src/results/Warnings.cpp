@@ -214,16 +214,26 @@ std::optional<Warning> FitOmegaUnidentifiableWarning(const char* label, const Fi
   if (!fit.fitted) return std::nullopt;
   const auto parameters = fit.model->Parameters();
   for (std::size_t j = 0; j < parameters.size(); ++j) {
-    if (std::string_view(parameters[j].key) != "omega") continue;
-    const Estimate& omega = fit.estimates[j];
-    const bool open = !Measured(omega.profile.low, parameters[j]) && !Measured(omega.profile.high, parameters[j]);
-    if (fit.identifiable && !open) return std::nullopt;
-    const double n = fit.Of("n").value;
+    const models::Parameter& parameter = parameters[j];
+    if (std::string_view(parameter.key) != "omega") continue;
+    const Interval& interval = fit.estimates[j].profile;
+    // An open end stands at ω's bound (or the end of its scale): the data allow that far at least.
+    const bool lowMeasured = Measured(interval.low, parameter), highMeasured = Measured(interval.high, parameter);
+    const double low = lowMeasured ? interval.low.value : parameter.low;
+    const double high = highMeasured ? interval.high.value : parameter.high;
+    const bool told = fit.identifiable && !(low <= kStrongAntiCooperativity && high >= kStrongCooperativity);
+    if (told) return std::nullopt;
+    const auto end = [](double value, bool measured) { return FitNumber(value) + (measured ? "" : " (the bound)"); };
+    const double n = fit.Of("n").value, saturation = n * highestNu;
+    const std::string points = "The " + std::to_string(fit.pointsUsed) + " points";
+    const std::string reach = saturation < 1.0 ? points + " reach " + FitNumber(100.0 * saturation) +
+                                                     " % of a full lattice at n = " + FitNumber(n)
+                                               : points + " reach beyond a full lattice at n = " + FitNumber(n);
     return Warning{kFitOmegaUnidentifiable,
-                   std::string(label) + ": these points cannot tell ω: its interval runs from " +
-                       FitNumber(parameters[j].low) + " to " + FitNumber(parameters[j].high) +
-                       ", the whole range of ω. The " + std::to_string(fit.pointsUsed) + " points reach " +
-                       FitNumber(100.0 * n * highestNu) + " % of a full lattice at n = " + FitNumber(n) +
+                   std::string(label) + ": these points cannot tell ω: its interval, from " + end(low, lowMeasured) +
+                       " to " + end(high, highMeasured) +
+                       ", holds both strong anti-cooperativity (ω ≤ " + FitNumber(kStrongAntiCooperativity) +
+                       ") and strong cooperativity (ω ≥ " + FitNumber(kStrongCooperativity) + "). " + reach +
                        ": too few points, or too little of the lattice covered for bound ligands to meet often "
                        "enough to show how they interact."};
   }

@@ -99,9 +99,11 @@ std::optional<Warning> FitUndeterminedWarning(const char* label, const models::P
 // The profile of K has no upper end: the data allow any larger K·[E]_f.
 std::optional<Warning> FitKUnboundedWarning(const char* label, const FitResult& fit, double largestFree);
 std::vector<Warning> FitWarnings(const char* label, const FitResult& fit, double largestFree = 0.0);
-// The cooperative fit: the data do not tell ω, its profile interval open at both ends (or no interval at
-// all, the Jacobian singular), with how many points it had and how far towards a full lattice at its n
-// they reach (`highestNu`, the largest ν of the points used).
+// The cooperative fit: the data do not tell ω: its profile interval (an open end taken at ω's bound)
+// holds both strong anti-cooperativity and strong cooperativity, or the Jacobian is singular. Said with
+// how many points it had and how far towards a full lattice at its n they reach (`highestNu`, the largest
+// ν of the points used).
+constexpr double kStrongAntiCooperativity = 0.1, kStrongCooperativity = 10.0;
 std::optional<Warning> FitOmegaUnidentifiableWarning(const char* label, const FitResult& fit, double highestNu);
 
 }  // namespace orvalen::fit

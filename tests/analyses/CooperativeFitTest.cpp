@@ -4,8 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#include "analyses/cooperative/CooperativeAnalysis.h"
 #include "analyses/engine/FitEngine.h"
 #include "models/Cooperative.h"
+#include "support/FitTitrations.h"
 
 namespace orvalen::fit {
 namespace {
@@ -43,6 +45,65 @@ TEST(CooperativeFit, RecoversNKAndOmegaFromExactData) {
     EXPECT_NEAR(r.Of("omega").value / c.omega, 1.0, 1e-6) << c.n << " " << c.omega;
     EXPECT_FALSE(r.AnyAtBound()) << c.n << " " << c.omega;
   }
+}
+
+// 24 pairs from 5 % to 85 % of a full lattice, from the tests' own closed form of the cooperative
+// isotherm, with a fixed pattern of relative scatter of `scatter` on [E]_b.
+FitInput ScatteredTitration(double omega, double scatter) {
+  const Extended n = 4.0L, K = 1e5L, dna = 5e-5L;
+  testing::Titration t{dna, {}, {}};
+  for (int i = 0; i < 24; ++i) {
+    const Extended nu = (0.05L + 0.8L * i / 23) / n;
+    t.bound.push_back(nu * dna);
+    t.freeLigand.push_back(orvalen::testing::CooperativeFreeLigand(K, n, omega, nu));
+  }
+  return testing::InputOf(testing::WithScatter(t, scatter));
+}
+
+// The test of cooperativity on fixtures whose answer is plain: strong cooperativity, strong
+// anti-cooperativity and none, each under 1 % scatter; and the comparison's arithmetic on its own sums.
+TEST(CooperativeFit, TellsCooperativeAntiCooperativeAndNonCooperativeBindingApart) {
+  struct Case {
+    double omega;
+    Cooperativity verdict;
+  };
+  const Case kCases[] = {{20.0, Cooperativity::Cooperative},
+                         {0.05, Cooperativity::AntiCooperative},
+                         {1.0, Cooperativity::NoEvidence}};
+  FitOptions options;
+  options.errors = {ErrorKind::Both, 1.0};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.omega);
+    const FitResult r = FitCooperative(ScatteredTitration(c.omega, 0.01), options);
+    ASSERT_TRUE(r.fitted && r.nested && r.nested->made);
+    EXPECT_EQ(VerdictOf(r), c.verdict) << "p " << r.nested->p << " omega " << r.Of("omega").value;
+    const NestedComparison& cmp = *r.nested;
+    // Started from the non-cooperative estimate, the fit cannot end above the non-cooperative sum.
+    EXPECT_LE(cmp.sumFull, cmp.sumNested * (1.0 + 1e-9));
+    EXPECT_EQ(cmp.dof, 24u - 3u);
+    const double F = (cmp.sumNested - cmp.sumFull) / (cmp.sumFull / 21.0);
+    EXPECT_NEAR(cmp.F, std::max(F, 0.0), 1e-9 * std::max(1.0, F));
+    const double aicc = 24.0 * std::log(cmp.sumFull / 24.0) + 8.0 + 40.0 / 19.0;
+    EXPECT_NEAR(cmp.aiccFull, aicc, 1e-9 * std::abs(aicc));
+    if (c.verdict != Cooperativity::NoEvidence) {
+      EXPECT_LT(cmp.p, 1e-3);
+      EXPECT_NEAR(std::log(r.Of("omega").value / c.omega), 0.0, 0.5);
+    } else {
+      EXPECT_GT(cmp.p, 0.05);
+    }
+  }
+}
+
+// Too few points for the comparison (the cooperative fit needs m > p + 2 for AICc): the verdict is
+// undecided rather than a verdict on nothing.
+TEST(CooperativeFit, TooFewPointsLeaveTheVerdictUndecided) {
+  FitInput input = ScatteredTitration(3.0, 0.01);
+  input.nu.resize(5);
+  input.freeLigand.resize(5);
+  const FitResult r = FitCooperative(input);
+  ASSERT_TRUE(r.nested);
+  EXPECT_FALSE(r.nested->made);
+  EXPECT_EQ(VerdictOf(r), Cooperativity::Undecided);
 }
 
 }  // namespace

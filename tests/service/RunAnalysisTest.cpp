@@ -1,4 +1,4 @@
-// The sixth analysis and the run's warnings, made from what a run hands back: <base>.FIT beside the legacy
+// The fits and the run's warnings, made from what a run hands back: <base>.FIT beside the legacy
 // files, which stay those of a run without it, byte for byte.
 #include <filesystem>
 #include <map>
@@ -196,15 +196,19 @@ TEST(RunAnalysis, EveryWarningFromASmallFixture) {
       {"two pairs beyond the count", beyond, false, 1, {kDataPairsBeyondCount}},
       {"a negative [E]_b", text(2e-5L, dropped), false, 1, {kFitPairsDropped}},
       // Weighed as errors on both concentrations the falling pairs give n and K that cannot be told apart;
-      // with errors on [E]_b alone K runs off without an upper end and n is left undetermined.
+      // with errors on [E]_b alone K runs off without an upper end and n is left undetermined. Neither
+      // tells ω, nor do a plateau or n = 20 at low saturation; the cooperative fit, which does not stand,
+      // adds only that.
       {"[E]_b falling as [E]_f rises", text(2e-5L, falling), true, 12345,
-       {kDataFewPoints, kDataNotRising, kFitNotIdentifiable}},
+       {kDataFewPoints, kDataNotRising, kFitNotIdentifiable, kFitOmegaUnidentifiable}},
       {"[E]_b falling as [E]_f rises, errors on [E]_b only", text(2e-5L, falling), true, 12345,
-       {kDataFewPoints, kDataNotRising, kFitNUndetermined, kFitKUnbounded}, fit::ErrorKind::Bound},
+       {kDataFewPoints, kDataNotRising, kFitNUndetermined, kFitKUnbounded, kFitOmegaUnidentifiable},
+       fit::ErrorKind::Bound},
       {"a plateau near saturation", text(2e-5L, Pairs(2e-5L, 1e7L, 3.0L, 0.97L, 0.99L, 10, 0.02L)), false, 1,
-       {kDataNotRising, kFitKUnbounded}},
+       {kDataNotRising, kFitKUnbounded, kFitOmegaUnidentifiable}},
       {"n = 20 below 10 % saturation", text(1e-4L, Pairs(1e-4L, 1e5L, 20.0L, 0.02L, 0.1L, 12, 0.05L)), false, 1,
-       {kGridUpperExtreme, kGridUpperExtreme, kGridUpperExtreme, kGridUpperExtreme, kFitNUndetermined}},
+       {kGridUpperExtreme, kGridUpperExtreme, kGridUpperExtreme, kGridUpperExtreme, kFitNUndetermined,
+        kFitOmegaUnidentifiable}},
       {"Method 5 on n = 1", text(3e-5L, Pairs(3e-5L, 1e6L, 1.0L, 0.1L, 0.8L, 12)), true, 12345,
        {kBootstrapOutsideRange}},
       {"Method 5 on n = 2.37", exact237, true, 12345, {kMethodsDisagree}},
@@ -216,7 +220,7 @@ TEST(RunAnalysis, EveryWarningFromASmallFixture) {
     TempDir dir;
     WriteFile(dir / "t.dat", c.data);
     BatchJob job = ExampleJob(dir, "t", c.seed);
-    job.request.fits = "6";
+    job.request.fits = "67";
     job.request.upperExtreme = 25;
     job.request.methods = {true, true, true, true, c.method5};
     job.request.fitErrors = fit::ErrorModel{c.errors, 1.0};
