@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "models/CooperativeShape.h"
 #include "models/McGheeVonHippel.h"
 
 namespace orvalen::models {
@@ -105,6 +106,35 @@ TEST(Cooperative, IsTheNonCooperativeModelAtOmegaOneAndSmoothBesideIt) {
       for (Extended omega : {1.0L - 1e-9L, 1.0L + 1e-9L}) {
         const Extended near = CooperativeLattice().NuOverL(nu, Values(2e5L, n, omega));
         EXPECT_LE(std::fabs(near / expected - 1.0L), 1e-7L) << n << " " << s << " " << omega;
+      }
+    }
+  }
+}
+
+// The fits' double-precision form of G with its written-out derivatives, against the extended-precision
+// form the curves use and its central differences, over site sizes, ω on both sides of 1 (and next to
+// it) and binding from nearly none to nearly a full lattice.
+TEST(Cooperative, FitsFormAndItsDerivativesAreTheCurvesForm) {
+  for (double n : {1.0, 2.5, 6.0}) {
+    for (double omega : {0.01, 0.5, 1.0 - 1e-9, 1.0, 3.0, 300.0}) {
+      for (double s : {0.01, 0.3, 0.9, 0.999}) {
+        SCOPED_TRACE(testing::Message() << n << " " << omega << " " << s);
+        const double nu = s / n;
+        const CooperativeShape fast(nu, n, omega);
+        const auto G = [](long double x, long double size, long double w) {
+          return CooperativeLogShape<long double>(x, size, w);
+        };
+        const long double g = G(nu, n, omega);
+        // 1 − nν a thousandth of 1 loses three digits to its own rounding, in either form.
+        EXPECT_NEAR(fast.G(), static_cast<double>(g), 1e-12 * std::max(1.0L, std::fabs(g)));
+        const long double h = 1e-6L;
+        const long double dLnNu = (G(nu * expl(h), n, omega) - G(nu * expl(-h), n, omega)) / (2 * h);
+        const long double dN = (G(nu, n + h, omega) - G(nu, n - h, omega)) / (2 * h);
+        const long double dLnOmega = (G(nu, n, omega * expl(h)) - G(nu, n, omega * expl(-h))) / (2 * h);
+        const std::pair<double, long double> kDerivatives[] = {
+            {fast.DLnNu(), dLnNu}, {fast.DN(), dN}, {fast.DLnOmega(), dLnOmega}};
+        for (const auto& [got, want] : kDerivatives)
+          EXPECT_NEAR(got, static_cast<double>(want), 1e-6 * std::max(1.0L, std::fabs(want)));
       }
     }
   }
