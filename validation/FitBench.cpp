@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "analyses/direct/DirectFit.h"
-#include "analyses/engine/FitEngine.h"
-#include "models/Cooperative.h"
+#include "analyses/cooperative/CooperativeAnalysis.h"
 #include "support/Titrations.h"
 
 namespace {
@@ -38,9 +37,10 @@ void BM_DirectFit201(benchmark::State& state) {
 BENCHMARK(BM_DirectFit201)->Unit(benchmark::kMillisecond);
 
 // Cooperative titrations of 201 points with 3 % noise on both concentrations, at ω from 0.3 to 10 and
-// n from 2.2 to 6.4, fitted under the program's default error model: the time of one fit is the mean
-// over the four.
-std::vector<orvalen::fit::FitData> CooperativeTitrations201() {
+// n from 2.2 to 6.4, fitted as the program fits them (the cooperative fit with its intervals and its
+// comparison with the non-cooperative fit) under its default error model: the time of one fit is the
+// mean over the four.
+std::vector<orvalen::fit::FitInput> CooperativeTitrations201() {
   struct Truth {
     double n, K, omega;
   };
@@ -48,7 +48,7 @@ std::vector<orvalen::fit::FitData> CooperativeTitrations201() {
   const double dna = 5e-5, sigma = 0.03;
   std::mt19937 engine(20261226);
   std::normal_distribution<double> noise(0.0, 1.0);
-  std::vector<orvalen::fit::FitData> titrations;
+  std::vector<orvalen::fit::FitInput> titrations;
   for (const Truth& t : truths) {
     std::vector<orvalen::Extended> bound, freeLigand;
     for (int i = 0; i < 201; ++i) {
@@ -57,19 +57,19 @@ std::vector<orvalen::fit::FitData> CooperativeTitrations201() {
       bound.push_back(nu * dna * (1.0 + sigma * noise(engine)));
       freeLigand.push_back(L * (1.0 + sigma * noise(engine)));
     }
-    titrations.push_back(orvalen::fit::DataOf(orvalen::fit::MakeFitInput(dna, bound, freeLigand)));
+    titrations.push_back(orvalen::fit::MakeFitInput(dna, bound, freeLigand));
   }
   return titrations;
 }
 
 void BM_CooperativeFit201(benchmark::State& state) {
-  std::vector<orvalen::fit::FitData> titrations = CooperativeTitrations201();
+  std::vector<orvalen::fit::FitInput> titrations = CooperativeTitrations201();
   if (state.range(0) >= 0) titrations = {titrations[static_cast<std::size_t>(state.range(0))]};
   orvalen::fit::FitOptions options;
   options.errors = {orvalen::fit::ErrorKind::Both, 1.0};
   for (auto _ : state) {
-    for (const orvalen::fit::FitData& data : titrations) {
-      orvalen::fit::FitResult result = orvalen::fit::FitModel(orvalen::models::CooperativeLattice(), data, options);
+    for (const orvalen::fit::FitInput& input : titrations) {
+      orvalen::fit::FitResult result = orvalen::fit::FitCooperative(input, options);
       benchmark::DoNotOptimize(result);
     }
   }

@@ -67,13 +67,19 @@ bool Settled(const std::vector<double>& before, const std::vector<double>& after
 }  // namespace
 
 Estimation EstimateParameters(Residuals& res, const CoordinateSpace& space, int maxIterations,
-                              const ErrorModel& errors, std::span<const double> given) {
-  Point start = ModelStart(res, space);
-  if (given.size() == space.size()) {
+                              const ErrorModel& errors, std::span<const double> given, StartFrom from) {
+  Point start;
+  if (from == StartFrom::GivenOnly) {
     res.StartFromData(given);
-    const double S = res.Evaluate(given);
-    if (S < start.S) start = Point{std::vector<double>(given.begin(), given.end()), S};
-    res.Evaluate(start.theta);
+    start = Point{std::vector<double>(given.begin(), given.end()), res.Evaluate(given)};
+  } else {
+    start = ModelStart(res, space);
+    if (given.size() == space.size()) {
+      res.StartFromData(given);
+      const double S = res.Evaluate(given);
+      if (S < start.S) start = Point{std::vector<double>(given.begin(), given.end()), S};
+      res.Evaluate(start.theta);
+    }
   }
   if (errors.kind == ErrorKind::Bound) return Descend(res, space, start, maxIterations);
   // The weights change little from one estimate to the next (they follow the slopes of the roots), so

@@ -22,9 +22,11 @@ struct Estimation {
 // refinement in the coordinates. Under an error model with weights, the start is found unweighted, then
 // the fit is repeated with the weights at the last estimate until they no longer move it (iteratively
 // reweighted least squares); the residuals keep the weights of the last pass. A given start (`start`,
-// empty for none) is taken instead of the model's where its unweighted sum is lower. Leaves the residuals
-// at the estimate.
+// empty for none) is taken instead of the model's where its unweighted sum is lower, or, with
+// StartFrom::GivenOnly, in its place. Leaves the residuals at the estimate.
+enum class StartFrom { ModelAndGiven, GivenOnly };
 Estimation EstimateParameters(Residuals& res, const CoordinateSpace& space, int maxIterations,
-                              const ErrorModel& errors = {}, std::span<const double> start = {});
+                              const ErrorModel& errors = {}, std::span<const double> start = {},
+                              StartFrom from = StartFrom::ModelAndGiven);
 
 }  // namespace orvalen::fit

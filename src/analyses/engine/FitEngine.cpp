@@ -85,39 +85,24 @@ void BoundsHolding(const CoordinateSpace& space, const NormalEquations& normal, 
   }
 }
 
-}  // namespace
-
-FitResult FitModel(const models::BindingModel& model, const FitData& data, const FitOptions& options) {
-  // GSL's default error handler aborts the process; the fit checks every status itself.
-  gsl_set_error_handler_off();
-  if (!(options.level > 0.0 && options.level < 1.0))
-    throw std::invalid_argument("the confidence level of a fit must lie between 0 and 1");
-  const CoordinateSpace space(model.Parameters());
-  const std::size_t p = space.size();
-  FitResult result;
-  result.model = &model;
-  result.level = options.level;
-  result.errors = options.errors;
-  result.pairs = data.pairs;
-  result.pointsUsed = data.lnNu.size();
-  result.estimates.resize(p);
-  result.correlation = Identity(p);
-  const std::size_t m = result.pointsUsed;
-  // At least one degree of freedom is left for the residuals' variance.
-  if (m < p + 1) return result;
-
-  Residuals res(model, data);
-  const Estimation estimation = EstimateParameters(res, space, options.maxIterations, options.errors, options.start);
+// The fit from an estimation: its estimates, diagnostics, asymptotic and profile intervals. A profile
+// that finds a sum below the estimate's leaves that point in `lower`.
+void Conclude(const models::BindingModel& model, const CoordinateSpace& space, Residuals& res,
+              const Estimation& estimation, const FitOptions& options, FitResult& result, Point& lower) {
+  const std::size_t p = space.size(), m = result.pointsUsed;
   const Point& best = estimation.best;
   result.fitted = true;
-  result.iterations = estimation.iterations;
+  result.iterations += estimation.iterations;
   result.passes = estimation.passes;
   for (std::size_t j = 0; j < p; ++j) {
     Estimate& e = result.estimates[j];
+    e = Estimate{};
     e.coordinate = best.theta[j];
     e.value = space.Value(j, best.theta[j]);
     e.atBound = space.AtBound(j, best.theta[j]);
   }
+  result.correlation = Identity(p);
+  result.asymptotic = false;
   result.sumOfSquares = best.S;
   const double dof = static_cast<double>(m - p);
   result.residualSd = std::sqrt(best.S / dof);
@@ -143,11 +128,48 @@ FitResult FitModel(const models::BindingModel& model, const FitData& data, const
   // reading order; each starts its roots where the last left them, so the order is part of the result.
   const double target = result.t * result.residualSd;
   for (std::size_t j : model.ReadingOrder()) {
+    if (!options.profiles) break;
     const models::Parameter& parameter = space.Parameter(j);
     Estimate& e = result.estimates[j];
-    if (!options.profiles) break;
-    e.profile = result.identifiable ? ProfileInterval(res, space, best, j, result.t, e.se, target)
+    e.profile = result.identifiable ? ProfileInterval(res, space, best, j, result.t, e.se, target, &lower)
                                     : Interval{IntervalEnd{parameter.low, true}, IntervalEnd{parameter.high, true}};
+  }
+}
+
+}  // namespace
+
+FitResult FitModel(const models::BindingModel& model, const FitData& data, const FitOptions& options) {
+  // GSL's default error handler aborts the process; the fit checks every status itself.
+  gsl_set_error_handler_off();
+  if (!(options.level > 0.0 && options.level < 1.0))
+    throw std::invalid_argument("the confidence level of a fit must lie between 0 and 1");
+  const CoordinateSpace space(model.Parameters());
+  const std::size_t p = space.size();
+  FitResult result;
+  result.model = &model;
+  result.level = options.level;
+  result.errors = options.errors;
+  result.pairs = data.pairs;
+  result.pointsUsed = data.lnNu.size();
+  result.estimates.resize(p);
+  result.correlation = Identity(p);
+  const std::size_t m = result.pointsUsed;
+  // At least one degree of freedom is left for the residuals' variance.
+  if (m < p + 1) return result;
+
+  Residuals res(model, data);
+  Point lower;
+  Conclude(model, space, res, EstimateParameters(res, space, options.maxIterations, options.errors, options.start),
+           options, result, lower);
+  // A profile that went below the estimate's sum found a better minimum than the solver: the fit starts
+  // again from there, a few times at most (each time lower, so it cannot cycle).
+  constexpr int kRestarts = 3;
+  for (int restart = 0; restart < kRestarts && !lower.theta.empty(); ++restart) {
+    const std::vector<double> from = std::move(lower.theta);
+    lower = Point{};
+    Conclude(model, space, res,
+             EstimateParameters(res, space, options.maxIterations, options.errors, from, StartFrom::GivenOnly),
+             options, result, lower);
   }
 
   if (options.bootstrapReplications > 0) Bootstrap(model, space, data, options, result);

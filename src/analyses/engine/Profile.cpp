@@ -12,8 +12,8 @@ namespace {
 // The profile of parameter j: S minimised over every other parameter with this one held.
 class Profile {
  public:
-  Profile(Residuals& res, const CoordinateSpace& space, const Point& best, std::size_t j)
-      : res_(res), space_(space), best_(best), j_(j), others_(space.AllBut(j)), last_(best) {}
+  Profile(Residuals& res, const CoordinateSpace& space, const Point& best, std::size_t j, Point* lower)
+      : res_(res), space_(space), best_(best), j_(j), others_(space.AllBut(j)), last_(best), lower_(lower) {}
 
   // sqrt(P(θ) − S_min): near the estimate it grows like |θ − θ̂|, which makes the ends easy to find.
   // Each minimisation starts from the last one's point, which lies close by.
@@ -21,6 +21,9 @@ class Profile {
     Point start = last_;
     start.theta[j_] = theta;
     last_ = MinimiseOver(res_, space_, std::move(start), others_);
+    if (lower_ != nullptr && last_.S < best_.S * (1.0 - kBelowTheEstimate) &&
+        (lower_->theta.empty() || last_.S < lower_->S))
+      *lower_ = last_;
     return std::sqrt(std::max(last_.S - best_.S, 0.0));
   }
 
@@ -80,12 +83,13 @@ class Profile {
   std::size_t j_;
   std::vector<std::size_t> others_;
   Point last_;
+  Point* lower_;
 };
 
 }  // namespace
 
 Interval ProfileInterval(Residuals& res, const CoordinateSpace& space, const Point& best, std::size_t j,
-                         double t, double se, double target) {
+                         double t, double se, double target, Point* lower) {
   const models::Parameter& parameter = space.Parameter(j);
   const double estimate = best.theta[j];
   // The first step is t·se, where the profile would reach the target were S quadratic; without a
@@ -105,7 +109,7 @@ Interval ProfileInterval(Residuals& res, const CoordinateSpace& space, const Poi
   constexpr double kSpan = 40.0;
   const double lowLimit = space.Bounded(j) ? space.Low(j) : estimate - kSpan;
   const double highLimit = space.Bounded(j) ? space.High(j) : estimate + kSpan;
-  Profile profile(res, space, best, j);
+  Profile profile(res, space, best, j, lower);
   const IntervalEnd low = profile.End(-1.0, firstStep, target, lowLimit);
   const IntervalEnd high = profile.End(+1.0, firstStep, target, highLimit);
   auto onScale = [&](const IntervalEnd& end, double bound) {
