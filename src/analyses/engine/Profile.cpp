@@ -21,7 +21,8 @@ class Profile {
     Point start = last_;
     start.theta[j_] = theta;
     last_ = MinimiseOver(res_, space_, std::move(start), others_);
-    if (lower_ != nullptr && last_.S < best_.S * (1.0 - kBelowTheEstimate) &&
+    const double rounding = 1e-24 * static_cast<double>(res_.size());
+    if (lower_ != nullptr && best_.S - last_.S > std::max(kBelowTheEstimate * best_.S, rounding) &&
         (lower_->theta.empty() || last_.S < lower_->S))
       *lower_ = last_;
     return std::sqrt(std::max(last_.S - best_.S, 0.0));

@@ -13,8 +13,9 @@ namespace orvalen::fit {
 // sqrt(P(θ_j) − S_min) reaches `target`, P the profile, on the parameter's own scale. The search starts
 // with a step of t·se (se the coordinate's standard error) and ends at the coordinate's bounds or, on
 // an unbounded one, 40 from the estimate; an end not reached there is open, at the parameter's bound.
-// A profile that passes through a point below the estimate's sum (by more than kBelowTheEstimate of it)
-// shows that the estimate is not the minimum: the lowest such point is kept in `lower`, when given.
+// A profile that passes through a point below the estimate's sum (by more than kBelowTheEstimate of it,
+// and by more than rounding of the residuals could, (1E-12)² a point) shows that the estimate is not the
+// minimum: the lowest such point is kept in `lower`, when given.
 constexpr double kBelowTheEstimate = 1e-9;
 Interval ProfileInterval(Residuals& res, const CoordinateSpace& space, const Point& best, std::size_t j,
                          double t, double se, double target, Point* lower = nullptr);
