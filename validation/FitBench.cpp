@@ -38,8 +38,8 @@ BENCHMARK(BM_DirectFit201)->Unit(benchmark::kMillisecond);
 
 // Cooperative titrations of 201 points with 3 % noise on both concentrations, at ω from 0.3 to 10 and
 // n from 2.2 to 6.4, fitted as the program fits them (the cooperative fit with its intervals and its
-// comparison with the non-cooperative fit) under its default error model: the time of one fit is the
-// mean over the four.
+// comparison with the direct fit) under its default error model: the time of one fit is the mean over
+// the four.
 std::vector<orvalen::fit::FitInput> CooperativeTitrations201() {
   struct Truth {
     double n, K, omega;
@@ -62,14 +62,17 @@ std::vector<orvalen::fit::FitInput> CooperativeTitrations201() {
   return titrations;
 }
 
+// As a run makes it: after the direct fit, whose sum and estimate its comparison takes.
 void BM_CooperativeFit201(benchmark::State& state) {
   std::vector<orvalen::fit::FitInput> titrations = CooperativeTitrations201();
   if (state.range(0) >= 0) titrations = {titrations[static_cast<std::size_t>(state.range(0))]};
   orvalen::fit::FitOptions options;
   options.errors = {orvalen::fit::ErrorKind::Both, 1.0};
+  std::vector<orvalen::fit::FitResult> direct;
+  for (const orvalen::fit::FitInput& input : titrations) direct.push_back(orvalen::fit::FitIsotherm(input, options));
   for (auto _ : state) {
-    for (const orvalen::fit::FitInput& input : titrations) {
-      orvalen::fit::FitResult result = orvalen::fit::FitCooperative(input, options);
+    for (std::size_t k = 0; k < titrations.size(); ++k) {
+      orvalen::fit::FitResult result = orvalen::fit::FitCooperative(titrations[k], options, &direct[k]);
       benchmark::DoNotOptimize(result);
     }
   }

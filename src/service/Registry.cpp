@@ -29,7 +29,8 @@ std::vector<SummaryColumn> FitColumns(const models::BindingModel& model) {
   return columns;
 }
 
-fit::FitResult MakeDirectFit(const DataSet& asRead, double level, const fit::ErrorModel& errors) {
+fit::FitResult MakeDirectFit(const DataSet& asRead, double level, const fit::ErrorModel& errors,
+                             std::span<const FitOutcome>) {
   fit::FitOptions options;
   options.level = level;
   options.errors = errors;
@@ -46,13 +47,19 @@ std::vector<SummaryColumn> CooperativeColumns() {
 
 // A cooperative fit that cannot be made (its memory, a fault of its own) is a fit not made: it never
 // stops the run or changes what the other analyses found.
-fit::FitResult MakeCooperativeFit(const DataSet& asRead, double level, const fit::ErrorModel& errors) {
+fit::FitResult MakeCooperativeFit(const DataSet& asRead, double level, const fit::ErrorModel& errors,
+                                  std::span<const FitOutcome> before) {
   fit::FitOptions options;
   options.level = level;
   options.errors = errors;
   const fit::FitInput input = FitInputOf(asRead);
+  // The direct fit of this run, on the same points at the same level and error model, is the
+  // non-cooperative fit the comparison needs.
+  const fit::FitResult* direct = nullptr;
+  for (const FitOutcome& made : before)
+    if (made.result.model == &models::NonCooperative()) direct = &made.result;
   try {
-    return fit::FitCooperative(input, options);
+    return fit::FitCooperative(input, options, direct);
   } catch (const std::exception&) {
     fit::FitResult none;
     none.model = &models::CooperativeLattice();

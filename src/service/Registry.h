@@ -13,8 +13,10 @@
 namespace orvalen {
 
 // Makes a fit from the data as set-up read them, its residuals weighed by `errors`, its intervals at
-// `level`.
-using MakeFit = fit::FitResult (*)(const DataSet& asRead, double level, const fit::ErrorModel& errors);
+// `level`; `before` holds the fits of the run made before it, in the registry's order, which a fit may
+// build on (the cooperative fit's comparison takes the direct fit's sum rather than fit it again).
+using MakeFit = fit::FitResult (*)(const DataSet& asRead, double level, const fit::ErrorModel& errors,
+                                   std::span<const FitOutcome> before);
 
 struct Analysis {
   AnalysisInfo info;

@@ -127,7 +127,8 @@ void AnalyseRun(const RunFiles& staged, RunRecord& record, const RunSettings& se
   analysis = {};
   for (const Analysis& a : Analyses())
     if (a.fit != nullptr && record.request.fits.find(a.info.digit) != std::string::npos)
-      analysis.fits.push_back({&a.info, a.fit(asRead, record.request.fitLevel, record.request.fitErrors)});
+      analysis.fits.push_back(
+          {&a.info, a.fit(asRead, record.request.fitLevel, record.request.fitErrors, analysis.fits)});
   record.summaries = SummariseRun(record, AnalysisInfos());
 
   AddDataWarnings(asRead, analysis.warnings);

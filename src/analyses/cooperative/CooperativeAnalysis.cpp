@@ -7,14 +7,22 @@
 
 namespace orvalen::fit {
 
-FitResult FitCooperative(const FitInput& input, const FitOptions& options) {
+FitResult FitCooperative(const FitInput& input, const FitOptions& options, const FitResult* nonCooperative) {
   const FitData data = DataOf(input);
   // The nested fit gives the sum to compare with and a start: its estimates only, without intervals.
-  FitOptions nestedOptions = options;
-  nestedOptions.profiles = false;
-  nestedOptions.bootstrapReplications = 0;
-  nestedOptions.start.clear();
-  const FitResult nested = FitModel(models::NonCooperative(), data, nestedOptions);
+  const bool madeAlready = nonCooperative != nullptr && nonCooperative->model == &models::NonCooperative() &&
+                           nonCooperative->pointsUsed == data.lnNu.size() && nonCooperative->level == options.level &&
+                           nonCooperative->errors.kind == options.errors.kind &&
+                           nonCooperative->errors.ratio == options.errors.ratio;
+  FitResult fitted;
+  if (!madeAlready) {
+    FitOptions nestedOptions = options;
+    nestedOptions.profiles = false;
+    nestedOptions.bootstrapReplications = 0;
+    nestedOptions.start.clear();
+    fitted = FitModel(models::NonCooperative(), data, nestedOptions);
+  }
+  const FitResult& nested = madeAlready ? *nonCooperative : fitted;
 
   FitOptions fullOptions = options;
   if (nested.fitted) {

@@ -9,8 +9,11 @@ namespace orvalen::fit {
 
 // The cooperative model's fit with its intervals at options.level, started from the model's own start
 // and from the non-cooperative fit's estimate at ω = 1, so that it cannot end above that fit's sum.
-// Throws std::invalid_argument for a level outside (0, 1).
-FitResult FitCooperative(const FitInput& input, const FitOptions& options = {});
+// `nonCooperative` is that fit when made already on the same input and options (it is used only when
+// its points, level and error model are these); otherwise it is made here. Throws std::invalid_argument
+// for a level outside (0, 1).
+FitResult FitCooperative(const FitInput& input, const FitOptions& options = {},
+                         const FitResult* nonCooperative = nullptr);
 
 // What the comparison says of the data: at p < 1 − the level, cooperative (ω > 1) or anti-cooperative
 // (ω < 1); otherwise no evidence, and the non-cooperative fit stands. Undecided when no comparison could
