@@ -13,17 +13,33 @@ Point MinimiseOver(Residuals& res, const CoordinateSpace& space, Point p, std::s
   p.S = res.Evaluate(p.theta);
   if (free.empty()) return p;
   for (int iteration = 0; iteration < maxSteps; ++iteration) {
-    const NormalEquations normal(res, free);
+    // A coordinate held at its bound by a step that would take it beyond stays there, and the step is
+    // over the others: clamped instead, the step would keep promising the decrease beyond the bound and
+    // creep along it.
+    std::vector<std::size_t> over(free.begin(), free.end());
+    NormalEquations normal(res, over);
+    std::vector<double> step;
+    for (;;) {
+      if (!(normal.Determinant() > 0.0)) break;
+      step = normal.Step();
+      std::size_t held = over.size();
+      for (std::size_t k = 0; k < over.size() && held == over.size(); ++k) {
+        const std::size_t j = over[k];
+        if ((p.theta[j] == space.Low(j) && step[k] < 0.0) || (p.theta[j] == space.High(j) && step[k] > 0.0)) held = k;
+      }
+      if (held == over.size() || over.size() == 1) break;
+      over.erase(over.begin() + static_cast<std::ptrdiff_t>(held));
+      normal = NormalEquations(res, over);
+    }
     if (!(normal.Determinant() > 0.0)) break;
     if (normal.DecreasePromised() <= relative * p.S) break;
-    std::vector<double> step = normal.Step();
     bool moved = false;
     // 40 halvings take a step below 1E-12 of its length: a step that far down still raising S means
     // the point is a minimum to rounding.
     for (int halving = 0; halving < 40; ++halving) {
       Point q = p;
-      for (std::size_t k = 0; k < free.size(); ++k) {
-        const std::size_t j = free[k];
+      for (std::size_t k = 0; k < over.size(); ++k) {
+        const std::size_t j = over[k];
         q.theta[j] = std::clamp(p.theta[j] + step[k], space.Low(j), space.High(j));
       }
       if (q.theta == p.theta) break;
