@@ -131,7 +131,7 @@ void Conclude(const models::BindingModel& model, const CoordinateSpace& space, R
     if (!options.profiles) break;
     const models::Parameter& parameter = space.Parameter(j);
     Estimate& e = result.estimates[j];
-    e.profile = result.identifiable ? ProfileInterval(res, space, best, j, result.t, e.se, target, &lower)
+    e.profile = result.identifiable ? ProfileInterval(res, space, best, j, result.t, e.se, target, &lower, options.start)
                                     : Interval{IntervalEnd{parameter.low, true}, IntervalEnd{parameter.high, true}};
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "analyses/engine/Minimise.h"
@@ -18,25 +19,30 @@ class Profile {
   // sqrt(P(θ) − S_min): near the estimate it grows like |θ − θ̂|, which makes the ends easy to find.
   // Each minimisation starts from the last one's point, which lies close by.
   double Rise(double theta) {
-    Point start = last_;
-    start.theta[j_] = theta;
-    last_ = MinimiseOver(res_, space_, std::move(start), others_);
+    last_ = MinimumAt(last_, theta);
+    return RiseOf(last_);
+  }
+  double RiseOf(const Point& p) const { return std::sqrt(std::max(p.S - best_.S, 0.0)); }
+  // S minimised over the others with this parameter held at θ, from the point `from`.
+  Point MinimumAt(Point from, double theta) {
+    from.theta[j_] = theta;
+    Point p = MinimiseOver(res_, space_, std::move(from), others_);
     const double rounding = 1e-24 * static_cast<double>(res_.size());
-    if (lower_ != nullptr && best_.S - last_.S > std::max(kBelowTheEstimate * best_.S, rounding) &&
-        (lower_->theta.empty() || last_.S < lower_->S))
-      *lower_ = last_;
-    return std::sqrt(std::max(last_.S - best_.S, 0.0));
+    if (lower_ != nullptr && best_.S - p.S > std::max(kBelowTheEstimate * best_.S, rounding) &&
+        (lower_->theta.empty() || p.S < lower_->S))
+      *lower_ = p;
+    return p;
   }
 
   // The end on one side (direction ±1), in the coordinate, where the rise reaches `target`, searched
-  // out to `limit`.
-  IntervalEnd End(double direction, double firstStep, double target, double limit) {
-    const double estimate = best_.theta[j_];
-    last_ = best_;
+  // out to `limit` from `origin`: the estimate, or a point of the profile within the interval.
+  IntervalEnd End(const Point& origin, double direction, double firstStep, double target, double limit) {
+    const double estimate = origin.theta[j_];
+    last_ = origin;
     if (estimate == limit) return IntervalEnd{limit, true};
     if (!(target > 0.0)) return IntervalEnd{estimate, false};
-    double a = estimate, fa = -target;
-    double b = estimate, fb = -target;
+    double a = estimate, fa = RiseOf(origin) - target;
+    double b = estimate, fb = fa;
     // Out from the estimate: the rise grows about linearly, so each try aims a little past the end that
     // the last one predicts, by a factor of 1.2 to 4.
     double step = 1.05 * firstStep;
@@ -90,7 +96,7 @@ class Profile {
 }  // namespace
 
 Interval ProfileInterval(Residuals& res, const CoordinateSpace& space, const Point& best, std::size_t j,
-                         double t, double se, double target, Point* lower) {
+                         double t, double se, double target, Point* lower, std::span<const double> other) {
   const models::Parameter& parameter = space.Parameter(j);
   const double estimate = best.theta[j];
   // The first step is t·se, where the profile would reach the target were S quadratic; without a
@@ -111,8 +117,22 @@ Interval ProfileInterval(Residuals& res, const CoordinateSpace& space, const Poi
   const double lowLimit = space.Bounded(j) ? space.Low(j) : estimate - kSpan;
   const double highLimit = space.Bounded(j) ? space.High(j) : estimate + kSpan;
   Profile profile(res, space, best, j, lower);
-  const IntervalEnd low = profile.End(-1.0, firstStep, target, lowLimit);
-  const IntervalEnd high = profile.End(+1.0, firstStep, target, highLimit);
+  IntervalEnd ends[2];
+  for (int side = 0; side < 2; ++side) {
+    const double direction = side == 0 ? -1.0 : 1.0, limit = side == 0 ? lowLimit : highLimit;
+    IntervalEnd& end = ends[side];
+    end = profile.End(best, direction, firstStep, target, limit);
+    // Another minimum of S beyond this end, whose profile lies within the threshold too: the interval
+    // takes it in and goes on past it (S has two valleys, which a profile followed from the estimate
+    // alone would leave at the first rise between them).
+    if (other.size() != best.theta.size() || end.open) continue;
+    const double beyond = other[j];
+    if (!((beyond - end.value) * direction > 0.0) || (beyond - limit) * direction > 0.0) continue;
+    const Point there = profile.MinimumAt(Point{std::vector<double>(other.begin(), other.end()), 0.0}, beyond);
+    if (profile.RiseOf(there) < target) end = profile.End(there, direction, firstStep, target, limit);
+  }
+  const IntervalEnd& low = ends[0];
+  const IntervalEnd& high = ends[1];
   auto onScale = [&](const IntervalEnd& end, double bound) {
     return end.open ? IntervalEnd{bound, true} : IntervalEnd{space.Value(j, end.value), false};
   };

@@ -2,6 +2,7 @@
 // Profile-likelihood intervals: the values of one parameter at which S, minimised over all the others,
 // rises to its threshold.
 #include <cstddef>
+#include <span>
 
 #include "analyses/engine/Coordinates.h"
 #include "analyses/engine/FitResult.h"
@@ -15,9 +16,12 @@ namespace orvalen::fit {
 // an unbounded one, 40 from the estimate; an end not reached there is open, at the parameter's bound.
 // A profile that passes through a point below the estimate's sum (by more than kBelowTheEstimate of it,
 // and by more than rounding of the residuals could, (1E-12)² a point) shows that the estimate is not the
-// minimum: the lowest such point is kept in `lower`, when given.
+// minimum: the lowest such point is kept in `lower`, when given. `other` (empty for none) is another
+// point where S may have a valley of its own (a fit's given start): where the profile at its value of the
+// parameter lies within the threshold beyond an end, the interval takes it in and ends past it.
 constexpr double kBelowTheEstimate = 1e-9;
 Interval ProfileInterval(Residuals& res, const CoordinateSpace& space, const Point& best, std::size_t j,
-                         double t, double se, double target, Point* lower = nullptr);
+                         double t, double se, double target, Point* lower = nullptr,
+                         std::span<const double> other = {});
 
 }  // namespace orvalen::fit
