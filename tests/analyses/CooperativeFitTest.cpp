@@ -94,6 +94,55 @@ TEST(CooperativeFit, TellsCooperativeAntiCooperativeAndNonCooperativeBindingApar
   }
 }
 
+// 201 pairs of a non-cooperative titration (n 4.37, K 2.3E5) with 3 % relative noise on both
+// concentrations, from a fixed stream of Gaussian numbers (Box–Muller on a fixed linear congruential
+// stream, the same on every system).
+FitInput Noisy201(uint64_t seed) {
+  uint64_t state = seed;
+  const auto uniform = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (static_cast<double>(state >> 11) + 0.5) / 9007199254740992.0;
+  };
+  const auto gauss = [&] { return std::sqrt(-2.0 * std::log(uniform())) * std::cos(6.283185307179586 * uniform()); };
+  const Extended n = 4.37L, K = 2.3e5L, dna = 5e-5L;
+  testing::Titration t{dna, {}, {}};
+  for (int i = 0; i < 201; ++i) {
+    const Extended nu = (0.05L + 0.85L * i / 200) / n;
+    t.bound.push_back(nu * dna * (1.0L + 0.03L * gauss()));
+    t.freeLigand.push_back(orvalen::testing::ModelFreeLigand(K, n, nu) * (1.0L + 0.03L * gauss()));
+  }
+  return testing::InputOf(t);
+}
+
+// The F test and ω's profile interval ask the same question at the same threshold (S at ω = 1 is the
+// non-cooperative fit's sum): ω = 1 lies inside the interval exactly when the test does not reject.
+// Non-cooperative titrations whose cooperative fit ends in a valley of small ω and smaller n (the two
+// trade off) kept the interval to that valley alone, excluding ω = 1 and the true n while the test found
+// no difference.
+TEST(CooperativeFit, OmegaOneIsInsideItsIntervalExactlyWhenTheTestDoesNotReject) {
+  FitOptions options;
+  options.errors = {ErrorKind::Both, 1.0};
+  int accepted = 0;
+  for (uint64_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    const FitInput input = Noisy201(seed);
+    const FitResult direct = FitIsotherm(input, options);
+    const FitResult r = FitCooperative(input, options, &direct);
+    ASSERT_TRUE(r.nested && r.nested->made);
+    const Interval& omega = r.Of("omega").profile;
+    const bool inside = omega.low.value <= 1.0 && 1.0 <= omega.high.value;
+    EXPECT_EQ(inside, !r.nested->rejectsNested) << "p " << r.nested->p << ", ω " << r.Of("omega").value << " in "
+                                                << omega.low.value << " to " << omega.high.value;
+    if (!r.nested->rejectsNested) {
+      ++accepted;
+      const Interval& n = r.Of("n").profile;
+      EXPECT_TRUE(n.low.value <= direct.Of("n").value && direct.Of("n").value <= n.high.value)
+          << "the non-cooperative n " << direct.Of("n").value << " outside " << n.low.value << " to " << n.high.value;
+    }
+  }
+  EXPECT_GE(accepted, 9);
+}
+
 // Too few points for the comparison (the cooperative fit needs m > p + 2 for AICc): the verdict is
 // undecided rather than a verdict on nothing.
 TEST(CooperativeFit, TooFewPointsLeaveTheVerdictUndecided) {
