@@ -1,5 +1,7 @@
 #include "outputs/RunTables.h"
 
+#include <cctype>
+
 #include "outputs/ColumnTable.h"
 #include "results/Analysis.h"
 #include "results/ValueText.h"
@@ -115,9 +117,17 @@ void AddLegacySummaryColumns(std::vector<SummaryTableColumn>& c) {
                }});
 }
 
-// The columns of one analysis that follow the legacy ones, as its registry entry lists them.
+// The columns of one analysis that follow the legacy ones, as its registry entry lists them. An analysis
+// with words of its own for them (`columns`: "method 1", "direct") keeps the names scripts have read
+// since; one without is named in snake case after its key ("cooperative_n_profile_low").
 void AddAnalysisSummaryColumns(std::vector<SummaryTableColumn>& c, size_t a, const AnalysisInfo& info) {
-  const std::string prefix = std::string(info.columns) + " ";
+  const bool legacy = info.columns != nullptr && info.columns[0] != '\0';
+  const std::string prefix = legacy ? std::string(info.columns) + " " : std::string(info.key) + "_";
+  const auto named = [&](const std::string& spaced, const std::string& snake) {
+    return prefix + (legacy ? spaced : snake);
+  };
+  std::string errorName = info.errorName;
+  for (char& ch : errorName) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   for (const SummaryColumn& column : info.summaryColumns) {
     const char* key = column.parameter;
     const std::string p = key == nullptr ? "" : key;
@@ -133,19 +143,21 @@ void AddAnalysisSummaryColumns(std::vector<SummaryTableColumn>& c, size_t a, con
         c.push_back({prefix + p, cell([key](const AnalysisSummary& s) { return Cell(ValueOf(s, key)); })});
         break;
       case SummaryColumn::Low:
-        c.push_back({prefix + p + " low", cell([key](const AnalysisSummary& s) { return Cell(ReportedEnd(s, key, true)); })});
+        c.push_back({named(p + " low", p + "_profile_low"),
+                     cell([key](const AnalysisSummary& s) { return Cell(ReportedEnd(s, key, true)); })});
         break;
       case SummaryColumn::High:
-        c.push_back({prefix + p + " high", cell([key](const AnalysisSummary& s) { return Cell(ReportedEnd(s, key, false)); })});
+        c.push_back({named(p + " high", p + "_profile_high"),
+                     cell([key](const AnalysisSummary& s) { return Cell(ReportedEnd(s, key, false)); })});
         break;
       case SummaryColumn::StandardError:
-        c.push_back({prefix + p + " SE", cell([key](const AnalysisSummary& s) { return Cell(SeOf(s, key)); })});
+        c.push_back({named(p + " SE", p + "_se"), cell([key](const AnalysisSummary& s) { return Cell(SeOf(s, key)); })});
         break;
       case SummaryColumn::ErrorMeasure:
-        c.push_back({prefix + info.errorName, cell([](const AnalysisSummary& s) { return Cell(s.error); })});
+        c.push_back({named(info.errorName, errorName), cell([](const AnalysisSummary& s) { return Cell(s.error); })});
         break;
       case SummaryColumn::R2:
-        c.push_back({prefix + "R2", cell([](const AnalysisSummary& s) { return Cell(s.R2); })});
+        c.push_back({named("R2", "r2"), cell([](const AnalysisSummary& s) { return Cell(s.R2); })});
         break;
       case SummaryColumn::Points:
         c.push_back({prefix + "points", cell([](const AnalysisSummary& s) { return Cell(s.points); })});

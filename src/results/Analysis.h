@@ -38,7 +38,8 @@ struct AnalysisInfo {
   const char* name;       // the text of its check box, and its name in the JSON and the pane
   const char* legend;     // its name in the Scatchard legend ("M1", "Direct")
   const char* mark;       // one character naming it in the residual legends ("1", "D")
-  const char* columns;    // the first words of its columns in the summary table ("method 1", "direct")
+  const char* columns;    // the first words of its columns in the summary table ("method 1", "direct"), or
+                          // empty: its columns are named in snake case after its key
   const char* errorName;  // its error measure ("ECM", "EAM", "SD"), or empty
   uint32_t colour;        // 0xRRGGBB, of its curve and its points
   Marker marker;

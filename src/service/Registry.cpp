@@ -99,7 +99,7 @@ const std::vector<Analysis>& Table() {
         0x141414, Marker::Star, {kFitExtension}, FitColumns(models::NonCooperative()),
         "Direct fit of the isotherm: ln [E]_b against the model's bound amount at each [E]_f"},
        MakeDirectFit},
-      {{K::Fit, 0, '7', "cooperative", "Cooperative fit", "Cooperative fit", "Coop.", "C", "cooperative", "SD",
+      {{K::Fit, 0, '7', "cooperative", "Cooperative fit", "Cooperative fit", "Coop.", "C", "", "SD",
         0x17BECF, Marker::Triangle, {kFitExtension}, CooperativeColumns(),
         "Cooperative fit: ln [E]_b against the cooperative lattice's bound amount at each [E]_f, n, K and ω"},
        MakeCooperativeFit},
