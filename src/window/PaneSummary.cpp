@@ -3,6 +3,16 @@
 #include "results/ValueText.h"
 
 namespace orvalen {
+namespace {
+
+// The analyses whose summary columns carry a verdict are those tested against a nested model.
+bool HasVerdict(const AnalysisInfo& info) {
+  for (const SummaryColumn& c : info.summaryColumns)
+    if (c.kind == SummaryColumn::Verdict) return true;
+  return false;
+}
+
+}  // namespace
 
 PaneSummary SummariseForPane(const RunRecord& record) {
   PaneSummary summary;

@@ -24,6 +24,7 @@
 
 #include "WindowsFixture.h"
 #include "support/ExampleRun.h"
+#include "support/Titrations.h"
 #include "window/ResultsPane.h"
 #include "window/ResultsPanel.h"
 #include "results/ResultFiles.h"
@@ -142,7 +143,7 @@ TEST_F(WindowsTest, ResultsPaneShowsEachMethodFromItsFiles) {
   ASSERT_EQ(sink.messages, (std::vector<std::string>{kMethodFailureMessages[0], kMethodFailureMessages[3],
                                                      kFinishedMessage}));
   const QTableWidget* table = views.pane->Table();
-  ASSERT_EQ(table->rowCount(), 6);  // the five methods and the direct fit
+  ASSERT_EQ(table->rowCount(), 7);  // the five methods, the direct fit and the cooperative fit
   const auto cell = [&](int row, int column) {
     const QTableWidgetItem* item = table->item(row, column);
     return item != nullptr ? item->text().toStdString() : std::string();
@@ -182,6 +183,14 @@ TEST_F(WindowsTest, ResultsPaneShowsEachMethodFromItsFiles) {
   EXPECT_EQ(cell(5, ResultsPane::kAnalysis), "Direct fit");
   EXPECT_NEAR(std::stod(cell(5, n)), 3.0, 0.05);
   EXPECT_TRUE(FileExists(files.Path(".FIT")));
+  // Only the cooperative fit estimates ω: its columns follow K's, and only its row fills them.
+  const int omega = pane.EstimateColumn("omega");
+  ASSERT_GT(omega, pane.IntervalColumn("K"));
+  EXPECT_EQ(table->horizontalHeaderItem(omega)->text(), "ω");
+  EXPECT_EQ(table->horizontalHeaderItem(pane.IntervalColumn("omega"))->text(), "ω interval");
+  EXPECT_EQ(cell(6, ResultsPane::kAnalysis), "Cooperative fit");
+  EXPECT_NE(cell(6, omega), "");
+  for (int row : {1, 2, 4, 5}) EXPECT_EQ(cell(row, omega), "") << row;
 
   // The report tab shows the report, its lines without the CR.
   const std::string report = ReadFile(files.Path(".OUT"));
@@ -195,6 +204,51 @@ TEST_F(WindowsTest, ResultsPaneShowsEachMethodFromItsFiles) {
   for (const QString& line : lines)
     EXPECT_TRUE(line.startsWith("• Method 5") || lines == QStringList{"No warnings."}) << line.toStdString();
   (void)data;
+}
+
+// Made with n = 4, K = 1E5 and ω = 20 at 24 fractions of saturation from 5 % to 85 %, [E]_b with a
+// fixed pattern of scatter of about 1 %.
+std::string CooperativeDataText() {
+  const Extended dnaTotal = 3E-5L, n = 4.0L;
+  const double scatter[] = {0.7, -1.1, 0.4, 1.3, -0.2, -0.9, 1.0, -0.5, 0.1, -1.4, 0.8, -0.3};
+  std::vector<std::pair<Extended, Extended>> pairs;
+  for (int i = 0; i < 24; ++i) {
+    const Extended nu = (0.05L + 0.8L * i / 23.0L) / n;
+    pairs.emplace_back(nu * dnaTotal * (1.0L + 0.01L * scatter[i % 12]),
+                       CooperativeFreeLigand(1E5L, n, 20.0L, nu));
+  }
+  return DataFileText(dnaTotal, pairs);
+}
+
+// Under the table the pane says what the test of cooperativity found and which fit stands; a run
+// without the cooperative fit says nothing of it, even after one with it.
+TEST_F(WindowsTest, ResultsPaneShowsTheVerdictOnCooperativity) {
+  const ResultsViews views = AttachResults(form1);
+  form1.show();
+  const std::string cooperative = dir / "coop.dat";
+  WriteFile(cooperative, CooperativeDataText());
+  const std::string example = dir / "titr.dat";
+  WriteFile(example, ReadFile(ORVALEN_EXAMPLE_DATA));
+  const struct {
+    const std::string& file;
+    const char* digits;
+    std::vector<std::string> says;  // empty: no verdict shown
+  } cases[] = {
+      {cooperative, "67", {"binding looks cooperative", "the cooperative fit stands"}},
+      {cooperative, "6", {}},
+      {example, "67", {"no evidence of cooperativity", "the non-cooperative fit stands"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file + " " + c.digits);
+    form1.ChooseDataFile(QString::fromStdString(c.file));
+    SelectMethods(c.digits);
+    form1.Ejecutar1->trigger();
+    ASSERT_EQ(sink.messages.back(), kFinishedMessage);
+    const QLabel* verdict = views.pane->Verdict();
+    EXPECT_EQ(verdict->isVisibleTo(views.pane), !c.says.empty());
+    for (const std::string& words : c.says)
+      EXPECT_TRUE(verdict->text().contains(QString::fromStdString(words))) << verdict->text().toStdString();
+  }
 }
 
 // A run that does not finish saves nothing: the report tab never shows the earlier report as its own.
