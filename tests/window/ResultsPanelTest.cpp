@@ -20,6 +20,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
+#include <QScatterSeries>
 #include <QXYSeries>
 
 #include "WindowsFixture.h"
@@ -29,6 +30,7 @@
 #include "window/ResultsPanel.h"
 #include "results/ResultFiles.h"
 #include "results/ValueText.h"
+#include "service/Registry.h"
 #include "figures/ResultPlots.h"
 
 namespace orvalen::testing {
@@ -36,6 +38,13 @@ namespace {
 
 // The visible rows of a chart's legend, and whether its box is tall enough to
 // show every one of them.
+// The series of a chart whose name starts so, or null.
+QAbstractSeries* SeriesNamed(QChart* chart, const std::string& start) {
+  for (QAbstractSeries* s : chart->series())
+    if (s->name().startsWith(QString::fromStdString(start))) return s;
+  return nullptr;
+}
+
 int LegendRows(QChart* chart) {
   int rows = 0;
   for (QLegendMarker* marker : chart->legend()->markers()) rows += marker->isVisible() ? 1 : 0;
@@ -59,24 +68,38 @@ TEST_F(WindowsTest, FiguresFollowEachRun) {
     EXPECT_FALSE(plots->Chart(static_cast<ResultPlots::Figure>(f))->scene()->views().at(0)->isVisible());
 
   ChooseExample("titr.dat");
-  SelectMethods("12");
+  SelectMethods("127");
   // Placed away from the screen's corner, the window that grows stays on the screen.
   form1.move(200, 100);
   QApplication::processEvents();
-  // Two runs in a row: the Scatchard legend keeps its three rows (two methods
-  // and the data).
+  // Two runs in a row: the Scatchard legend keeps its four rows (two methods,
+  // the cooperative fit with its ω, and the data).
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     form1.Ejecutar1->trigger();
     QApplication::processEvents();
     QChart* scatchard = plots->Chart(ResultPlots::kScatchard);
     const QList<QAbstractSeries*> series = scatchard->series();
-    EXPECT_EQ(series.size(), 3);
+    EXPECT_EQ(series.size(), 4);
     int points = 0;
     for (QAbstractSeries* s : series)
       if (auto* xy = qobject_cast<QXYSeries*>(s)) points += static_cast<int>(xy->count());
     EXPECT_GT(points, 16);
-    EXPECT_EQ(LegendRows(scatchard), 3);
+    EXPECT_EQ(LegendRows(scatchard), 4);
+    // The cooperative fit is drawn in its registry colour: its isotherm, and its residuals in its marker.
+    const AnalysisInfo& coop = AnalysisOfDigit('7')->info;
+    const QColor colour = QColor::fromRgb(static_cast<QRgb>(coop.colour));
+    auto* isotherm = qobject_cast<QXYSeries*>(SeriesNamed(scatchard, std::string(coop.legend) + ": "));
+    ASSERT_NE(isotherm, nullptr);
+    EXPECT_TRUE(isotherm->name().contains("ω = ")) << isotherm->name().toStdString();
+    EXPECT_EQ(isotherm->pen().color(), colour);
+    for (ResultPlots::Figure figure : {ResultPlots::kNuOverLResiduals, ResultPlots::kBoundResiduals}) {
+      auto* residuals = qobject_cast<QScatterSeries*>(SeriesNamed(plots->Chart(figure), coop.mark));
+      ASSERT_NE(residuals, nullptr) << figure;
+      EXPECT_EQ(residuals->count(), 16) << figure;
+      EXPECT_EQ(residuals->pen().color(), colour) << figure;
+      EXPECT_EQ(residuals->markerShape(), QScatterSeries::MarkerShapeTriangle) << figure;
+    }
     EXPECT_EQ(views.pane->Warnings()->text(), "No warnings.");
     EXPECT_TRUE(LegendHoldsItsRows(scatchard)) << "legend " << scatchard->legend()->geometry().height();
     EXPECT_TRUE(scatchard->plotArea().contains(scatchard->legend()->geometry()))
