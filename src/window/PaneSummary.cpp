@@ -38,6 +38,7 @@ PaneSummary SummariseForPane(const RunRecord& record) {
       for (const PaneParameter& p : summary.parameters) known = known || p.key == e.key;
       if (!known) summary.parameters.push_back({e.key, e.text, e.logScale});
     }
+    if (s.fit && HasVerdict(*s.info) && !summary.cooperativity) summary.cooperativity = VerdictOfFit(*s.fit);
   }
   for (const fit::Warning& warning : record.analysis.warnings) summary.warnings.push_back(warning.text);
   return summary;
