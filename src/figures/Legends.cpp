@@ -6,6 +6,7 @@
 #include <QtCharts/QLegend>
 #include <QtCharts/QAbstractSeries>
 #include <QtCharts/QLegendMarker>
+#include <QtCharts/QScatterSeries>
 #include <algorithm>
 #include <cmath>
 
@@ -45,6 +46,15 @@ QStringList LinesOf(const QString& name, const QFontMetricsF& metrics, qreal wid
   return lines;
 }
 
+// The points of the chart's scatter series (the data) that `place` would hide.
+int HiddenPoints(QChart* chart, const QRectF& place) {
+  int hidden = 0;
+  for (QAbstractSeries* series : chart->series())
+    if (auto* points = qobject_cast<QScatterSeries*>(series))
+      for (const QPointF& p : points->points()) hidden += place.contains(chart->mapToPosition(p, points)) ? 1 : 0;
+  return hidden;
+}
+
 }  // namespace
 
 void PlaceLegend(QChart* chart) {
@@ -67,12 +77,26 @@ void PlaceLegend(QChart* chart) {
     height += lines.size() * metrics.height() + 12.0;
   }
   const QSizeF size = QSizeF(width, height).boundedTo(room);
-  legend->setGeometry(QRectF(area.right() - size.width() - 6.0, area.top() + 6.0, size.width(), size.height()));
+  // The corner that hides the fewest data points, the top right first: an isotherm falls from the top left
+  // to the bottom right, but a cooperative one rises first and fills the top.
+  const qreal left = area.left() + 6.0, right = area.right() - size.width() - 6.0;
+  const qreal top = area.top() + 6.0, bottom = area.bottom() - size.height() - 6.0;
+  const QPointF corners[] = {{right, top}, {right, bottom}, {left, top}, {left, bottom}};
+  QRectF best;
+  int fewest = -1;
+  for (const QPointF& corner : corners) {
+    const QRectF place(corner, size);
+    const int hidden = HiddenPoints(chart, place);
+    if (fewest < 0 || hidden < fewest) {
+      best = place;
+      fewest = hidden;
+    }
+  }
+  legend->setGeometry(best);
   legend->update();
 }
 
-// The isotherms fall from the top left to the bottom right, so the top right corner of the plot area is
-// free: the legend stands there, leaving the plot its full width. The figures place it once more after
+// Inside the plot area the legend leaves the plot its full width. The figures place it once more after
 // the chart has its size in its view.
 void PlaceLegendInside(QChart* chart) {
   QLegend* legend = chart->legend();

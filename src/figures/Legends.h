@@ -1,14 +1,14 @@
 #pragma once
-// Where the figures' legends stand: the Scatchard legend inside the free top right corner of its plot
-// area, the residual legends in rows under their plots.
+// Where the figures' legends stand: the Scatchard legend inside the corner of its plot area that hides
+// the fewest data points, the residual legends in rows under their plots.
 class QChart;
 
 namespace orvalen {
 
-// The Scatchard legend in the top right corner of the plot area, placed again whenever the plot area
-// moves.
+// The Scatchard legend in a corner of the plot area, placed again whenever the plot area moves.
 void PlaceLegendInside(QChart* chart);
-// Places it once: one entry per visible marker, as wide as its longest line with its box; an entry too
+// Places it once, in the corner that hides the fewest points of the chart's scatter series, the top
+// right on a tie: one entry per visible marker, as wide as its longest line with its box; an entry too
 // wide for the plot area is broken into lines after its commas.
 void PlaceLegend(QChart* chart);
 
