@@ -1,7 +1,8 @@
 // The charts of a run's figures, each made from its plot data alone.
 #include "figures/Charts.h"
 
-#include <QFontMetricsF>
+#include "figures/Legends.h"
+
 #include <QGraphicsSimpleTextItem>
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QChart>
@@ -185,41 +186,6 @@ QLineSeries* Line(const QString& name, const std::vector<PlotPoint>& points, QCo
   return series;
 }
 
-}  // namespace
-
-// The legend's box in the top right corner of the plot area: one line per visible marker, as wide as
-// the longest label with its box.
-void PlaceLegend(QChart* chart) {
-  QLegend* legend = chart->legend();
-  const QRectF area = chart->plotArea();
-  const QFontMetricsF metrics(legend->font());
-  qreal width = 0.0, height = 16.0;
-  for (QLegendMarker* marker : legend->markers()) {
-    if (!marker->isVisible()) continue;
-    width = std::max(width, metrics.horizontalAdvance(marker->label()) + 40.0);
-    height += metrics.height() + 12.0;
-  }
-  const QSizeF room(std::max(0.0, area.width() - 12.0), std::max(0.0, area.height() - 12.0));
-  const QSizeF size = QSizeF(width, height).boundedTo(room);
-  legend->setGeometry(QRectF(area.right() - size.width() - 6.0, area.top() + 6.0, size.width(), size.height()));
-  legend->update();
-}
-
-namespace {
-
-// The isotherms fall from the top left to the bottom right, so the top right corner of the plot area is
-// free: the legend stands there, leaving the plot its full width. It is placed again whenever the plot
-// area moves; the figures place it once more after the chart has its size in its view.
-void PlaceLegendInside(QChart* chart) {
-  QLegend* legend = chart->legend();
-  legend->detachFromChart();
-  legend->setAlignment(Qt::AlignRight);
-  legend->setBackgroundVisible(true);
-  legend->setBrush(QColor(255, 255, 255, 230));
-  legend->setPen(QPen(QColor(190, 190, 190)));
-  QObject::connect(chart, &QChart::plotAreaChanged, legend, [chart] { PlaceLegend(chart); });
-}
-
 // A chart with nothing to draw says why across its plot area.
 void SayEmpty(QChart* chart, const QString& why) {
   auto* text = new QGraphicsSimpleTextItem(why, chart);
@@ -341,9 +307,9 @@ QChart* HistogramChart(const RunPlotData& data) {
 
 QChart* ResidualChart(const RunPlotData& data, bool bound) {
   QChart* chart = NewChart(bound ? QStringLiteral("Residuals of [E]_b") : QStringLiteral("Residuals of ν/L"));
-  // Six analyses share one row under a narrow panel, where Qt drops every label longer than its share: each
-  // analysis is named by one character (1 to 5, D for the direct fit; the Scatchard legend names them in
-  // full), and each marker has the shape of its points.
+  // Every analysis shares the rows under a narrow panel: each is named by one character (1 to 5, D for the
+  // direct fit, C for the cooperative fit; the Scatchard legend names them in full), and each marker has the
+  // shape of its points.
   chart->legend()->setFont(SmallFont(7.5));
   chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
   chart->legend()->setShowToolTips(true);
@@ -417,6 +383,7 @@ QChart* ResidualChart(const RunPlotData& data, bool bound) {
     Attach(chart, points, x, y);
     for (QLegendMarker* marker : chart->legend()->markers(points)) marker->setBrush(Colour(f.style.colour));
   }
+  PlaceLegendBelow(chart);
   return chart;
 }
 

@@ -18,7 +18,5 @@ QChart* ProfileChart(const RunPlotData& data);
 QChart* HistogramChart(const RunPlotData& data);
 // The residuals of ν/L against ν, or of [E]_b against [E]_f (bound), of every best isotherm.
 QChart* ResidualChart(const RunPlotData& data, bool bound);
-// Places the Scatchard legend in the free top right corner of the plot area, again after a resize.
-void PlaceLegend(QChart* chart);
 
 }  // namespace orvalen

@@ -20,6 +20,7 @@
 #include "platform/FileError.h"
 #include "platform/OutputFile.h"
 #include "figures/Charts.h"
+#include "figures/Legends.h"
 #include "figures/PlotRender.h"
 
 namespace orvalen {

@@ -3,6 +3,16 @@
 #include "results/ValueText.h"
 
 namespace orvalen {
+namespace {
+
+// The analyses whose summary columns carry a verdict are those tested against a nested model.
+bool HasVerdict(const AnalysisInfo& info) {
+  for (const SummaryColumn& c : info.summaryColumns)
+    if (c.kind == SummaryColumn::Verdict) return true;
+  return false;
+}
+
+}  // namespace
 
 PaneSummary SummariseForPane(const RunRecord& record) {
   PaneSummary summary;
@@ -28,6 +38,7 @@ PaneSummary SummariseForPane(const RunRecord& record) {
       for (const PaneParameter& p : summary.parameters) known = known || p.key == e.key;
       if (!known) summary.parameters.push_back({e.key, e.text, e.logScale});
     }
+    if (s.fit && HasVerdict(*s.info) && !summary.cooperativity) summary.cooperativity = VerdictOfFit(*s.fit);
   }
   for (const fit::Warning& warning : record.analysis.warnings) summary.warnings.push_back(warning.text);
   return summary;

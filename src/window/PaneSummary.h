@@ -1,10 +1,13 @@
 #pragma once
 // A run as the window's results pane shows it, made from the run's record and its summaries: which
-// analyses have a row, the parameters that head the columns, and the warnings. Free of Qt.
+// analyses have a row, the parameters that head the columns, the verdict of the test of cooperativity
+// and the warnings. Free of Qt.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "results/RunRecord.h"
+#include "results/Verdict.h"
 
 namespace orvalen {
 
@@ -19,6 +22,8 @@ struct PaneSummary {
   std::string outcome;                       // the run's messages, when it did not finish
   std::vector<const AnalysisSummary*> rows;  // one per analysis that ran, in the registry's order
   std::vector<PaneParameter> parameters;     // every parameter the rows estimate, first seen first
+  // The test of cooperativity, from the fit of the analysis that has a verdict, when that analysis ran.
+  std::optional<CooperativityVerdict> cooperativity;
   std::vector<std::string> warnings;
 };
 

@@ -32,6 +32,7 @@ ResultsPane::ResultsPane(QWidget* parent)
       banner_(new QLabel(this)),
       tabs_(new QTabWidget(this)),
       table_(new QTableWidget(0, 7)),
+      verdict_(new QLabel),
       warnings_(new QLabel),
       report_(new QPlainTextEdit),
       openFolder_(new QPushButton(QStringLiteral("Open folder"))),
@@ -64,6 +65,11 @@ ResultsPane::ResultsPane(QWidget* parent)
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   table_->horizontalHeader()->setStretchLastSection(false);
   resultsColumn->addWidget(table_, 1);
+  verdict_->setObjectName(QStringLiteral("CooperativityVerdict"));
+  verdict_->setWordWrap(true);
+  verdict_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  verdict_->hide();
+  resultsColumn->addWidget(verdict_);
   warnings_->setObjectName(QStringLiteral("ResultsWarnings"));
   warnings_->setWordWrap(true);
   warnings_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -149,6 +155,11 @@ void ResultsPane::ShowSummary(const PaneSummary& summary, const std::string& rep
     lines << QStringLiteral("The run did not finish:\n%1").arg(QString::fromStdString(summary.outcome));
   // A run without results shows its messages alone, without an empty table.
   table_->setVisible(!summary.rows.empty());
+  // The verdict says which fit stands; a run without the cooperative fit has none.
+  verdict_->setText(summary.cooperativity
+                        ? QStringLiteral("Test of cooperativity: %1.").arg(Text(summary.cooperativity->text))
+                        : QString());
+  verdict_->setVisible(summary.cooperativity.has_value());
   warnings_->setStyleSheet(summary.finished ? QString() : QStringLiteral("QLabel { color: #a01010; }"));
   for (const std::string& warning : summary.warnings)
     lines << QStringLiteral("• %1").arg(QString::fromStdString(warning));

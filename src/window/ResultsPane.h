@@ -1,7 +1,8 @@
 #pragma once
 // The results pane beside the figures: a table with one row per analysis of the
 // last run (n, K, their intervals, the error measure and the points used, or
-// why an analysis gave nothing), the run's warnings below it, and a second tab
+// why an analysis gave nothing), the verdict of the test of cooperativity and the run's warnings below
+// it, and a second tab
 // with the report text and a button that opens its folder.
 #include <QWidget>
 #include <string>
@@ -40,6 +41,8 @@ class ResultsPane : public QWidget {
 
   QTableWidget* Table() const { return table_; }
   QLabel* Warnings() const { return warnings_; }
+  // The verdict on cooperativity; hidden when the run made no cooperative fit.
+  QLabel* Verdict() const { return verdict_; }
   QLabel* Banner() const { return banner_; }
   QPlainTextEdit* Report() const { return report_; }
   QPushButton* OpenFolderButton() const { return openFolder_; }
@@ -49,6 +52,7 @@ class ResultsPane : public QWidget {
   QLabel* banner_;
   QTabWidget* tabs_;
   QTableWidget* table_;
+  QLabel* verdict_;
   QLabel* warnings_;
   QPlainTextEdit* report_;
   QPushButton* openFolder_;

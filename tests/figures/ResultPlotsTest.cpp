@@ -2,9 +2,11 @@
 
 #include <sys/resource.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QGraphicsView>
 #include <QGuiApplication>
 #include <QImage>
@@ -19,6 +21,7 @@
 #include <QtCharts/QValueAxis>
 #include <csignal>
 #include <filesystem>
+#include <set>
 
 #include "support/ExampleRun.h"
 #include "platform/RecordFile.h"
@@ -182,21 +185,99 @@ TEST(ResultPlots, MarkersShrinkForManyPoints) {
   EXPECT_GT(markerOf(ResultPlots::kScatchard, "data"), 0.0);
 }
 
-// Under a narrow panel Qt drops every legend label longer than its share of the row: the residual legends
-// name each analysis by one character and show each marker in the shape of its points.
-TEST(ResultPlots, ResidualLegendsKeepTheirLabelsWhenNarrow) {
-  TempDir dir;
-  const RunRecord run = RunExample(dir, "t");
-  ResultPlots plots;
-  plots.ShowPlotData(MakePlotData("t", run, DefaultSettings()));
-  for (ResultPlots::Figure figure : {ResultPlots::kNuOverLResiduals, ResultPlots::kBoundResiduals}) {
-    QLegend* legend = plots.Chart(figure)->legend();
-    QStringList labels;
-    for (QLegendMarker* marker : legend->markers())
-      if (marker->isVisible()) labels << marker->label();
-    EXPECT_EQ(labels, (QStringList{"1", "2", "3", "4", "5"})) << figure;
-    EXPECT_EQ(legend->markerShape(), QLegend::MarkerShapeFromSeries) << figure;
+// The texts a legend draws (Qt shortens a label that does not fit, down to nothing), each entry's
+// with the row it stands in.
+struct Drawn {
+  QStringList texts;
+  std::set<qreal> rows;
+  QRectF box;  // of every entry, in the scene
+};
+void CollectDrawn(const QGraphicsItem* item, Drawn& drawn) {
+  for (const QGraphicsItem* child : item->childItems()) {
+    if (!child->isVisible()) continue;
+    if (const auto* text = dynamic_cast<const QGraphicsTextItem*>(child)) {
+      drawn.texts << text->toPlainText();
+      drawn.rows.insert(item->pos().y());
+      drawn.box |= item->sceneBoundingRect();
+    } else {
+      CollectDrawn(child, drawn);
+    }
   }
+}
+Drawn DrawnIn(const QLegend* legend) {
+  Drawn drawn;
+  CollectDrawn(legend, drawn);
+  return drawn;
+}
+
+// The example titration with every analysis, the fits too.
+RunRecord RunEveryAnalysis(const TempDir& dir) {
+  WriteFile(dir / "t.dat", ExampleText());
+  BatchJob job = ExampleJob(dir, "t");
+  job.request.fits = "67";
+  return RunJob(job, DefaultSettings(), nullptr, true);
+}
+
+// Under a narrow panel the residual legends name each of the seven analyses by one character and show
+// each marker in the shape of its points; what Qt cannot fit in one row goes on in a second, below the
+// plot, never shortened. The Scatchard legend keeps the cooperative fit's line with ω whole.
+TEST(ResultPlots, LegendsKeepTheirLabelsWhenNarrow) {
+  TempDir dir;
+  const RunRecord run = RunEveryAnalysis(dir);
+  const RunPlotData data = MakePlotData("t", run, DefaultSettings());
+  const QStringList marks = {"1", "2", "3", "4", "5", "D", "C"};
+  const struct {
+    int width;
+    size_t rows;  // of the residual legends
+  } cases[] = {{1400, 1}, {800, 2}, {660, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    ResultPlots plots;
+    plots.resize(c.width, 600);
+    plots.show();
+    plots.ShowPlotData(data);
+    QApplication::processEvents();
+    for (ResultPlots::Figure figure : {ResultPlots::kNuOverLResiduals, ResultPlots::kBoundResiduals}) {
+      QChart* chart = plots.Chart(figure);
+      QLegend* legend = chart->legend();
+      QStringList labels;
+      for (QLegendMarker* marker : legend->markers())
+        if (marker->isVisible()) labels << marker->label();
+      EXPECT_EQ(labels, marks) << figure;
+      EXPECT_EQ(legend->markerShape(), QLegend::MarkerShapeFromSeries) << figure;
+      const Drawn drawn = DrawnIn(legend);
+      EXPECT_EQ(drawn.texts, marks) << figure;
+      EXPECT_EQ(drawn.rows.size(), c.rows) << figure << " at " << chart->size().width();
+      const QRectF box = chart->mapRectFromScene(drawn.box);
+      EXPECT_GE(box.top(), chart->plotArea().bottom()) << figure << ": the legend is below the plot";
+      EXPECT_LE(box.bottom(), chart->size().height()) << figure << ": and within the chart";
+    }
+    // A line too long for the plot area goes on in the next, after a comma.
+    const QString coop = QString::fromStdString(data.fits.back().label);
+    ASSERT_TRUE(coop.contains(QStringLiteral("ω = "))) << coop.toStdString();
+    QStringList lines = DrawnIn(plots.Chart(ResultPlots::kScatchard)->legend()).texts;
+    lines.replaceInStrings(QStringLiteral("\n"), QStringLiteral(" "));
+    EXPECT_TRUE(lines.contains(coop)) << lines.join(" | ").toStdString();
+  }
+}
+
+// The Scatchard legend stands in the corner of the plot area that hides no data point: data that rise to
+// the top right (as a cooperative titration's first points do) move it from there.
+TEST(ResultPlots, ScatchardLegendLeavesTheDataInSight) {
+  RunPlotData data;
+  for (int i = 0; i < 20; ++i) data.measured.push_back({0.02L * i, 2E4L * i});
+  ResultPlots plots;
+  plots.resize(800, 600);
+  plots.show();
+  plots.ShowPlotData(data);
+  QApplication::processEvents();
+  QChart* chart = plots.Chart(ResultPlots::kScatchard);
+  const QRectF legend = chart->legend()->geometry();
+  EXPECT_TRUE(chart->plotArea().contains(legend));
+  auto* points = qobject_cast<QScatterSeries*>(SeriesNamed(chart, "data"));
+  ASSERT_NE(points, nullptr);
+  for (const QPointF& p : points->points())
+    EXPECT_FALSE(legend.contains(chart->mapToPosition(p, points))) << p.x() << ", " << p.y();
 }
 
 // Qt Charts draws no axis for a range narrower than 1E-12: residuals that small (data made from the model)

@@ -32,14 +32,22 @@ TEST_F(WindowsTest, StartUpGivesTheDefaultsTheFourWindowsAndTheSixCommands) {
   EXPECT_EQ(captions, QStringList({"&Data", "&Estimation", "E&xecute", "&Settings", "&Help", "Ex&it"}));
 
   for (const QCheckBox* box : form2.findChildren<QCheckBox*>()) EXPECT_TRUE(box->isChecked());
-  EXPECT_EQ(form2.findChildren<QCheckBox*>().size(), 6);
+  EXPECT_EQ(form2.findChildren<QCheckBox*>().size(), 7);
   EXPECT_EQ(form2.SelectedMethods(), (std::array<bool, 5>{true, true, true, true, true}));
-  EXPECT_EQ(form2.SelectedFits(), "6");
+  EXPECT_EQ(form2.SelectedFits(), "67");
+  // The cooperative fit's box stands 32 px below the direct fit's, the OK button and the window's
+  // bottom moving down as far.
+  auto* box7 = form2.findChild<QCheckBox*>(QStringLiteral("CheckBox7"));
+  ASSERT_NE(box7, nullptr);
   EXPECT_EQ(form2.CheckBox6->text(), "Direct fit of the isotherm");
   EXPECT_EQ(form2.CheckBox6->geometry(), QRect(37, 200, 212, 17));
-  EXPECT_EQ(form2.Button1->geometry(), QRect(144, 232, 89, 33));
-  EXPECT_EQ(form2.size(), QSize(435, 332));
+  EXPECT_EQ(box7->text(), "Cooperative fit");
+  EXPECT_EQ(box7->geometry(), QRect(37, 232, 212, 17));
+  EXPECT_EQ(form2.Button1->geometry(), QRect(144, 264, 89, 33));
+  EXPECT_EQ(form2.size(), QSize(435, 364));
   form2.CheckBox6->setChecked(false);
+  EXPECT_EQ(form2.SelectedFits(), "7");
+  box7->setChecked(false);
   EXPECT_EQ(form2.SelectedFits(), "");
   EXPECT_EQ(form2.SelectedMethods(), (std::array<bool, 5>{true, true, true, true, true}));
 
@@ -115,8 +123,8 @@ TEST_F(WindowsTest, TabOrdersFollowTheWindowsLayouts) {
     }
     return names;
   };
-  EXPECT_EQ(chain(form2.CheckBox1, 6),
-            QStringList({"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "Button1", "CheckBox5"}));
+  EXPECT_EQ(chain(form2.CheckBox1, 8), QStringList({"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4", "Button1",
+                                                   "CheckBox5", "CheckBox6", "CheckBox7"}));
   EXPECT_EQ(chain(form3.Button1, 10), QStringList({"Button1", "Edit1", "Edit2", "Edit3", "Edit4", "Edit5",
                                                    "Edit6", "Edit7", "Edit8", "Edit9"}));
   EXPECT_EQ(chain(form1.Edit1, 2), QStringList({"Edit1", "Edit2"}));

@@ -20,14 +20,17 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
+#include <QScatterSeries>
 #include <QXYSeries>
 
 #include "WindowsFixture.h"
 #include "support/ExampleRun.h"
+#include "support/Titrations.h"
 #include "window/ResultsPane.h"
 #include "window/ResultsPanel.h"
 #include "results/ResultFiles.h"
 #include "results/ValueText.h"
+#include "service/Registry.h"
 #include "figures/ResultPlots.h"
 
 namespace orvalen::testing {
@@ -35,6 +38,13 @@ namespace {
 
 // The visible rows of a chart's legend, and whether its box is tall enough to
 // show every one of them.
+// The series of a chart whose name starts so, or null.
+QAbstractSeries* SeriesNamed(QChart* chart, const std::string& start) {
+  for (QAbstractSeries* s : chart->series())
+    if (s->name().startsWith(QString::fromStdString(start))) return s;
+  return nullptr;
+}
+
 int LegendRows(QChart* chart) {
   int rows = 0;
   for (QLegendMarker* marker : chart->legend()->markers()) rows += marker->isVisible() ? 1 : 0;
@@ -58,24 +68,38 @@ TEST_F(WindowsTest, FiguresFollowEachRun) {
     EXPECT_FALSE(plots->Chart(static_cast<ResultPlots::Figure>(f))->scene()->views().at(0)->isVisible());
 
   ChooseExample("titr.dat");
-  SelectMethods("12");
+  SelectMethods("127");
   // Placed away from the screen's corner, the window that grows stays on the screen.
   form1.move(200, 100);
   QApplication::processEvents();
-  // Two runs in a row: the Scatchard legend keeps its three rows (two methods
-  // and the data).
+  // Two runs in a row: the Scatchard legend keeps its four rows (two methods,
+  // the cooperative fit with its ω, and the data).
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     form1.Ejecutar1->trigger();
     QApplication::processEvents();
     QChart* scatchard = plots->Chart(ResultPlots::kScatchard);
     const QList<QAbstractSeries*> series = scatchard->series();
-    EXPECT_EQ(series.size(), 3);
+    EXPECT_EQ(series.size(), 4);
     int points = 0;
     for (QAbstractSeries* s : series)
       if (auto* xy = qobject_cast<QXYSeries*>(s)) points += static_cast<int>(xy->count());
     EXPECT_GT(points, 16);
-    EXPECT_EQ(LegendRows(scatchard), 3);
+    EXPECT_EQ(LegendRows(scatchard), 4);
+    // The cooperative fit is drawn in its registry colour: its isotherm, and its residuals in its marker.
+    const AnalysisInfo& coop = AnalysisOfDigit('7')->info;
+    const QColor colour = QColor::fromRgb(static_cast<QRgb>(coop.colour));
+    auto* isotherm = qobject_cast<QXYSeries*>(SeriesNamed(scatchard, std::string(coop.legend) + ": "));
+    ASSERT_NE(isotherm, nullptr);
+    EXPECT_TRUE(isotherm->name().contains("ω = ")) << isotherm->name().toStdString();
+    EXPECT_EQ(isotherm->pen().color(), colour);
+    for (ResultPlots::Figure figure : {ResultPlots::kNuOverLResiduals, ResultPlots::kBoundResiduals}) {
+      auto* residuals = qobject_cast<QScatterSeries*>(SeriesNamed(plots->Chart(figure), coop.mark));
+      ASSERT_NE(residuals, nullptr) << figure;
+      EXPECT_EQ(residuals->count(), 16) << figure;
+      EXPECT_EQ(residuals->pen().color(), colour) << figure;
+      EXPECT_EQ(residuals->markerShape(), QScatterSeries::MarkerShapeTriangle) << figure;
+    }
     EXPECT_EQ(views.pane->Warnings()->text(), "No warnings.");
     EXPECT_TRUE(LegendHoldsItsRows(scatchard)) << "legend " << scatchard->legend()->geometry().height();
     EXPECT_TRUE(scatchard->plotArea().contains(scatchard->legend()->geometry()))
@@ -142,7 +166,7 @@ TEST_F(WindowsTest, ResultsPaneShowsEachMethodFromItsFiles) {
   ASSERT_EQ(sink.messages, (std::vector<std::string>{kMethodFailureMessages[0], kMethodFailureMessages[3],
                                                      kFinishedMessage}));
   const QTableWidget* table = views.pane->Table();
-  ASSERT_EQ(table->rowCount(), 6);  // the five methods and the direct fit
+  ASSERT_EQ(table->rowCount(), 7);  // the five methods, the direct fit and the cooperative fit
   const auto cell = [&](int row, int column) {
     const QTableWidgetItem* item = table->item(row, column);
     return item != nullptr ? item->text().toStdString() : std::string();
@@ -182,6 +206,14 @@ TEST_F(WindowsTest, ResultsPaneShowsEachMethodFromItsFiles) {
   EXPECT_EQ(cell(5, ResultsPane::kAnalysis), "Direct fit");
   EXPECT_NEAR(std::stod(cell(5, n)), 3.0, 0.05);
   EXPECT_TRUE(FileExists(files.Path(".FIT")));
+  // Only the cooperative fit estimates ω: its columns follow K's, and only its row fills them.
+  const int omega = pane.EstimateColumn("omega");
+  ASSERT_GT(omega, pane.IntervalColumn("K"));
+  EXPECT_EQ(table->horizontalHeaderItem(omega)->text(), "ω");
+  EXPECT_EQ(table->horizontalHeaderItem(pane.IntervalColumn("omega"))->text(), "ω interval");
+  EXPECT_EQ(cell(6, ResultsPane::kAnalysis), "Cooperative fit");
+  EXPECT_NE(cell(6, omega), "");
+  for (int row : {1, 2, 4, 5}) EXPECT_EQ(cell(row, omega), "") << row;
 
   // The report tab shows the report, its lines without the CR.
   const std::string report = ReadFile(files.Path(".OUT"));
@@ -195,6 +227,51 @@ TEST_F(WindowsTest, ResultsPaneShowsEachMethodFromItsFiles) {
   for (const QString& line : lines)
     EXPECT_TRUE(line.startsWith("• Method 5") || lines == QStringList{"No warnings."}) << line.toStdString();
   (void)data;
+}
+
+// Made with n = 4, K = 1E5 and ω = 20 at 24 fractions of saturation from 5 % to 85 %, [E]_b with a
+// fixed pattern of scatter of about 1 %.
+std::string CooperativeDataText() {
+  const Extended dnaTotal = 3E-5L, n = 4.0L;
+  const double scatter[] = {0.7, -1.1, 0.4, 1.3, -0.2, -0.9, 1.0, -0.5, 0.1, -1.4, 0.8, -0.3};
+  std::vector<std::pair<Extended, Extended>> pairs;
+  for (int i = 0; i < 24; ++i) {
+    const Extended nu = (0.05L + 0.8L * i / 23.0L) / n;
+    pairs.emplace_back(nu * dnaTotal * (1.0L + 0.01L * scatter[i % 12]),
+                       CooperativeFreeLigand(1E5L, n, 20.0L, nu));
+  }
+  return DataFileText(dnaTotal, pairs);
+}
+
+// Under the table the pane says what the test of cooperativity found and which fit stands; a run
+// without the cooperative fit says nothing of it, even after one with it.
+TEST_F(WindowsTest, ResultsPaneShowsTheVerdictOnCooperativity) {
+  const ResultsViews views = AttachResults(form1);
+  form1.show();
+  const std::string cooperative = dir / "coop.dat";
+  WriteFile(cooperative, CooperativeDataText());
+  const std::string example = dir / "titr.dat";
+  WriteFile(example, ReadFile(ORVALEN_EXAMPLE_DATA));
+  const struct {
+    const std::string& file;
+    const char* digits;
+    std::vector<std::string> says;  // empty: no verdict shown
+  } cases[] = {
+      {cooperative, "67", {"binding looks cooperative", "the cooperative fit stands"}},
+      {cooperative, "6", {}},
+      {example, "67", {"no evidence of cooperativity", "the non-cooperative fit stands"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file + " " + c.digits);
+    form1.ChooseDataFile(QString::fromStdString(c.file));
+    SelectMethods(c.digits);
+    form1.Ejecutar1->trigger();
+    ASSERT_EQ(sink.messages.back(), kFinishedMessage);
+    const QLabel* verdict = views.pane->Verdict();
+    EXPECT_EQ(verdict->isVisibleTo(views.pane), !c.says.empty());
+    for (const std::string& words : c.says)
+      EXPECT_TRUE(verdict->text().contains(QString::fromStdString(words))) << verdict->text().toStdString();
+  }
 }
 
 // A run that does not finish saves nothing: the report tab never shows the earlier report as its own.

@@ -49,7 +49,7 @@ TEST_F(WindowsTest, ExecuteWithNoFileChosenFindsNoDataFile) {
   ASSERT_EQ(finished.count(), 1);
   EXPECT_EQ(finished.at(0).at(2).value<RunReport>().outcome, RunOutcome::SetupFailed);
   EXPECT_TRUE(form1.RepeatRow->isVisibleTo(&form1));
-  EXPECT_EQ(form1.CommandLine->text(), TForm1::FitProgram() + " -u 9 -m 123456 .dat");
+  EXPECT_EQ(form1.CommandLine->text(), TForm1::FitProgram() + " -u 9 -m 1234567 .dat");
 }
 
 TEST_F(WindowsTest, ExecuteWithAllBoxesClearedDoesTheSetUpOnly) {

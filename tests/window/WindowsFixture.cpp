@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "platform/NumberText.h"
+#include "service/Registry.h"
 
 namespace orvalen::testing {
 
@@ -14,10 +15,12 @@ std::string WindowsTest::ChooseExample(const std::string& name) {
 }
 
 void WindowsTest::SelectMethods(const std::string& digits) {
-  QCheckBox* const boxes[] = {form2.CheckBox1, form2.CheckBox2, form2.CheckBox3,
-                              form2.CheckBox4, form2.CheckBox5, form2.CheckBox6};
-  for (int k = 0; k < 6; ++k)
-    boxes[k]->setChecked(digits.find(static_cast<char>('1' + k)) != std::string::npos);
+  // Every analysis of the registry has its box, named by its digit.
+  for (const Analysis& a : Analyses()) {
+    auto* box = form2.findChild<QCheckBox*>(QStringLiteral("CheckBox%1").arg(QLatin1Char(a.info.digit)));
+    ASSERT_NE(box, nullptr) << a.info.digit;
+    box->setChecked(digits.find(a.info.digit) != std::string::npos);
+  }
 }
 
 void Type(QLineEdit* field, const std::string& keys) {

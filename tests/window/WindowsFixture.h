@@ -24,6 +24,7 @@ class WindowsTest : public ::testing::Test {
 
   // Copies the example titration into the temporary folder under `name` and chooses it.
   std::string ChooseExample(const std::string& name);
+  // Checks the boxes of the analyses with these digits ("1234567") and clears every other.
   void SelectMethods(const std::string& digits);
 
   RecordingSink sink;
