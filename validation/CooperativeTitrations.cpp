@@ -1,22 +1,23 @@
 #include "CooperativeTitrations.h"
 
+#include <gsl/gsl_cdf.h>
+
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <random>
 
+#include "CooperativeDescent.h"
 #include "analyses/direct/DirectFit.h"
 #include "analyses/engine/FitEngine.h"
 #include "analyses/engine/Residuals.h"
 #include "models/Cooperative.h"
+#include "models/McGheeVonHippel.h"
 #include "support/Titrations.h"
 
 namespace orvalen::validation {
 namespace {
 
 using models::Cooperative;
-
-constexpr double kGridN[] = {1.5, 3.0, 6.0, 12.0};
-constexpr double kGridOmega[] = {0.01, 0.1, 1.0, 10.0, 100.0};
 
 // Draws of our own from the engine's 32-bit words rather than the standard library's distributions,
 // whose algorithms each library chooses: the titrations are the same on every platform.
@@ -99,41 +100,49 @@ double CramerRaoLnOmega(const CooperativeTitration& t) {
   return t.sigma * std::sqrt(cofactor / det);
 }
 
-LowestSum LowestCooperativeSum(const fit::FitData& data, const fit::FitOptions& options,
-                               const CooperativeTitration& t, double lnKStart) {
-  fit::FitOptions o = options;
-  o.profiles = false;
-  o.bootstrapReplications = 0;
-  std::vector<std::vector<double>> starts{TrueCoordinates(t)};
-  for (double n : kGridN)
-    for (double omega : kGridOmega) {
-      std::vector<double> s(3);
-      s[Cooperative::kK] = lnKStart;
-      s[Cooperative::kN] = n;
-      s[Cooperative::kOmega] = std::log(omega);
-      starts.push_back(s);
-    }
-  LowestSum lowest;
-  for (std::size_t k = 0; k < starts.size(); ++k) {
-    o.start = starts[k];
-    const fit::FitResult r = fit::FitModel(models::CooperativeLattice(), data, o);
-    if (!r.fitted || !std::isfinite(r.sumOfSquares)) continue;
-    if (lowest.from < 0 || r.sumOfSquares < lowest.S) {
-      lowest.S = r.sumOfSquares;
-      lowest.from = static_cast<int>(k);
-      lowest.theta = r.Coordinates();
-    }
+double PredictedPower(const CooperativeTitration& t, double level) {
+  const fit::FitData data = fit::DataOf(fit::MakeFitInput(t.dnaTotal, t.trueBound, t.trueFreeLigand));
+  const std::size_t m = data.lnNu.size();
+  if (m < 6) return NAN;
+  // The non-cooperative model's best fit to the true pairs, by the engine and by the own descent from
+  // the truth, whichever is lower: S₀/σ² is the test's noncentrality λ.
+  fit::FitOptions options;
+  options.errors = fit::ErrorModel{fit::ErrorKind::Both, 1.0};
+  options.profiles = false;
+  std::vector<double> truth(2);
+  truth[models::McGheeVonHippel::kK] = std::log(t.K);
+  truth[models::McGheeVonHippel::kN] = t.n;
+  options.start = truth;
+  const fit::FitResult r = fit::FitModel(models::NonCooperative(), data, options);
+  const fit::Point own = OwnDescent(models::NonCooperative(), data, options.errors, truth);
+  double S0 = own.S;
+  if (r.fitted && r.sumOfSquares < S0) S0 = r.sumOfSquares;
+  const double mu = std::sqrt(std::max(S0, 0.0)) / t.sigma;
+  // F(1, d; λ) = T², T = (Z + √λ) / sqrt(V/d) with V ~ χ²(d): P(|T| > t_c) averaged over V at the
+  // midpoints of 400 equal steps of its distribution.
+  const double d = static_cast<double>(m - 3);
+  const double tc = gsl_cdf_tdist_Pinv(1.0 - 0.5 * (1.0 - level), d);
+  constexpr int kSteps = 400;
+  double power = 0.0;
+  for (int k = 0; k < kSteps; ++k) {
+    const double c = tc * std::sqrt(gsl_cdf_chisq_Pinv((k + 0.5) / kSteps, d) / d);
+    power += gsl_cdf_ugaussian_Q(c - mu) + gsl_cdf_ugaussian_P(-c - mu);
   }
-  return lowest;
+  return power / kSteps;
 }
 
-std::string StartName(int from) {
-  if (from < 0) return "none";
-  if (from == 0) return "truth";
-  const int g = from - 1;
-  char text[48];
-  std::snprintf(text, sizeof text, "n %g, ω %g", kGridN[g / 5], kGridOmega[g % 5]);
-  return text;
+bool OmegaOfRow(std::uint32_t row, double& low, double& high) {
+  if (row == 1) {
+    low = high = 1.0;
+  } else if (row == 2) {
+    low = 0.1;
+    high = 100.0;
+  } else if (row >= 10 && row < 10 + kPowerRows) {
+    low = high = kPowerOmegas[row - 10];
+  } else {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace orvalen::validation

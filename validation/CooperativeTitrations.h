@@ -1,13 +1,11 @@
 #pragma once
 // The cooperative titrations of orvalen-validate-cooperative, drawn in process from the tests' generator
 // (tests/support/Titrations.h), with what the table needs of each beyond the program's fit: the
-// Cramér–Rao bound of ln ω at the truth, and the lowest sum of squares that more starts of the
-// cooperative fit find, to tell a fit that stopped short of its minimum.
+// Cramér–Rao bound of ln ω at the truth, and the F test's power that the titration's design allows.
+#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
-#include "analyses/engine/FitData.h"
 #include "platform/Extended.h"
 
 namespace orvalen::validation {
@@ -15,6 +13,12 @@ namespace orvalen::validation {
 // The seed of every titration of the table: titration i of row r comes from std::mt19937 seeded with
 // (kCooperativeSeed, r, i), so a row is the same whatever the threads and whichever rows are run.
 constexpr std::uint32_t kCooperativeSeed = 20260314;
+
+// The rows: 1 at ω = 1, 2 with ω log-uniform in 0.1–100, and 10 + k at the k-th ω of the power curve.
+constexpr double kPowerOmegas[] = {0.1, 0.2, 0.3, 0.5, 0.7, 1.5, 2.0, 3.0, 5.0, 10.0, 30.0, 100.0};
+constexpr std::size_t kPowerRows = sizeof kPowerOmegas / sizeof kPowerOmegas[0];
+// The range ω of row r is drawn from (one value when low = high); false for a row there is not.
+bool OmegaOfRow(std::uint32_t row, double& low, double& high);
 
 struct CooperativeTitration {
   double n = 0.0, K = 0.0, omega = 1.0;
@@ -41,17 +45,9 @@ std::vector<double> TrueCoordinates(const CooperativeTitration& t);
 // singular.
 double CramerRaoLnOmega(const CooperativeTitration& t);
 
-// The lowest S of the cooperative model's fit over a set of starts, without profiles: the truth, then
-// n ∈ {1.5, 3, 6, 12} × ω ∈ {0.01, 0.1, 1, 10, 100} at ln K = lnKStart. `from` is the start it came
-// from (0 the truth, 1 + 5 i + j the grid's n_i, ω_j), −1 when no fit was made.
-struct LowestSum {
-  double S = 0.0;
-  int from = -1;
-  std::vector<double> theta;
-};
-LowestSum LowestCooperativeSum(const fit::FitData& data, const fit::FitOptions& options,
-                               const CooperativeTitration& t, double lnKStart);
-// The start `from` of LowestCooperativeSum in words: "truth", "n 3, ω 0.1".
-std::string StartName(int from);
+// The F test's power on this titration's design at its true n, K and ω, in the linear approximation:
+// λ = S₀/σ², S₀ the least weighted sum of the non-cooperative model on the true pairs, and the power
+// P(F(1, m − 3; λ) > the critical F at `level`). NaN for too few points.
+double PredictedPower(const CooperativeTitration& t, double level);
 
 }  // namespace orvalen::validation
