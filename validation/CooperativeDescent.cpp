@@ -80,7 +80,7 @@ bool Solve(std::vector<std::vector<double>> A, std::vector<double> b, std::vecto
 // Every start is followed to its own minimum here, where the engine descends from the better of a given
 // start and the model's own by their unweighted sums.
 fit::Point OwnDescent(const models::BindingModel& model, const fit::FitData& data, const fit::ErrorModel& errors,
-                      std::vector<double> theta) {
+                      std::vector<double> theta, const std::vector<double>* weighAt) {
   const fit::CoordinateSpace space(model.Parameters());
   const std::size_t p = space.size();
   const auto clamp = [&space, p](std::vector<double>& x) {
@@ -92,8 +92,8 @@ fit::Point OwnDescent(const models::BindingModel& model, const fit::FitData& dat
   res.StartFromData(theta);
   for (int pass = 0; pass < 50; ++pass) {
     const std::vector<double> before = theta;
-    res.WeighAt(errors, theta);
-    double S = fit::Dot(res.r(), res.r()), lambda = 1e-3;
+    res.WeighAt(errors, weighAt ? *weighAt : theta);
+    double S = res.Evaluate(theta), lambda = 1e-3;
     for (int step = 0; step < 500 && lambda < 1e12; ++step) {
       std::vector<double> g(p);
       for (std::size_t j = 0; j < p; ++j) g[j] = fit::Dot(res.Column(j), res.r());
@@ -130,6 +130,7 @@ fit::Point OwnDescent(const models::BindingModel& model, const fit::FitData& dat
         lambda *= 4.0;
       }
     }
+    if (weighAt) return fit::Point{theta, res.Evaluate(theta)};
     bool settled = true;
     for (std::size_t j = 0; j < p; ++j)
       settled = settled && std::abs(theta[j] - before[j]) <= 1e-10 * std::max(1.0, std::abs(before[j]));

@@ -16,9 +16,9 @@ namespace orvalen::validation {
 // Passes of Levenberg–Marquardt steps from θ, each on the residuals weighed under `errors` at the pass's
 // start, a coordinate at a bound held there while the gradient pushes it out, until a pass moves no
 // coordinate by more than 1E-10 of itself; the point reached with its S weighed there, as the engine's
-// sum is.
+// sum is. With `weighAt`, one pass under the weights at that point instead, its S under those weights.
 fit::Point OwnDescent(const models::BindingModel& model, const fit::FitData& data, const fit::ErrorModel& errors,
-                      std::vector<double> theta);
+                      std::vector<double> theta, const std::vector<double>* weighAt = nullptr);
 
 // The lowest S of the cooperative model's fit over 21 starts: the truth, then n ∈ {1.5, 3, 6, 12} ×
 // ω ∈ {0.01, 0.1, 1, 10, 100} at ln K = lnKStart. From each start, the engine's fit without profiles

@@ -22,12 +22,15 @@ constexpr double kShort = 1e-9;  // a relative excess of S that is more than the
 
 double NormalCdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
 
-// The p value of the F test with the cooperative fit's sum replaced by S.
-double PWith(const Outcome& o, double S) {
-  const double dof = static_cast<double>(o.points) - 3.0;
-  const double F = std::max(o.sumNested - S, 0.0) / (S / dof);
+// The p value of the F test of the sums of the two fits on m points.
+double PValue(std::size_t points, double sNested, double sFull) {
+  const double dof = static_cast<double>(points) - 3.0;
+  const double F = std::max(sNested - sFull, 0.0) / (sFull / dof);
   return F > 0.0 ? gsl_cdf_fdist_Q(F, 1.0, dof) : 1.0;
 }
+
+// The p value of the F test with the cooperative fit's sum replaced by S.
+double PWith(const Outcome& o, double S) { return PValue(o.points, o.sumNested, S); }
 
 // The lowest S of the program's fit and of every other fit.
 double LowestOf(const Outcome& o) { return o.lowest.from < 0 ? o.sumFull : std::min(o.sumFull, o.lowest.S); }
@@ -45,6 +48,7 @@ void Row(const char* what, std::size_t count, const std::string& measured, const
 void SizeRows(const std::vector<Outcome>& all) {
   std::size_t made = 0, rejects = 0, checked = 0, short9 = 0, short6 = 0, short3 = 0, rejectsLowest = 0;
   std::size_t above = 0, above6 = 0, atBound = 0, nestedShort = 0, nestedChecked = 0;
+  std::size_t fixedMade = 0, rejectsFixed = 0, aboveLowest = 0, atBoundLowest = 0;
   for (const Outcome& o : all) {
     if (!o.made) continue;
     ++made;
@@ -56,8 +60,15 @@ void SizeRows(const std::vector<Outcome>& all) {
       ++nestedChecked;
       nestedShort += o.sumNested > o.nestedFromTruth * (1.0 + kShort);
     }
+    if (std::isfinite(o.fixedFull)) {
+      ++fixedMade;
+      rejectsFixed += PValue(o.points, o.fixedNested, o.fixedFull) < 0.05;
+    }
     if (o.lowest.from < 0) continue;
     ++checked;
+    aboveLowest += LowestOf(o) > o.sumNested;
+    const double lnOmega = (o.lowest.S < o.sumFull ? o.lowest.theta : o.theta)[Cooperative::kOmega];
+    atBoundLowest += lnOmega <= std::log(1e-3) || lnOmega >= std::log(1e4);
     const double excess = Excess(o);
     short9 += excess > 1e-9;
     short6 += excess > 1e-6;
@@ -67,31 +78,38 @@ void SizeRows(const std::vector<Outcome>& all) {
   Row("ω = 1: the F test rejects at p < 0.05 (its size)", made, ShareWithInterval(rejects, made), "4–6 %");
   Row("ω = 1: the same with the lowest S of all starts", checked, ShareWithInterval(rejectsLowest, checked),
       "4–6 %");
+  Row("ω = 1: the same with both sums under the weights at the non-cooperative estimate", fixedMade,
+      ShareWithInterval(rejectsFixed, fixedMade), "4–6 %");
   Row("ω = 1: S above the lowest S of 42 more fits by > 1E-9 of it (stopped short)", checked,
       ShareWithInterval(short9, checked), "0");
   Row("ω = 1: … by > 1E-6", checked, ShareWithInterval(short6, checked), "0");
   Row("ω = 1: … by > 1E-3", checked, ShareWithInterval(short3, checked), "0");
   Row("ω = 1: S cooperative > S non-cooperative", made, ShareWithInterval(above, made), "≈ 0 (reweighting only)");
   Row("ω = 1: … by > 1E-6 of it", made, ShareWithInterval(above6, made), "0");
+  Row("ω = 1: the lowest S > S non-cooperative", checked, ShareWithInterval(aboveLowest, checked),
+      "≈ 0 (reweighting only)");
   Row("ω = 1: ω̂ at its bound (1E-3 or 1E4)", made, ShareWithInterval(atBound, made), "–");
+  Row("ω = 1: ω̂ of the lowest S at its bound", checked, ShareWithInterval(atBoundLowest, checked), "–");
   Row("ω = 1: non-cooperative S above its fit from the truth by > 1E-9", nestedChecked,
       ShareWithInterval(nestedShort, nestedChecked), "0");
 }
 
 // The distribution of the F test's p value at ω = 1, which is uniform for a test of the right size.
 void SizeDistribution(const std::vector<Outcome>& all) {
-  std::printf("\nThe F test's p value at ω = 1, as the program gives it and with the lowest S of all fits:\n\n"
-              "| p below | program | lowest S | a test of the right size |\n|---|---|---|---|\n");
+  std::printf("\nThe F test's p value at ω = 1, as the program gives it, with the lowest S of all fits, and with "
+              "both models' sums under the weights at the non-cooperative estimate:\n\n| p below | program | lowest "
+              "S | one set of weights | a test of the right size |\n|---|---|---|---|---|\n");
   for (double level : {0.01, 0.05, 0.10, 0.25, 0.50}) {
-    std::size_t made = 0, program = 0, lowest = 0;
+    std::size_t made = 0, program = 0, lowest = 0, fixed = 0;
     for (const Outcome& o : all) {
-      if (!o.made || o.lowest.from < 0) continue;
+      if (!o.made || o.lowest.from < 0 || !std::isfinite(o.fixedFull)) continue;
       ++made;
       program += o.p < level;
       lowest += PWith(o, LowestOf(o)) < level;
+      fixed += PValue(o.points, o.fixedNested, o.fixedFull) < level;
     }
-    std::printf("| %.2f | %s | %s | %.0f %% |\n", level, ShareWithInterval(program, made).c_str(),
-                ShareWithInterval(lowest, made).c_str(), 100.0 * level);
+    std::printf("| %.2f | %s | %s | %s | %.0f %% |\n", level, ShareWithInterval(program, made).c_str(),
+                ShareWithInterval(lowest, made).c_str(), ShareWithInterval(fixed, made).c_str(), 100.0 * level);
   }
 }
 

@@ -83,6 +83,22 @@ Outcome Analyse(const Job& job) {
     plain.start[McGheeVonHippel::kN] = t.n;
     const fit::FitResult fromTruth = fit::FitModel(models::NonCooperative(), data, plain);
     if (fromTruth.fitted) o.nestedFromTruth = fromTruth.sumOfSquares;
+    if (nested.fitted) {
+      // Both models under the one set of weights, those at the non-cooperative estimate: the sums the F
+      // test would compare if the weights did not follow each fit.
+      const std::vector<double> at2 = nested.Coordinates();
+      std::vector<double> at3(3);
+      at3[Cooperative::kK] = at2[McGheeVonHippel::kK];
+      at3[Cooperative::kN] = at2[McGheeVonHippel::kN];
+      at3[Cooperative::kOmega] = 0.0;
+      o.fixedNested = validation::OwnDescent(models::NonCooperative(), data, options.errors, at2, &at2).S;
+      o.fixedFull = o.fixedNested;
+      for (const std::vector<double>* from : {&at3, &o.theta, &o.lowest.theta}) {
+        if (from->size() != 3) continue;
+        const double S = validation::OwnDescent(models::CooperativeLattice(), data, options.errors, *from, &at3).S;
+        if (S < o.fixedFull) o.fixedFull = S;
+      }
+    }
   }
   if (job.group == Group::Cooperative) {
     const double truth[3] = {t.K, t.n, t.omega};  // in the model's order, on the values' scale

@@ -38,6 +38,7 @@ struct Outcome {
   // truth.
   LowestSum lowest;
   double nestedFromTruth = NAN;
+  double fixedNested = NAN, fixedFull = NAN;  // each model's least S under the weights at the nested estimate
   double predictedPower = NAN;  // the power rows: the test's power on the design, linearised
 };
 
