@@ -213,8 +213,8 @@ int PrintTitration(std::uint32_t row, std::uint32_t index) {
   if (r.fitted)
     for (std::size_t j : r.model->ReadingOrder()) {
       const fit::Interval& in = r.estimates[j].profile;
-      std::printf("  %s: profile interval %s%.6g to %.6g%s\n", r.model->Parameters()[j].key, in.low.open ? "(open) " : "",
-                  in.low.value, in.high.value, in.high.open ? " (open)" : "");
+      std::printf("  %s: profile interval %s%.9g to %.9g%s (estimate %.9g)\n", r.model->Parameters()[j].key, in.low.open ? "(open) " : "",
+                  in.low.value, in.high.value, in.high.open ? " (open)" : "", r.estimates[j].value);
     }
   if (r.nested && r.nested->made)
     std::printf("  comparison: S non-cooperative %.9g, S cooperative %.9g, F %.4g, p %.4g\n", r.nested->sumNested,

@@ -113,6 +113,25 @@ void SizeDistribution(const std::vector<Outcome>& all) {
   }
 }
 
+// The size by σ: a test whose departure from its level grows with σ departs through the model's
+// curvature, which the F distribution does not know, rather than through the fit.
+void SizeBySigma(const std::vector<Outcome>& all) {
+  std::printf("\nThe size at ω = 1 by σ (the program's S, the lowest S):\n\n| σ | titrations | program | lowest S |\n"
+              "|---|---|---|---|\n");
+  for (int band = 0; band < 4; ++band) {
+    const double low = 0.01 * (1 + band), high = low + 0.01;
+    std::size_t made = 0, program = 0, lowest = 0;
+    for (const Outcome& o : all) {
+      if (!o.made || o.lowest.from < 0 || !(o.sigma >= low && o.sigma < high)) continue;
+      ++made;
+      program += o.p < 0.05;
+      lowest += PWith(o, LowestOf(o)) < 0.05;
+    }
+    std::printf("| %.0f–%.0f %% | %zu | %s | %s |\n", 100 * low, 100 * high, made, ShareWithInterval(program, made).c_str(),
+                ShareWithInterval(lowest, made).c_str());
+  }
+}
+
 // The share of the power rows at ω that reject, of those whose comparison was made.
 std::pair<std::size_t, std::size_t> Rejections(const std::vector<Outcome>& all, const std::vector<Job>& jobs,
                                                std::size_t power) {
@@ -246,20 +265,21 @@ void CooperativeRows(const std::vector<Outcome>& all) {
 
   std::printf("\nThe 95 %% profile intervals on the same titrations; an interval with an open end (at the "
               "parameter's bound, or none) covers on that side:\n\n| parameter | covers, closed intervals | "
-              "intervals open at an end | covers, all | goal |\n|---|---|---|---|---|\n");
+              "intervals open at an end | covers, all | an end at the estimate itself | goal |\n|---|---|---|---|---|---|\n");
   const char* names[3] = {"K", "n", "ω"};
   for (std::size_t j : {Cooperative::kN, Cooperative::kK, Cooperative::kOmega}) {
-    std::size_t fitted = 0, closed = 0, coversClosed = 0, covers = 0;
+    std::size_t fitted = 0, closed = 0, coversClosed = 0, covers = 0, atEstimate = 0;
     for (const Outcome& o : all) {
       if (!o.fitted) continue;
       ++fitted;
       covers += o.covers[j];
+      atEstimate += o.endAtEstimate[j];
       if (!o.closed[j]) continue;
       ++closed;
       coversClosed += o.covers[j];
     }
-    std::printf("| %s | %s | %zu | %s | 94–96 %% |\n", names[j], ShareWithInterval(coversClosed, closed).c_str(),
-                fitted - closed, ShareWithInterval(covers, fitted).c_str());
+    std::printf("| %s | %s | %zu | %s | %zu | 94–96 %% |\n", names[j], ShareWithInterval(coversClosed, closed).c_str(),
+                fitted - closed, ShareWithInterval(covers, fitted).c_str(), atEstimate);
   }
   std::printf("\nThe same coverage (all intervals) by ω, and over the fits not stopped short by more than 1E-6:\n\n"
               "| ω | titrations | covers n | covers K | covers ω | not stopped short | covers n | covers K | covers ω "
@@ -345,6 +365,7 @@ void PrintCooperativeTable(const std::vector<Job>& jobs, const std::vector<Outco
   PowerSummary(outcomes, jobs);
   WithinFactorTwo(cooperative);
   SizeDistribution(size);
+  SizeBySigma(size);
   StoppedShort(outcomes, jobs, Group::Size, "ω = 1");
   PowerRows(outcomes, jobs);
   CooperativeRows(cooperative);

@@ -107,6 +107,9 @@ Outcome Analyse(const Job& job) {
       const fit::Interval& in = r.estimates[j].profile;
       o.covers[j] = Covers(in, truth[j]);
       o.closed[j] = fit::Measured(in.low, parameters[j]) && fit::Measured(in.high, parameters[j]);
+      const double value = r.estimates[j].value, near = 1e-9 * std::abs(value);
+      o.endAtEstimate[j] = (!in.low.open && std::abs(in.low.value - value) <= near) ||
+                           (!in.high.open && std::abs(in.high.value - value) <= near);
     }
     o.crb = validation::CramerRaoLnOmega(t);
     fit::FitOptions plain = options;

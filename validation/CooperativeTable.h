@@ -31,6 +31,7 @@ struct Outcome {
   double seconds = 0.0;
   // The cooperative rows: coverage of each parameter's profile interval, and whether it is closed.
   bool covers[3] = {}, closed[3] = {};
+  bool endAtEstimate[3] = {};  // an end of the interval is the estimate itself, to 1E-9 of it
   double crb = NAN;  // the Cramér–Rao sd of ln ω
   bool isoFitted = false, isoConverged = false;
   double nIso = NAN;
