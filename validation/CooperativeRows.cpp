@@ -68,7 +68,8 @@ void SizeRows(const std::vector<Outcome>& all) {
     ++checked;
     aboveLowest += LowestOf(o) > o.sumNested;
     const double lnOmega = (o.lowest.S < o.sumFull ? o.lowest.theta : o.theta)[Cooperative::kOmega];
-    atBoundLowest += lnOmega <= std::log(1e-3) || lnOmega >= std::log(1e4);
+    const models::Parameter& omega = models::CooperativeLattice().Parameters()[Cooperative::kOmega];
+    atBoundLowest += lnOmega <= omega.CoordinateLow() + 1e-9 || lnOmega >= omega.CoordinateHigh() - 1e-9;
     const double excess = Excess(o);
     short9 += excess > 1e-9;
     short6 += excess > 1e-6;

@@ -101,7 +101,10 @@ Outcome Analyse(const Job& job) {
     }
   }
   if (job.group == Group::Cooperative) {
-    const double truth[3] = {t.K, t.n, t.omega};  // in the model's order, on the values' scale
+    double truth[3];  // in the model's order, on the values' scale
+    truth[Cooperative::kK] = t.K;
+    truth[Cooperative::kN] = t.n;
+    truth[Cooperative::kOmega] = t.omega;
     const auto parameters = models::CooperativeLattice().Parameters();
     for (std::size_t j = 0; j < 3; ++j) {
       const fit::Interval& in = r.estimates[j].profile;
