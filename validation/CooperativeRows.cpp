@@ -114,21 +114,46 @@ void SizeDistribution(const std::vector<Outcome>& all) {
   }
 }
 
-// The size by σ: a test whose departure from its level grows with σ departs through the model's
-// curvature, which the F distribution does not know, rather than through the fit.
-void SizeBySigma(const std::vector<Outcome>& all) {
-  std::printf("\nThe size at ω = 1 by σ (the program's S, the lowest S):\n\n| σ | titrations | program | lowest S |\n"
-              "|---|---|---|---|\n");
-  for (int band = 0; band < 4; ++band) {
-    const double low = 0.01 * (1 + band), high = low + 0.01;
+// The size by σ and by how well the design determines ω at ω = 1 (its Cramér–Rao sd of ln ω): the F
+// distribution is the limit of a locally linear model, which a design that leaves ω to within a factor
+// of several is not, over the ω the noise reaches.
+void SizeBy(const std::vector<Outcome>& all) {
+  std::vector<double> sds;
+  for (const Outcome& o : all)
+    if (o.made && std::isfinite(o.crb)) sds.push_back(o.crb);
+  std::sort(sds.begin(), sds.end());
+  const double third = sds.empty() ? NAN : sds[sds.size() / 3], twoThirds = sds.empty() ? NAN : sds[2 * sds.size() / 3];
+  std::printf("\nThe size at ω = 1 by σ and by the Cramér–Rao sd of ln ω at the truth (thirds of the titrations; the "
+              "program's S, the lowest S):\n\n| titrations of | count | program | lowest S |\n|---|---|---|---|\n");
+  struct Band {
+    std::string name;
+    bool (*in)(const Outcome&, double, double);
+    double low, high;
+  };
+  std::vector<Band> bands;
+  for (int k = 0; k < 4; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "σ %d–%d %%", k + 1, k + 2);
+    bands.push_back({name, [](const Outcome& o, double l, double h) { return o.sigma >= l && o.sigma < h; },
+                     0.01 * (k + 1), 0.01 * (k + 2)});
+  }
+  const auto bySd = [](const Outcome& o, double l, double h) { return o.crb >= l && o.crb < h; };
+  char name[3][64];
+  std::snprintf(name[0], sizeof name[0], "sd of ln ω below %.2f", third);
+  std::snprintf(name[1], sizeof name[1], "sd of ln ω %.2f–%.2f", third, twoThirds);
+  std::snprintf(name[2], sizeof name[2], "sd of ln ω above %.2f", twoThirds);
+  bands.push_back({name[0], bySd, 0.0, third});
+  bands.push_back({name[1], bySd, third, twoThirds});
+  bands.push_back({name[2], bySd, twoThirds, INFINITY});
+  for (const Band& band : bands) {
     std::size_t made = 0, program = 0, lowest = 0;
     for (const Outcome& o : all) {
-      if (!o.made || o.lowest.from < 0 || !(o.sigma >= low && o.sigma < high)) continue;
+      if (!o.made || o.lowest.from < 0 || !band.in(o, band.low, band.high)) continue;
       ++made;
       program += o.p < 0.05;
       lowest += PWith(o, LowestOf(o)) < 0.05;
     }
-    std::printf("| %.0f–%.0f %% | %zu | %s | %s |\n", 100 * low, 100 * high, made, ShareWithInterval(program, made).c_str(),
+    std::printf("| %s | %zu | %s | %s |\n", band.name.c_str(), made, ShareWithInterval(program, made).c_str(),
                 ShareWithInterval(lowest, made).c_str());
   }
 }
@@ -366,7 +391,7 @@ void PrintCooperativeTable(const std::vector<Job>& jobs, const std::vector<Outco
   PowerSummary(outcomes, jobs);
   WithinFactorTwo(cooperative);
   SizeDistribution(size);
-  SizeBySigma(size);
+  SizeBy(size);
   StoppedShort(outcomes, jobs, Group::Size, "ω = 1");
   PowerRows(outcomes, jobs);
   CooperativeRows(cooperative);

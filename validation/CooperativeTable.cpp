@@ -83,6 +83,7 @@ Outcome Analyse(const Job& job) {
     plain.start[McGheeVonHippel::kN] = t.n;
     const fit::FitResult fromTruth = fit::FitModel(models::NonCooperative(), data, plain);
     if (fromTruth.fitted) o.nestedFromTruth = fromTruth.sumOfSquares;
+    o.crb = validation::CramerRaoLnOmega(t);
     if (nested.fitted) {
       // Both models under the one set of weights, those at the non-cooperative estimate: the sums the F
       // test would compare if the weights did not follow each fit.

@@ -32,7 +32,7 @@ struct Outcome {
   // The cooperative rows: coverage of each parameter's profile interval, and whether it is closed.
   bool covers[3] = {}, closed[3] = {};
   bool endAtEstimate[3] = {};  // an end of the interval is the estimate itself, to 1E-9 of it
-  double crb = NAN;  // the Cramér–Rao sd of ln ω
+  double crb = NAN;  // the Cramér–Rao sd of ln ω (at ω = 1 too)
   bool isoFitted = false, isoConverged = false;
   double nIso = NAN;
   // The lowest S of more starts of the cooperative fit; the size row: the non-cooperative fit from the
