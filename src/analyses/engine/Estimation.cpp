@@ -64,23 +64,10 @@ bool Settled(const std::vector<double>& before, const std::vector<double>& after
   return true;
 }
 
-}  // namespace
-
-Estimation EstimateParameters(Residuals& res, const CoordinateSpace& space, int maxIterations,
-                              const ErrorModel& errors, std::span<const double> given, StartFrom from) {
-  Point start;
-  if (from == StartFrom::GivenOnly) {
-    res.StartFromData(given);
-    start = Point{std::vector<double>(given.begin(), given.end()), res.Evaluate(given)};
-  } else {
-    start = ModelStart(res, space);
-    if (given.size() == space.size()) {
-      res.StartFromData(given);
-      const double S = res.Evaluate(given);
-      if (S < start.S) start = Point{std::vector<double>(given.begin(), given.end()), S};
-      res.Evaluate(start.theta);
-    }
-  }
+// The estimate from one start: the descent, and under an error model with weights the passes that
+// weigh the residuals at the last estimate until they settle.
+Estimation FromStart(Residuals& res, const CoordinateSpace& space, const Point& start, int maxIterations,
+                     const ErrorModel& errors) {
   if (errors.kind == ErrorKind::Bound) return Descend(res, space, start, maxIterations);
   // The weights change little from one estimate to the next (they follow the slopes of the roots), so
   // the passes contract fast: four settle the median titration of the validation sets and eleven the
@@ -102,6 +89,37 @@ Estimation EstimateParameters(Residuals& res, const CoordinateSpace& space, int 
   e.passes = pass;
   e.weightsSettled = settled;
   return e;
+}
+
+}  // namespace
+
+Estimation EstimateParameters(Residuals& res, const CoordinateSpace& space, int maxIterations,
+                              const ErrorModel& errors, std::span<const double> given, StartFrom from) {
+  const bool hasGiven = given.size() == space.size();
+  const auto givenStart = [&] {
+    res.StartFromData(given);
+    return Point{std::vector<double>(given.begin(), given.end()), res.Evaluate(given)};
+  };
+  if (from == StartFrom::GivenOnly) return FromStart(res, space, givenStart(), maxIterations, errors);
+  if (!hasGiven) return FromStart(res, space, ModelStart(res, space), maxIterations, errors);
+  // Both starts are descended from and the lower estimate kept: which start is the better one shows only
+  // at the end, under the weights of each estimate (a model's start in another valley can have the lower
+  // unweighted sum and still end above the given start's estimate).
+  Estimation fromGiven = FromStart(res, space, givenStart(), maxIterations, errors);
+  Estimation fromModel = FromStart(res, space, ModelStart(res, space), maxIterations, errors);
+  if (fromModel.best.S <= fromGiven.best.S) {
+    fromModel.iterations += fromGiven.iterations;
+    return fromModel;
+  }
+  // The residuals are left at the estimate kept, with its weights.
+  fromGiven.iterations += fromModel.iterations;
+  if (errors.kind == ErrorKind::Bound)
+    fromGiven.best.S = res.Evaluate(fromGiven.best.theta);
+  else {
+    res.WeighAt(errors, fromGiven.best.theta);
+    fromGiven.best.S = Dot(res.r(), res.r());
+  }
+  return fromGiven;
 }
 
 }  // namespace orvalen::fit

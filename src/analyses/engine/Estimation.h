@@ -21,9 +21,9 @@ struct Estimation {
 // bound is tried at the bound itself with the others minimised there; with none at a bound, the
 // refinement in the coordinates. Under an error model with weights, the start is found unweighted, then
 // the fit is repeated with the weights at the last estimate until they no longer move it (iteratively
-// reweighted least squares); the residuals keep the weights of the last pass. A given start (`start`,
-// empty for none) is taken instead of the model's where its unweighted sum is lower, or, with
-// StartFrom::GivenOnly, in its place. Leaves the residuals at the estimate.
+// reweighted least squares); the residuals keep the weights of the last pass. With a given start
+// (`start`, empty for none) the fit is made from both starts and the estimate of the lower sum kept, or,
+// with StartFrom::GivenOnly, from the given start alone. Leaves the residuals at the estimate.
 enum class StartFrom { ModelAndGiven, GivenOnly };
 Estimation EstimateParameters(Residuals& res, const CoordinateSpace& space, int maxIterations,
                               const ErrorModel& errors = {}, std::span<const double> start = {},
