@@ -109,8 +109,10 @@ Estimation EstimateParameters(Residuals& res, const CoordinateSpace& space, int 
   Estimation fromModel = FromStart(res, space, ModelStart(res, space), maxIterations, errors);
   if (fromModel.best.S <= fromGiven.best.S) {
     fromModel.iterations += fromGiven.iterations;
+    fromModel.otherMinimum = fromGiven.best.theta;
     return fromModel;
   }
+  fromGiven.otherMinimum = fromModel.best.theta;
   // The residuals are left at the estimate kept, with its weights.
   fromGiven.iterations += fromModel.iterations;
   if (errors.kind == ErrorKind::Bound)

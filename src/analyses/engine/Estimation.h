@@ -1,6 +1,7 @@
 #pragma once
 // The estimates of a fit: from the model's start to the least-squares minimum.
 #include <span>
+#include <vector>
 
 #include "analyses/engine/Coordinates.h"
 #include "analyses/engine/ErrorModel.h"
@@ -15,6 +16,8 @@ struct Estimation {
   bool atBound = false;          // some estimate lies at a bound of its parameter
   int passes = 1;                // least-squares fits with the weights of the last one's estimate
   bool weightsSettled = true;    // the last pass moved no coordinate beyond 1E-9 (bound-only: no weights)
+  // Made from two starts: the estimate of the start not kept, a second valley of S (empty otherwise).
+  std::vector<double> otherMinimum;
 };
 
 // The model's start, the trust-region solver from it, the better of the two kept; an estimate near a

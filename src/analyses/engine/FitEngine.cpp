@@ -127,11 +127,17 @@ void Conclude(const models::BindingModel& model, const CoordinateSpace& space, R
   // interval is open at both ends rather than numbers that look measured. The profiles are found in the
   // reading order; each starts its roots where the last left them, so the order is part of the result.
   const double target = result.t * result.residualSd;
+  // The other valleys of S the profiles look into: a given start, and the estimate from the other start
+  // where it is not this one.
+  std::vector<std::vector<double>> valleys;
+  if (options.start.size() == p) valleys.push_back(options.start);
+  if (estimation.otherMinimum.size() == p && estimation.otherMinimum != best.theta)
+    valleys.push_back(estimation.otherMinimum);
   for (std::size_t j : model.ReadingOrder()) {
     if (!options.profiles) break;
     const models::Parameter& parameter = space.Parameter(j);
     Estimate& e = result.estimates[j];
-    e.profile = result.identifiable ? ProfileInterval(res, space, best, j, result.t, e.se, target, &lower, options.start)
+    e.profile = result.identifiable ? ProfileInterval(res, space, best, j, result.t, e.se, target, &lower, valleys)
                                     : Interval{IntervalEnd{parameter.low, true}, IntervalEnd{parameter.high, true}};
   }
 }

@@ -13,13 +13,22 @@ namespace {
 // The profile of parameter j: S minimised over every other parameter with this one held.
 class Profile {
  public:
-  Profile(Residuals& res, const CoordinateSpace& space, const Point& best, std::size_t j, Point* lower)
-      : res_(res), space_(space), best_(best), j_(j), others_(space.AllBut(j)), last_(best), lower_(lower) {}
+  Profile(Residuals& res, const CoordinateSpace& space, const Point& best, std::size_t j, Point* lower,
+          std::span<const std::vector<double>> valleys, double target)
+      : res_(res), space_(space), best_(best), j_(j), others_(space.AllBut(j)), last_(best), lower_(lower),
+        valleys_(valleys.begin(), valleys.end()), target_(target) {}
 
   // sqrt(P(θ) − S_min): near the estimate it grows like |θ − θ̂|, which makes the ends easy to find.
   // Each minimisation starts from the last one's point, which lies close by.
+  // Where the minimum followed from the last point rises past half the threshold, S may have another
+  // valley at this θ, which a minimum from one of the other valleys reaches: the lowest is the profile.
   double Rise(double theta) {
     last_ = MinimumAt(last_, theta);
+    for (const std::vector<double>& valley : valleys_) {
+      if (RiseOf(last_) < 0.5 * target_) break;
+      Point there = MinimumAt(Point{valley, 0.0}, theta);
+      if (there.S < last_.S) last_ = std::move(there);
+    }
     return RiseOf(last_);
   }
   double RiseOf(const Point& p) const { return std::sqrt(std::max(p.S - best_.S, 0.0)); }
@@ -91,12 +100,15 @@ class Profile {
   std::vector<std::size_t> others_;
   Point last_;
   Point* lower_;
+  std::vector<std::vector<double>> valleys_;  // points in other valleys of S
+  double target_;
 };
 
 }  // namespace
 
 Interval ProfileInterval(Residuals& res, const CoordinateSpace& space, const Point& best, std::size_t j,
-                         double t, double se, double target, Point* lower, std::span<const double> other) {
+                         double t, double se, double target, Point* lower,
+                         std::span<const std::vector<double>> valleys) {
   const models::Parameter& parameter = space.Parameter(j);
   const double estimate = best.theta[j];
   // The first step is t·se, where the profile would reach the target were S quadratic; without a
@@ -116,20 +128,31 @@ Interval ProfileInterval(Residuals& res, const CoordinateSpace& space, const Poi
   constexpr double kSpan = 40.0;
   const double lowLimit = space.Bounded(j) ? space.Low(j) : estimate - kSpan;
   const double highLimit = space.Bounded(j) ? space.High(j) : estimate + kSpan;
-  Profile profile(res, space, best, j, lower);
+  Profile profile(res, space, best, j, lower, valleys, target);
   IntervalEnd ends[2];
   for (int side = 0; side < 2; ++side) {
     const double direction = side == 0 ? -1.0 : 1.0, limit = side == 0 ? lowLimit : highLimit;
     IntervalEnd& end = ends[side];
     end = profile.End(best, direction, firstStep, target, limit);
-    // Another minimum of S beyond this end, whose profile lies within the threshold too: the interval
-    // takes it in and goes on past it (S has two valleys, which a profile followed from the estimate
-    // alone would leave at the first rise between them).
-    if (other.size() != best.theta.size() || end.open) continue;
-    const double beyond = other[j];
-    if (!((beyond - end.value) * direction > 0.0) || (beyond - limit) * direction > 0.0) continue;
-    const Point there = profile.MinimumAt(Point{std::vector<double>(other.begin(), other.end()), 0.0}, beyond);
-    if (profile.RiseOf(there) < target) end = profile.End(there, direction, firstStep, target, limit);
+    // Another valley of S beyond this end, whose profile lies within the threshold too: the interval
+    // takes it in and goes on past it (a profile followed from the estimate alone would leave it at the
+    // first rise between them). The nearest such valley first, then on from there.
+    std::size_t tries = valleys.size();
+    for (bool extended = true; extended && !end.open && tries-- > 0;) {
+      extended = false;
+      const std::vector<double>* nearest = nullptr;
+      for (const std::vector<double>& valley : valleys) {
+        const double beyond = valley[j];
+        if (!((beyond - end.value) * direction > 0.0) || (beyond - limit) * direction > 0.0) continue;
+        if (nearest == nullptr || (beyond - (*nearest)[j]) * direction < 0.0) nearest = &valley;
+      }
+      if (nearest == nullptr) break;
+      const Point there = profile.MinimumAt(Point{*nearest, 0.0}, (*nearest)[j]);
+      if (profile.RiseOf(there) < target) {
+        end = profile.End(there, direction, firstStep, target, limit);
+        extended = true;
+      }
+    }
   }
   const IntervalEnd& low = ends[0];
   const IntervalEnd& high = ends[1];

@@ -3,6 +3,7 @@
 // rises to its threshold.
 #include <cstddef>
 #include <span>
+#include <vector>
 
 #include "analyses/engine/Coordinates.h"
 #include "analyses/engine/FitResult.h"
@@ -16,12 +17,14 @@ namespace orvalen::fit {
 // an unbounded one, 40 from the estimate; an end not reached there is open, at the parameter's bound.
 // A profile that passes through a point below the estimate's sum (by more than kBelowTheEstimate of it,
 // and by more than rounding of the residuals could, (1E-12)² a point) shows that the estimate is not the
-// minimum: the lowest such point is kept in `lower`, when given. `other` (empty for none) is another
-// point where S may have a valley of its own (a fit's given start): where the profile at its value of the
-// parameter lies within the threshold beyond an end, the interval takes it in and ends past it.
+// minimum: the lowest such point is kept in `lower`, when given. `valleys` are points where S may have
+// valleys of its own (a fit's given start, the estimate from its other start): where the profile followed
+// from the estimate rises past half the threshold, the minimum from each is taken when lower; and where
+// the profile at a valley's value of the parameter lies within the threshold beyond an end, the interval
+// takes it in and ends past it.
 constexpr double kBelowTheEstimate = 1e-9;
 Interval ProfileInterval(Residuals& res, const CoordinateSpace& space, const Point& best, std::size_t j,
                          double t, double se, double target, Point* lower = nullptr,
-                         std::span<const double> other = {});
+                         std::span<const std::vector<double>> valleys = {});
 
 }  // namespace orvalen::fit
