@@ -16,20 +16,34 @@ class Profile {
   Profile(Residuals& res, const CoordinateSpace& space, const Point& best, std::size_t j, Point* lower,
           std::span<const std::vector<double>> valleys, double target)
       : res_(res), space_(space), best_(best), j_(j), others_(space.AllBut(j)), last_(best), lower_(lower),
-        valleys_(valleys.begin(), valleys.end()), target_(target) {}
+        target_(target) {
+    for (const std::vector<double>& valley : valleys) valleys_.push_back(Point{valley, 0.0});
+  }
 
   // sqrt(P(θ) − S_min): near the estimate it grows like |θ − θ̂|, which makes the ends easy to find.
   // Each minimisation starts from the last one's point, which lies close by.
-  // Where the minimum followed from the last point rises past half the threshold, S may have another
-  // valley at this θ, which a minimum from one of the other valleys reaches: the lowest is the profile.
+  // Where the minimum followed from the last point rises past the threshold, S may have another valley
+  // at this θ below it, which a minimum followed along one of the other valleys reaches: the lowest is the
+  // profile. Each valley is followed from its own last point, which lies close by.
+  // A valley followed into the point followed from the estimate has become that branch, and is left for
+  // the rest of this side.
   double Rise(double theta) {
     last_ = MinimumAt(last_, theta);
-    for (const std::vector<double>& valley : valleys_) {
-      if (RiseOf(last_) < 0.5 * target_) break;
-      Point there = MinimumAt(Point{valley, 0.0}, theta);
-      if (there.S < last_.S) last_ = std::move(there);
+    for (std::size_t k = 0; k < following_.size() && RiseOf(last_) >= target_;) {
+      Point followed = MinimumAt(std::move(following_[k]), theta);
+      if (Close(followed.theta, last_.theta)) {
+        following_.erase(following_.begin() + static_cast<std::ptrdiff_t>(k));
+        continue;
+      }
+      if (followed.S < last_.S) last_ = followed;
+      following_[k++] = std::move(followed);
     }
     return RiseOf(last_);
+  }
+  static bool Close(const std::vector<double>& a, const std::vector<double>& b) {
+    for (std::size_t j = 0; j < a.size(); ++j)
+      if (!(std::abs(a[j] - b[j]) <= 1e-6 * std::max(1.0, std::abs(b[j])))) return false;
+    return true;
   }
   double RiseOf(const Point& p) const { return std::sqrt(std::max(p.S - best_.S, 0.0)); }
   // S minimised over the others with this parameter held at θ, from the point `from`.
@@ -48,6 +62,7 @@ class Profile {
   IntervalEnd End(const Point& origin, double direction, double firstStep, double target, double limit) {
     const double estimate = origin.theta[j_];
     last_ = origin;
+    following_ = valleys_;
     if (estimate == limit) return IntervalEnd{limit, true};
     if (!(target > 0.0)) return IntervalEnd{estimate, false};
     double a = estimate, fa = RiseOf(origin) - target;
@@ -100,7 +115,8 @@ class Profile {
   std::vector<std::size_t> others_;
   Point last_;
   Point* lower_;
-  std::vector<std::vector<double>> valleys_;  // points in other valleys of S
+  std::vector<Point> valleys_;    // points in other valleys of S
+  std::vector<Point> following_;  // the last points followed along them on this side
   double target_;
 };
 

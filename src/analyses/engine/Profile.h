@@ -19,7 +19,7 @@ namespace orvalen::fit {
 // and by more than rounding of the residuals could, (1E-12)² a point) shows that the estimate is not the
 // minimum: the lowest such point is kept in `lower`, when given. `valleys` are points where S may have
 // valleys of its own (a fit's given start, the estimate from its other start): where the profile followed
-// from the estimate rises past half the threshold, the minimum from each is taken when lower; and where
+// from the estimate rises past the threshold, the minimum followed along each is taken when lower; and where
 // the profile at a valley's value of the parameter lies within the threshold beyond an end, the interval
 // takes it in and ends past it.
 constexpr double kBelowTheEstimate = 1e-9;
