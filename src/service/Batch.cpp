@@ -6,22 +6,45 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <memory>
+#include <system_error>
 #include <unordered_map>
+#include <vector>
 
 #include "grid/settings/SettingsText.h"
 #include "platform/FileError.h"
 #include "platform/ThreadPool.h"
+#include "service/RunAnalysis.h"
 #include "service/Registry.h"
 
 namespace orvalen {
 namespace {
 
+// The run's fits, made on a thread of their own beside the methods once set-up has read the data (or here,
+// when no thread could be had); they read nothing the methods write.
+class FitsBeside {
+ public:
+  void Start(const RunRequest& request, const DataSet& asRead) {
+    try {
+      made_ = std::async(std::launch::async, [request, asRead] { return MakeFits(request, asRead); });
+    } catch (const std::system_error&) {
+      made_ = {};
+    }
+  }
+  std::vector<FitOutcome> Take(const RunRequest& request, const DataSet& asRead) {
+    return made_.valid() ? made_.get() : MakeFits(request, asRead);
+  }
+
+ private:
+  std::future<std::vector<FitOutcome>> made_;
+};
+
 // Reads what the run wrote from its own staged files, before they are committed and while no other run
 // can write them.
-BeforeCommit ReadBackInto(RunRecord& record, const RunSettings& settings) {
-  return [&record, &settings](const RunFiles& staged, const RunReport& report) {
+BeforeCommit ReadBackInto(RunRecord& record, const RunSettings& settings, FitsBeside& fits) {
+  return [&record, &settings, &fits](const RunFiles& staged, const RunReport& report) {
     try {
       record.results = ReadRunResults(staged, record.request.methods, report.succeeded);
     } catch (const RunInterrupted&) {
@@ -31,7 +54,7 @@ BeforeCommit ReadBackInto(RunRecord& record, const RunSettings& settings) {
     }
     if (!report.asRead) return;
     record.report = report;
-    AnalyseRun(staged, record, settings, *report.asRead);
+    AnalyseRun(staged, record, settings, *report.asRead, fits.Take(record.request, *report.asRead));
   };
 }
 
@@ -60,7 +83,9 @@ RunRecord RunJob(const BatchJob& job, const RunSettings& settings, MessageSink* 
   KeepingSink sink(show);
   // The results are always read back from the run's own files, for the warnings; only a caller that asked
   // for them keeps them and counts a failure to read them.
-  record.report = RunSequence(job.request, settings, sink, ReadBackInto(record, settings));
+  FitsBeside fits;
+  record.report = RunSequence(job.request, settings, sink, ReadBackInto(record, settings, fits),
+                              [&](const DataSet& asRead) { fits.Start(job.request, asRead); });
   record.messages = std::move(sink.messages);
   // Results read before a commit that then failed are not results of the data file's folder.
   if (record.report.outcome != RunOutcome::Finished) {

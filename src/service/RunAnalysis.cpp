@@ -122,13 +122,19 @@ fit::FitInput FitInputOf(const DataSet& asRead) {
                            std::span<const Extended>(asRead.Y.data(), pairs));
 }
 
-void AnalyseRun(const RunFiles& staged, RunRecord& record, const RunSettings& settings, const DataSet& asRead) {
+std::vector<FitOutcome> MakeFits(const RunRequest& request, const DataSet& asRead) {
+  std::vector<FitOutcome> fits;
+  for (const Analysis& a : Analyses())
+    if (a.fit != nullptr && request.fits.find(a.info.digit) != std::string::npos)
+      fits.push_back({&a.info, a.fit(asRead, request.fitLevel, request.fitErrors, fits)});
+  return fits;
+}
+
+void AnalyseRun(const RunFiles& staged, RunRecord& record, const RunSettings& settings, const DataSet& asRead,
+                std::vector<FitOutcome> fits) {
   RunAnalysis& analysis = record.analysis;
   analysis = {};
-  for (const Analysis& a : Analyses())
-    if (a.fit != nullptr && record.request.fits.find(a.info.digit) != std::string::npos)
-      analysis.fits.push_back(
-          {&a.info, a.fit(asRead, record.request.fitLevel, record.request.fitErrors, analysis.fits)});
+  analysis.fits = std::move(fits);
   record.summaries = SummariseRun(record, AnalysisInfos());
 
   AddDataWarnings(asRead, analysis.warnings);
@@ -138,11 +144,11 @@ void AnalyseRun(const RunFiles& staged, RunRecord& record, const RunSettings& se
       input.freeLigand.empty() ? 0.0 : *std::max_element(input.freeLigand.begin(), input.freeLigand.end());
   const double highestNu = input.nu.empty() ? 0.0 : *std::max_element(input.nu.begin(), input.nu.end());
   const AnalysisSummary* m5 = BootstrapSummaryOf(record);
-  std::vector<const AnalysisSummary*> fits;
+  std::vector<const AnalysisSummary*> fitSummaries;
   bool pairsDroppedSaid = false;
   for (const AnalysisSummary& s : record.summaries) {
     if (!s.fit) continue;
-    fits.push_back(&s);
+    fitSummaries.push_back(&s);
     std::vector<fit::Warning> ofFit = WarningsOfFit(s, largestFree);
     AddWarning(ofFit, fit::FitOmegaUnidentifiableWarning(s.info->label, *s.fit, highestNu));
     // Method 5 estimates the non-cooperative model's n: only a fit of that model is compared with it.
@@ -159,8 +165,8 @@ void AnalyseRun(const RunFiles& staged, RunRecord& record, const RunSettings& se
       analysis.warnings.push_back(std::move(warning));
     }
   }
-  if (fits.empty()) return;
-  AddWarning(analysis.warnings, WriteFitFile(staged, fit::FitFileText(fits, analysis.warnings)));
+  if (fitSummaries.empty()) return;
+  AddWarning(analysis.warnings, WriteFitFile(staged, fit::FitFileText(fitSummaries, analysis.warnings)));
 }
 
 }  // namespace orvalen

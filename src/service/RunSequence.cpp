@@ -132,7 +132,7 @@ void RunMethods(const RunRequest& request, const RunFiles& files, int16_t upperE
 }  // namespace
 
 RunReport RunSequence(const RunRequest& request, const RunSettings& settings, MessageSink& sink,
-                      const BeforeCommit& beforeCommit) {
+                      const BeforeCommit& beforeCommit, const AfterSetUp& afterSetUp) {
   RunReport report;
   const std::string refusal = CheckGrid(request.upperExtreme, settings);
   if (!refusal.empty()) {
@@ -181,6 +181,7 @@ RunReport RunSequence(const RunRequest& request, const RunSettings& settings, Me
       return report;
     }
     report.asRead = std::move(asRead);
+    if (afterSetUp) afterSetUp(*report.asRead);
 
     enter(RunStep::Methods);
     RunMethods(request, files, upperExtreme, settings, sink, report);

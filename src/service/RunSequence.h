@@ -20,10 +20,14 @@ std::string CheckGrid(int32_t upperExtreme, const RunSettings& settings);
 // touch them: `staged` names the run's own files, for a reader that takes what this run wrote.
 using BeforeCommit = std::function<void(const RunFiles& staged, const RunReport& report)>;
 
+// Called once set-up has read the data, before the methods run: work that needs only the data (the
+// fits) may start beside them.
+using AfterSetUp = std::function<void(const DataSet& asRead)>;
+
 // One run under the lock of its result set: an unfinished commit of an earlier run is finished first, the
 // run's files are written in a staging folder and committed whole before "Calculations are finished"; a
 // run that is abandoned commits nothing.
 RunReport RunSequence(const RunRequest& request, const RunSettings& settings, MessageSink& sink,
-                      const BeforeCommit& beforeCommit = nullptr);
+                      const BeforeCommit& beforeCommit = nullptr, const AfterSetUp& afterSetUp = nullptr);
 
 }  // namespace orvalen
