@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "analyses/cooperative/CooperativeAnalysis.h"
+#include "analyses/engine/Coordinates.h"
 #include "analyses/engine/FitEngine.h"
+#include "analyses/engine/Minimise.h"
+#include "analyses/engine/Residuals.h"
 #include "models/Cooperative.h"
 #include "support/FitTitrations.h"
 
@@ -141,6 +144,72 @@ TEST(CooperativeFit, OmegaOneIsInsideItsIntervalExactlyWhenTheTestDoesNotReject)
     }
   }
   EXPECT_GE(accepted, 9);
+}
+
+// A cooperative titration (n 6.78, K 1.04E4, ω 1.36, 30 points, 4.4 % noise on both concentrations)
+// whose fit lands in the other valley (ω 0.46, n 6.07): the profile of n followed from there rises past
+// the threshold before the true n, where S minimised from the truth lies well within it. The interval
+// takes in every n where the profile does, so here the true one.
+TEST(CooperativeFit, AProfileIntervalTakesInTheOtherValley) {
+  testing::Titration t{5.0966e-5L, {}, {}};
+  const std::pair<Extended, Extended> kPairs[] = {
+      {3.906147E-07L, 7.600622E-07L},
+      {5.289151E-07L, 1.145612E-06L},
+      {6.422479E-07L, 1.487547E-06L},
+      {8.330690E-07L, 1.970492E-06L},
+      {9.312909E-07L, 2.340698E-06L},
+      {1.087557E-06L, 2.628337E-06L},
+      {1.296616E-06L, 3.253979E-06L},
+      {1.378260E-06L, 3.662194E-06L},
+      {1.595173E-06L, 4.405522E-06L},
+      {1.643918E-06L, 5.060146E-06L},
+      {1.821936E-06L, 6.029783E-06L},
+      {1.948265E-06L, 6.757336E-06L},
+      {2.033946E-06L, 7.445753E-06L},
+      {2.186861E-06L, 8.021731E-06L},
+      {2.342367E-06L, 8.897084E-06L},
+      {2.611419E-06L, 1.061945E-05L},
+      {2.625324E-06L, 1.144460E-05L},
+      {2.849843E-06L, 1.321033E-05L},
+      {3.206598E-06L, 1.647817E-05L},
+      {3.090191E-06L, 1.769588E-05L},
+      {3.468004E-06L, 1.835944E-05L},
+      {3.246414E-06L, 2.068161E-05L},
+      {3.490235E-06L, 2.257637E-05L},
+      {3.428087E-06L, 2.930024E-05L},
+      {3.613846E-06L, 3.013507E-05L},
+      {4.123116E-06L, 3.432947E-05L},
+      {4.091666E-06L, 4.065180E-05L},
+      {4.158489E-06L, 4.680540E-05L},
+      {4.607125E-06L, 5.150128E-05L},
+      {4.727914E-06L, 5.941073E-05L},
+  };
+  for (const auto& [bound, free] : kPairs) {
+    t.bound.push_back(bound);
+    t.freeLigand.push_back(free);
+  }
+  const FitInput input = testing::InputOf(t);
+  FitOptions options;
+  options.errors = {ErrorKind::Both, 1.0};
+  const FitResult direct = FitIsotherm(input, options);
+  const FitResult r = FitCooperative(input, options, &direct);
+  ASSERT_TRUE(r.fitted && r.identifiable);
+  // S at n = 6.78 minimised over ln K and ln ω from the truth, under the fit's weights.
+  const models::BindingModel& model = models::CooperativeLattice();
+  Residuals res(model, DataOf(input));
+  res.WeighAt(options.errors, r.Coordinates());
+  const double S = res.Evaluate(r.Coordinates());
+  std::vector<double> truth(3);
+  truth[C::kK] = std::log(1.04457e4);
+  truth[C::kN] = 6.78312;
+  truth[C::kOmega] = std::log(1.35767);
+  const std::size_t others[] = {C::kK, C::kOmega};
+  const Point atTruth = MinimiseOver(res, CoordinateSpace(model.Parameters()), Point{truth, 0.0}, others);
+  const double threshold = r.t * r.t * r.residualSd * r.residualSd;
+  ASSERT_LT(atTruth.S - S, 0.5 * threshold) << "the fixture no longer shows a second valley within the threshold";
+  const Interval& n = r.Of("n").profile;
+  EXPECT_LE(n.low.value, 6.78312);
+  EXPECT_GE(n.high.value, 6.78312) << "n " << r.Of("n").value << " in " << n.low.value << " to " << n.high.value;
 }
 
 // Too few points for the comparison (the cooperative fit needs m > p + 2 for AICc): the verdict is
