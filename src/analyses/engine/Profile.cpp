@@ -30,12 +30,17 @@ class Profile {
   double Rise(double theta) {
     last_ = MinimumAt(last_, theta);
     for (std::size_t k = 0; k < following_.size() && RiseOf(last_) >= target_;) {
-      Point followed = MinimumAt(std::move(following_[k]), theta);
+      // Roughly first (a tenth of the decrease left, a few steps), which tells whether the valley lies
+      // lower; to full precision only then.
+      Point followed = MinimumAt(std::move(following_[k]), theta, 1e-6, 6);
       if (Close(followed.theta, last_.theta)) {
         following_.erase(following_.begin() + static_cast<std::ptrdiff_t>(k));
         continue;
       }
-      if (followed.S < last_.S) last_ = followed;
+      if (followed.S < last_.S) {
+        followed = MinimumAt(std::move(followed), theta);
+        if (followed.S < last_.S) last_ = followed;
+      }
       following_[k++] = std::move(followed);
     }
     return RiseOf(last_);
@@ -47,9 +52,9 @@ class Profile {
   }
   double RiseOf(const Point& p) const { return std::sqrt(std::max(p.S - best_.S, 0.0)); }
   // S minimised over the others with this parameter held at θ, from the point `from`.
-  Point MinimumAt(Point from, double theta) {
+  Point MinimumAt(Point from, double theta, double relative = 1e-12, int steps = 50) {
     from.theta[j_] = theta;
-    Point p = MinimiseOver(res_, space_, std::move(from), others_);
+    Point p = MinimiseOver(res_, space_, std::move(from), others_, relative, steps);
     const double rounding = 1e-24 * static_cast<double>(res_.size());
     if (lower_ != nullptr && best_.S - p.S > std::max(kBelowTheEstimate * best_.S, rounding) &&
         (lower_->theta.empty() || p.S < lower_->S))
