@@ -7,6 +7,27 @@
 #include "analyses/engine/NormalEquations.h"
 
 namespace orvalen::fit {
+namespace {
+
+// The Levenberg–Marquardt step −(N + λ diag N)⁻¹ g over the free parameters of `normal`: λ = 0 is the
+// Gauss–Newton step, a large λ a short step down the gradient scaled by the diagonal.
+std::vector<double> DampedStep(const NormalEquations& normal, double lambda) {
+  const std::size_t n = normal.size();
+  std::vector<double> a(n * n);
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) a[i * n + j] = normal.N(i, j) + (i == j ? lambda * normal.N(i, i) : 0.0);
+  const double det = Determinant(a, n);
+  const std::vector<double> adj = Adjugate(a, n);
+  std::vector<double> step(n, 0.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    double s = 0.0;
+    for (std::size_t j = 0; j < n; ++j) s += adj[i * n + j] * normal.g(j);
+    step[i] = -s / det;
+  }
+  return step;
+}
+
+}  // namespace
 
 Point MinimiseOver(Residuals& res, const CoordinateSpace& space, Point p, std::span<const std::size_t> free,
                    double relative, int maxSteps) {
@@ -34,9 +55,13 @@ Point MinimiseOver(Residuals& res, const CoordinateSpace& space, Point p, std::s
     if (!(normal.Determinant() > 0.0)) break;
     if (normal.DecreasePromised() <= relative * p.S) break;
     bool moved = false;
-    // 40 halvings take a step below 1E-12 of its length: a step that far down still raising S means
-    // the point is a minimum to rounding.
-    for (int halving = 0; halving < 40; ++halving) {
+    // A Gauss–Newton step that raises S is damped, Levenberg–Marquardt's way, with λ from 1E-3 up by
+    // tenfold: in a narrow curved valley (n against ω at a held K) the step turns down the valley
+    // rather than shrinking across it, where halving it zig-zagged for every step allowed. λ = 1E12
+    // leaves a step of 1E-12 of the gradient's: one still raising S means the point is a minimum to
+    // rounding.
+    double lambda = 0.0;
+    for (int retry = 0; retry < 17; ++retry) {
       Point q = p;
       for (std::size_t k = 0; k < over.size(); ++k) {
         const std::size_t j = over[k];
@@ -49,7 +74,8 @@ Point MinimiseOver(Residuals& res, const CoordinateSpace& space, Point p, std::s
         moved = true;
         break;
       }
-      for (double& s : step) s *= 0.5;
+      lambda = lambda == 0.0 ? 1e-3 : 10.0 * lambda;
+      step = DampedStep(normal, lambda);
     }
     if (!moved) {
       res.Evaluate(p.theta);

@@ -21,34 +21,30 @@ class Profile {
   }
 
   // sqrt(P(θ) − S_min): near the estimate it grows like |θ − θ̂|, which makes the ends easy to find.
-  // Each minimisation starts from the last one's point, which lies close by.
-  // Where the minimum followed from the last point rises past the threshold, S may have another valley
-  // at this θ below it, which a minimum followed along one of the other valleys reaches: the lowest is the
-  // profile. Each valley is followed from its own last point, which lies close by.
-  // A valley followed into the point followed from the estimate has become that branch, and is left for
-  // the rest of this side.
+  // Each minimisation starts from the last one's point, which lies close by. Where that minimum rises
+  // past the threshold, S may have another valley at this θ below it, which a minimum from one of the
+  // other valleys reaches: the lowest is the profile.
   double Rise(double theta) {
-    last_ = MinimumAt(last_, theta);
-    for (std::size_t k = 0; k < following_.size() && RiseOf(last_) >= target_;) {
-      // Roughly first (a tenth of the decrease left, a few steps), which tells whether the valley lies
-      // lower; to full precision only then.
-      Point followed = MinimumAt(std::move(following_[k]), theta, 1e-6, 6);
-      if (Close(followed.theta, last_.theta)) {
-        following_.erase(following_.begin() + static_cast<std::ptrdiff_t>(k));
-        continue;
-      }
+    if (valleys_.empty()) {
+      last_ = MinimumAt(last_, theta);
+      return RiseOf(last_);
+    }
+    // With other valleys in play, the minimum starts from the nearer of the last point and the last one
+    // within the threshold: from a bracket's far end it can fall into another valley across the ridge.
+    const bool nearerInside = std::abs(theta - inside_.theta[j_]) < std::abs(theta - last_.theta[j_]);
+    last_ = MinimumAt(nearerInside ? inside_ : last_, theta);
+    for (const Point& valley : valleys_) {
+      if (RiseOf(last_) < target_) break;
+      // Roughly first (a millionth of S, a few steps), which tells whether the valley lies lower; to full
+      // precision only then.
+      Point followed = MinimumAt(valley, theta, 1e-6, 6);
       if (followed.S < last_.S) {
         followed = MinimumAt(std::move(followed), theta);
-        if (followed.S < last_.S) last_ = followed;
+        if (followed.S < last_.S) last_ = std::move(followed);
       }
-      following_[k++] = std::move(followed);
     }
+    if (RiseOf(last_) < target_) inside_ = last_;
     return RiseOf(last_);
-  }
-  static bool Close(const std::vector<double>& a, const std::vector<double>& b) {
-    for (std::size_t j = 0; j < a.size(); ++j)
-      if (!(std::abs(a[j] - b[j]) <= 1e-6 * std::max(1.0, std::abs(b[j])))) return false;
-    return true;
   }
   double RiseOf(const Point& p) const { return std::sqrt(std::max(p.S - best_.S, 0.0)); }
   // S minimised over the others with this parameter held at θ, from the point `from`.
@@ -67,7 +63,7 @@ class Profile {
   IntervalEnd End(const Point& origin, double direction, double firstStep, double target, double limit) {
     const double estimate = origin.theta[j_];
     last_ = origin;
-    following_ = valleys_;
+    inside_ = origin;
     if (estimate == limit) return IntervalEnd{limit, true};
     if (!(target > 0.0)) return IntervalEnd{estimate, false};
     double a = estimate, fa = RiseOf(origin) - target;
@@ -121,7 +117,7 @@ class Profile {
   Point last_;
   Point* lower_;
   std::vector<Point> valleys_;    // points in other valleys of S
-  std::vector<Point> following_;  // the last points followed along them on this side
+  Point inside_;               // the last point of this side within the threshold
   double target_;
 };
 
