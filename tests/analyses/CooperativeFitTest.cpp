@@ -8,6 +8,7 @@
 #include "analyses/engine/Coordinates.h"
 #include "analyses/engine/FitEngine.h"
 #include "analyses/engine/Minimise.h"
+#include "analyses/engine/NormalEquations.h"
 #include "analyses/engine/Residuals.h"
 #include "models/Cooperative.h"
 #include "support/FitTitrations.h"
@@ -210,6 +211,76 @@ TEST(CooperativeFit, AProfileIntervalTakesInTheOtherValley) {
   const Interval& n = r.Of("n").profile;
   EXPECT_LE(n.low.value, 6.78312);
   EXPECT_GE(n.high.value, 6.78312) << "n " << r.Of("n").value << " in " << n.low.value << " to " << n.high.value;
+}
+
+// A profile point in the cooperative model's curved valley: ln K held a little off its estimate, S
+// minimised over n and ln ω on a noisy non-cooperative titration of 40 points (n 6.7, ω 0.26 fitted).
+// Gauss–Newton steps halved when they overshot zig-zagged across the valley and stopped at the step
+// limit with 1 % of S still to gain; damped, they reach the minimum.
+TEST(CooperativeFit, MinimisationReachesTheBottomOfACurvedValley) {
+  testing::Titration t{3.402710e-5L, {}, {}};
+  const std::pair<Extended, Extended> kPairs[] = {
+      {2.270291E-07L, 4.107345E-08L},
+      {3.176024E-07L, 6.071215E-08L},
+      {4.297685E-07L, 8.151695E-08L},
+      {5.138030E-07L, 1.064274E-07L},
+      {5.995206E-07L, 1.260816E-07L},
+      {6.876786E-07L, 1.600730E-07L},
+      {7.629284E-07L, 1.845126E-07L},
+      {9.001811E-07L, 2.232882E-07L},
+      {9.760505E-07L, 2.604187E-07L},
+      {1.072951E-06L, 2.896940E-07L},
+      {1.126527E-06L, 3.371986E-07L},
+      {1.279587E-06L, 3.871534E-07L},
+      {1.325538E-06L, 4.406424E-07L},
+      {1.399181E-06L, 5.092015E-07L},
+      {1.500641E-06L, 5.855303E-07L},
+      {1.553441E-06L, 6.659659E-07L},
+      {1.701777E-06L, 7.238389E-07L},
+      {1.843740E-06L, 8.530449E-07L},
+      {1.825670E-06L, 9.611338E-07L},
+      {2.016064E-06L, 1.107520E-06L},
+      {2.130623E-06L, 1.299541E-06L},
+      {2.220596E-06L, 1.480935E-06L},
+      {2.345843E-06L, 1.719631E-06L},
+      {2.399859E-06L, 1.884857E-06L},
+      {2.516219E-06L, 2.351630E-06L},
+      {2.550161E-06L, 2.661727E-06L},
+      {2.762075E-06L, 3.062156E-06L},
+      {2.778203E-06L, 3.964164E-06L},
+      {2.793096E-06L, 4.611789E-06L},
+      {3.050289E-06L, 5.523460E-06L},
+      {3.066934E-06L, 6.953577E-06L},
+      {3.069756E-06L, 8.544770E-06L},
+      {3.238747E-06L, 1.110986E-05L},
+      {3.311103E-06L, 1.421132E-05L},
+      {3.337658E-06L, 1.898791E-05L},
+      {3.562814E-06L, 2.653126E-05L},
+      {3.532576E-06L, 3.749594E-05L},
+      {3.884051E-06L, 5.903922E-05L},
+      {3.829088E-06L, 8.823427E-05L},
+      {3.922546E-06L, 1.644885E-04L},
+  };
+  for (const auto& [bound, free] : kPairs) {
+    t.bound.push_back(bound);
+    t.freeLigand.push_back(free);
+  }
+  const models::BindingModel& model = models::CooperativeLattice();
+  Residuals res(model, DataOf(testing::InputOf(t)));
+  std::vector<double> estimate(3);
+  estimate[C::kK] = std::log(178203.0);
+  estimate[C::kN] = 6.7161;
+  estimate[C::kOmega] = std::log(0.25985);
+  res.WeighAt({ErrorKind::Both, 1.0}, estimate);
+  const std::size_t others[] = {C::kN, C::kOmega};
+  for (double offset : {0.01, 0.02}) {
+    SCOPED_TRACE(offset);
+    std::vector<double> held = estimate;
+    held[C::kK] += offset;
+    const Point p = MinimiseOver(res, CoordinateSpace(model.Parameters()), Point{held, 0.0}, others);
+    const NormalEquations normal(res, others);
+    EXPECT_LE(normal.DecreasePromised(), 1e-9 * p.S) << "S " << p.S;
+  }
 }
 
 // Too few points for the comparison (the cooperative fit needs m > p + 2 for AICc): the verdict is
