@@ -11,6 +11,7 @@
 #include "analyses/engine/NormalEquations.h"
 #include "analyses/engine/Residuals.h"
 #include "models/Cooperative.h"
+#include "models/McGheeVonHippel.h"
 #include "support/FitTitrations.h"
 
 namespace orvalen::fit {
@@ -281,6 +282,72 @@ TEST(CooperativeFit, MinimisationReachesTheBottomOfACurvedValley) {
     const NormalEquations normal(res, others);
     EXPECT_LE(normal.DecreasePromised(), 1e-9 * p.S) << "S " << p.S;
   }
+}
+
+// A cooperative titration (n 4.14, K 1.57E6, ω 2.81, 33 points, 1.2 % noise on both concentrations)
+// whose model start lies in the valley of ω at its lower bound with half the n, and has there the lower
+// unweighted sum: kept for that alone, it led the weighted fit to a sum three times the true minimum's
+// and above the direct fit's (F = 0, p = 1: "no evidence" for strongly cooperative data). Made from
+// both starts, the estimate is the minimum before any profile is looked at; and so is the whole fit.
+TEST(CooperativeFit, AFitGivenAStartEndsAtTheLowerOfBothStarts) {
+  testing::Titration t{3.2195966958831161e-5L, {}, {}};
+  const std::pair<Extended, Extended> kPairs[] = {
+      {3.835946E-07L, 8.045180E-09L},
+      {5.550345E-07L, 1.155584E-08L},
+      {7.089794E-07L, 1.545213E-08L},
+      {8.722768E-07L, 1.915624E-08L},
+      {1.033149E-06L, 2.314528E-08L},
+      {1.178816E-06L, 2.800459E-08L},
+      {1.384605E-06L, 3.216535E-08L},
+      {1.514988E-06L, 3.682651E-08L},
+      {1.705188E-06L, 4.132974E-08L},
+      {1.827338E-06L, 4.697783E-08L},
+      {2.037391E-06L, 5.400983E-08L},
+      {2.155275E-06L, 5.927032E-08L},
+      {2.337772E-06L, 6.497937E-08L},
+      {2.482332E-06L, 7.234162E-08L},
+      {2.714126E-06L, 7.987039E-08L},
+      {2.797910E-06L, 8.683129E-08L},
+      {2.993725E-06L, 9.613925E-08L},
+      {3.076654E-06L, 1.069304E-07L},
+      {3.286444E-06L, 1.145872E-07L},
+      {3.379907E-06L, 1.264901E-07L},
+      {3.678728E-06L, 1.385090E-07L},
+      {3.853224E-06L, 1.517192E-07L},
+      {3.970159E-06L, 1.673752E-07L},
+      {4.090478E-06L, 1.820111E-07L},
+      {4.354849E-06L, 2.045356E-07L},
+      {4.456563E-06L, 2.194298E-07L},
+      {4.590304E-06L, 2.403825E-07L},
+      {4.761868E-06L, 2.690453E-07L},
+      {4.866327E-06L, 2.962146E-07L},
+      {5.046996E-06L, 3.378825E-07L},
+      {5.310464E-06L, 3.833634E-07L},
+      {5.387565E-06L, 4.286663E-07L},
+      {5.660212E-06L, 4.892016E-07L},
+  };
+  for (const auto& [bound, free] : kPairs) {
+    t.bound.push_back(bound);
+    t.freeLigand.push_back(free);
+  }
+  const FitInput input = testing::InputOf(t);
+  FitOptions options;
+  options.errors = {ErrorKind::Both, 1.0};
+  const FitResult direct = FitIsotherm(input, options);
+  FitOptions estimateOnly = options;
+  estimateOnly.profiles = false;
+  estimateOnly.start.assign(3, 0.0);  // ln ω = 0: the direct fit at ω = 1
+  estimateOnly.start[C::kK] = direct.estimates[models::McGheeVonHippel::kK].coordinate;
+  estimateOnly.start[C::kN] = direct.estimates[models::McGheeVonHippel::kN].coordinate;
+  const FitResult estimated = FitModel(models::CooperativeLattice(), DataOf(input), estimateOnly);
+  EXPECT_LT(estimated.sumOfSquares, 0.5 * direct.sumOfSquares);
+  EXPECT_NEAR(std::log(estimated.Of("omega").value / 2.81), 0.0, std::log(2.0));
+  const FitResult r = FitCooperative(input, options, &direct);
+  ASSERT_TRUE(r.nested && r.nested->made);
+  EXPECT_LT(r.sumOfSquares, direct.sumOfSquares);
+  EXPECT_EQ(VerdictOf(r), Cooperativity::Cooperative) << "p " << r.nested->p;
+  EXPECT_NEAR(std::log(r.Of("omega").value / 2.81), 0.0, std::log(2.0));
+  EXPECT_NEAR(r.Of("n").value, 4.14, 0.5);
 }
 
 // Too few points for the comparison (the cooperative fit needs m > p + 2 for AICc): the verdict is
