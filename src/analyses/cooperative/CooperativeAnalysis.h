@@ -8,7 +8,8 @@
 namespace orvalen::fit {
 
 // The cooperative model's fit with its intervals at options.level, started from the model's own start
-// and from the non-cooperative fit's estimate at ω = 1, so that it cannot end above that fit's sum.
+// and from the non-cooperative fit's estimate at ω = 1, so that it ends above that fit's sum only where
+// the two fits' weights differ (1 % of non-cooperative titrations in the validation, by more than 1E-6).
 // `nonCooperative` is that fit when made already on the same input and options (it is used only when
 // its points, level and error model are these); otherwise it is made here. Throws std::invalid_argument
 // for a level outside (0, 1).

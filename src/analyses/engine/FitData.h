@@ -25,9 +25,9 @@ struct FitOptions {
   // How the pairs carry their errors. The engine's default is the bound-only model, the plain least
   // squares of ln ν; the program asks for errors on both concentrations unless told otherwise.
   ErrorModel errors;
-  // Coordinates to start from beside the model's own start (empty: none); the fit descends from the
-  // better of the two. A fit of a model that extends another starts from the other's estimate, so that
-  // it cannot end above it.
+  // Coordinates to start from beside the model's own start (empty: none); the fit is made from both
+  // and the lower estimate kept. A fit of a model that extends another starts from the other's
+  // estimate, so that it ends no higher (but for the weights of an error model, which differ by model).
   std::vector<double> start;
   bool profiles = true;  // the profile-likelihood intervals (without them, the estimates and S only)
 };

@@ -37,10 +37,10 @@ class Profile {
       if (RiseOf(last_) < target_) break;
       // Roughly first (a millionth of S, a few steps), which tells whether the valley lies lower; to full
       // precision only then.
-      Point followed = MinimumAt(valley, theta, 1e-6, 6);
-      if (followed.S < last_.S) {
-        followed = MinimumAt(std::move(followed), theta);
-        if (followed.S < last_.S) last_ = std::move(followed);
+      Point there = MinimumAt(valley, theta, 1e-6, 6);
+      if (there.S < last_.S) {
+        there = MinimumAt(std::move(there), theta);
+        if (there.S < last_.S) last_ = std::move(there);
       }
     }
     if (RiseOf(last_) < target_) inside_ = last_;

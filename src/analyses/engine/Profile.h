@@ -18,10 +18,11 @@ namespace orvalen::fit {
 // A profile that passes through a point below the estimate's sum (by more than kBelowTheEstimate of it,
 // and by more than rounding of the residuals could, (1E-12)² a point) shows that the estimate is not the
 // minimum: the lowest such point is kept in `lower`, when given. `valleys` are points where S may have
-// valleys of its own (a fit's given start, the estimate from its other start): where the profile followed
-// from the estimate rises past the threshold, the minimum followed along each is taken when lower; and where
-// the profile at a valley's value of the parameter lies within the threshold beyond an end, the interval
-// takes it in and ends past it.
+// valleys of its own (a fit's given start, the estimate from its other start). With them each point of
+// the profile starts from the nearer of the last point and the last one within the threshold; where it
+// rises past the threshold, the minimum from each valley is taken when lower; and where the profile at a
+// valley's value of the parameter lies within the threshold beyond an end, the interval takes it in and
+// ends past it.
 constexpr double kBelowTheEstimate = 1e-9;
 Interval ProfileInterval(Residuals& res, const CoordinateSpace& space, const Point& best, std::size_t j,
                          double t, double se, double target, Point* lower = nullptr,
