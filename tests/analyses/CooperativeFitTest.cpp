@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "analyses/cooperative/CooperativeAnalysis.h"
@@ -18,6 +20,23 @@ namespace orvalen::fit {
 namespace {
 
 using C = models::Cooperative;
+
+// The program's error model: relative errors on both concentrations, of equal size.
+FitOptions BothConcentrations() {
+  FitOptions options;
+  options.errors = {ErrorKind::Both, 1.0};
+  return options;
+}
+
+// The fit's input from [DNA]_o and the pairs [E]_b, [E]_f as a data file gives them.
+FitInput PairsInput(Extended dnaTotal, std::span<const std::pair<Extended, Extended>> pairs) {
+  testing::Titration t{dnaTotal, {}, {}};
+  for (const auto& [bound, free] : pairs) {
+    t.bound.push_back(bound);
+    t.freeLigand.push_back(free);
+  }
+  return testing::InputOf(t);
+}
 
 // ln ν and ln L of points from 5 % to 85 % of a full lattice, L from the model's own ν/L in extended
 // precision: data the model fits exactly.
@@ -75,8 +94,7 @@ TEST(CooperativeFit, TellsCooperativeAntiCooperativeAndNonCooperativeBindingApar
   const Case kCases[] = {{20.0, Cooperativity::Cooperative},
                          {0.05, Cooperativity::AntiCooperative},
                          {1.0, Cooperativity::NoEvidence}};
-  FitOptions options;
-  options.errors = {ErrorKind::Both, 1.0};
+  const FitOptions options = BothConcentrations();
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.omega);
     const FitResult r = FitCooperative(ScatteredTitration(c.omega, 0.01), options);
@@ -125,8 +143,7 @@ FitInput Noisy201(uint64_t seed) {
 // trade off) kept the interval to that valley alone, excluding ω = 1 and the true n while the test found
 // no difference.
 TEST(CooperativeFit, OmegaOneIsInsideItsIntervalExactlyWhenTheTestDoesNotReject) {
-  FitOptions options;
-  options.errors = {ErrorKind::Both, 1.0};
+  const FitOptions options = BothConcentrations();
   int accepted = 0;
   for (uint64_t seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE(seed);
@@ -153,7 +170,7 @@ TEST(CooperativeFit, OmegaOneIsInsideItsIntervalExactlyWhenTheTestDoesNotReject)
 // the threshold before the true n, where S minimised from the truth lies well within it. The interval
 // takes in every n where the profile does, so here the true one.
 TEST(CooperativeFit, AProfileIntervalTakesInTheOtherValley) {
-  testing::Titration t{5.0966e-5L, {}, {}};
+  const Extended kDnaTotal = 5.0966e-5L;
   const std::pair<Extended, Extended> kPairs[] = {
       {3.906147E-07L, 7.600622E-07L},
       {5.289151E-07L, 1.145612E-06L},
@@ -186,13 +203,8 @@ TEST(CooperativeFit, AProfileIntervalTakesInTheOtherValley) {
       {4.607125E-06L, 5.150128E-05L},
       {4.727914E-06L, 5.941073E-05L},
   };
-  for (const auto& [bound, free] : kPairs) {
-    t.bound.push_back(bound);
-    t.freeLigand.push_back(free);
-  }
-  const FitInput input = testing::InputOf(t);
-  FitOptions options;
-  options.errors = {ErrorKind::Both, 1.0};
+  const FitInput input = PairsInput(kDnaTotal, kPairs);
+  const FitOptions options = BothConcentrations();
   const FitResult direct = FitIsotherm(input, options);
   const FitResult r = FitCooperative(input, options, &direct);
   ASSERT_TRUE(r.fitted && r.identifiable);
@@ -219,7 +231,7 @@ TEST(CooperativeFit, AProfileIntervalTakesInTheOtherValley) {
 // Gauss–Newton steps halved when they overshot zig-zagged across the valley and stopped at the step
 // limit with 1 % of S still to gain; damped, they reach the minimum.
 TEST(CooperativeFit, MinimisationReachesTheBottomOfACurvedValley) {
-  testing::Titration t{3.402710e-5L, {}, {}};
+  const Extended kDnaTotal = 3.402710e-5L;
   const std::pair<Extended, Extended> kPairs[] = {
       {2.270291E-07L, 4.107345E-08L},
       {3.176024E-07L, 6.071215E-08L},
@@ -262,17 +274,13 @@ TEST(CooperativeFit, MinimisationReachesTheBottomOfACurvedValley) {
       {3.829088E-06L, 8.823427E-05L},
       {3.922546E-06L, 1.644885E-04L},
   };
-  for (const auto& [bound, free] : kPairs) {
-    t.bound.push_back(bound);
-    t.freeLigand.push_back(free);
-  }
   const models::BindingModel& model = models::CooperativeLattice();
-  Residuals res(model, DataOf(testing::InputOf(t)));
+  Residuals res(model, DataOf(PairsInput(kDnaTotal, kPairs)));
   std::vector<double> estimate(3);
   estimate[C::kK] = std::log(178203.0);
   estimate[C::kN] = 6.7161;
   estimate[C::kOmega] = std::log(0.25985);
-  res.WeighAt({ErrorKind::Both, 1.0}, estimate);
+  res.WeighAt(BothConcentrations().errors, estimate);
   const std::size_t others[] = {C::kN, C::kOmega};
   for (double offset : {0.01, 0.02}) {
     SCOPED_TRACE(offset);
@@ -290,7 +298,7 @@ TEST(CooperativeFit, MinimisationReachesTheBottomOfACurvedValley) {
 // and above the direct fit's (F = 0, p = 1: "no evidence" for strongly cooperative data). Made from
 // both starts, the estimate is the minimum before any profile is looked at; and so is the whole fit.
 TEST(CooperativeFit, AFitGivenAStartEndsAtTheLowerOfBothStarts) {
-  testing::Titration t{3.2195966958831161e-5L, {}, {}};
+  const Extended kDnaTotal = 3.2195966958831161e-5L;
   const std::pair<Extended, Extended> kPairs[] = {
       {3.835946E-07L, 8.045180E-09L},
       {5.550345E-07L, 1.155584E-08L},
@@ -326,13 +334,8 @@ TEST(CooperativeFit, AFitGivenAStartEndsAtTheLowerOfBothStarts) {
       {5.387565E-06L, 4.286663E-07L},
       {5.660212E-06L, 4.892016E-07L},
   };
-  for (const auto& [bound, free] : kPairs) {
-    t.bound.push_back(bound);
-    t.freeLigand.push_back(free);
-  }
-  const FitInput input = testing::InputOf(t);
-  FitOptions options;
-  options.errors = {ErrorKind::Both, 1.0};
+  const FitInput input = PairsInput(kDnaTotal, kPairs);
+  const FitOptions options = BothConcentrations();
   const FitResult direct = FitIsotherm(input, options);
   FitOptions estimateOnly = options;
   estimateOnly.profiles = false;
