@@ -333,7 +333,7 @@ void CooperativeRows(const std::vector<Outcome>& all) {
 }
 
 void Failures(const std::vector<Outcome>& all, const std::vector<Job>& jobs) {
-  std::printf("\nFailures and time (the time is one fit::FitCooperative, profiles included, on a machine shared "
+  std::printf("\nFailures and time (the time is one fit::FitCooperative after the direct fit, profiles included, on a machine shared "
               "by the threads):\n\n| titrations | count | fits not made | comparisons not made | not converged | "
               "not identifiable | ω̂ at its bound | non-cooperative direct fit not converged | mean time |\n"
               "|---|---|---|---|---|---|---|---|---|\n");

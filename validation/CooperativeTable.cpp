@@ -53,8 +53,12 @@ Outcome Analyse(const Job& job) {
   options.level = 0.95;
   options.errors = fit::ErrorModel{fit::ErrorKind::Both, 1.0};
 
+  // The direct fit, as a run makes it before the cooperative fit, which takes it as its nested fit; the
+  // other rows' starts and the direct fit's n error come from it too.
+  const fit::FitResult direct = fit::FitIsotherm(input, options);
+  const double lnKStart = direct.fitted ? direct.estimates[McGheeVonHippel::kK].coordinate : std::log(t.K);
   const auto started = std::chrono::steady_clock::now();
-  const fit::FitResult r = fit::FitCooperative(input, options);
+  const fit::FitResult r = fit::FitCooperative(input, options, &direct);
   o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   o.fitted = r.fitted;
   o.converged = r.converged;
@@ -75,8 +79,6 @@ Outcome Analyse(const Job& job) {
     const fit::FitData data = fit::DataOf(input);
     fit::FitOptions plain = options;
     plain.profiles = false;
-    const fit::FitResult nested = fit::FitModel(models::NonCooperative(), data, plain);
-    const double lnKStart = nested.fitted ? nested.estimates[McGheeVonHippel::kK].coordinate : std::log(t.K);
     o.lowest = validation::LowestCooperativeSum(data, options, t, lnKStart);
     plain.start.assign(2, 0.0);
     plain.start[McGheeVonHippel::kK] = std::log(t.K);
@@ -84,10 +86,10 @@ Outcome Analyse(const Job& job) {
     const fit::FitResult fromTruth = fit::FitModel(models::NonCooperative(), data, plain);
     if (fromTruth.fitted) o.nestedFromTruth = fromTruth.sumOfSquares;
     o.crb = validation::CramerRaoLnOmega(t);
-    if (nested.fitted) {
+    if (direct.fitted) {
       // Both models under the one set of weights, those at the non-cooperative estimate: the sums the F
       // test would compare if the weights did not follow each fit.
-      const std::vector<double> at2 = nested.Coordinates();
+      const std::vector<double> at2 = direct.Coordinates();
       std::vector<double> at3(3);
       at3[Cooperative::kK] = at2[McGheeVonHippel::kK];
       at3[Cooperative::kN] = at2[McGheeVonHippel::kN];
@@ -116,23 +118,14 @@ Outcome Analyse(const Job& job) {
                            (!in.high.open && std::abs(in.high.value - value) <= near);
     }
     o.crb = validation::CramerRaoLnOmega(t);
-    fit::FitOptions plain = options;
-    plain.profiles = false;  // n's estimate only
-    const fit::FitResult iso = fit::FitIsotherm(input, plain);
-    o.isoFitted = iso.fitted;
-    o.isoConverged = iso.converged;
-    if (iso.fitted) o.nIso = iso.Of("n").value;
-    const double lnKStart = iso.fitted ? iso.estimates[McGheeVonHippel::kK].coordinate : std::log(t.K);
+    o.isoFitted = direct.fitted;
+    o.isoConverged = direct.converged;
+    if (direct.fitted) o.nIso = direct.Of("n").value;
     o.lowest = validation::LowestCooperativeSum(fit::DataOf(input), options, t, lnKStart);
   }
   if (job.group == Group::Power) {
     o.predictedPower = validation::PredictedPower(t, options.level);
-    const fit::FitData data = fit::DataOf(input);
-    fit::FitOptions plain = options;
-    plain.profiles = false;
-    const fit::FitResult nested = fit::FitModel(models::NonCooperative(), data, plain);
-    const double lnKStart = nested.fitted ? nested.estimates[McGheeVonHippel::kK].coordinate : std::log(t.K);
-    o.lowest = validation::LowestCooperativeSum(data, options, t, lnKStart);
+    o.lowest = validation::LowestCooperativeSum(fit::DataOf(input), options, t, lnKStart);
   }
   return o;
 }
