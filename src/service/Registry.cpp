@@ -1,15 +1,14 @@
 #include "service/Registry.h"
 
-#include <vector>
-
 #include <exception>
+#include <vector>
 
 #include "analyses/cooperative/CooperativeAnalysis.h"
 #include "analyses/direct/DirectFit.h"
 #include "grid/FileNames.h"
-#include "service/RunAnalysis.h"
 #include "models/Cooperative.h"
 #include "models/McGheeVonHippel.h"
+#include "service/RunAnalysis.h"
 
 namespace orvalen {
 namespace {
