@@ -68,7 +68,7 @@ bool Settled(const std::vector<double>& before, const std::vector<double>& after
 // weigh the residuals at the last estimate until they settle.
 Estimation FromStart(Residuals& res, const CoordinateSpace& space, const Point& start, int maxIterations,
                      const ErrorModel& errors) {
-  if (errors.kind == ErrorKind::Bound) return Descend(res, space, start, maxIterations);
+  if (!res.Weighs(errors)) return Descend(res, space, start, maxIterations);
   // The weights change little from one estimate to the next (they follow the slopes of the roots), so
   // the passes contract fast: four settle the median titration of the validation sets and eleven the
   // slowest, so 30 is a limit that only a fit which cannot settle meets.
@@ -115,7 +115,7 @@ Estimation EstimateParameters(Residuals& res, const CoordinateSpace& space, int 
   fromGiven.otherMinimum = fromModel.best.theta;
   // The residuals are left at the estimate kept, with its weights.
   fromGiven.iterations += fromModel.iterations;
-  if (errors.kind == ErrorKind::Bound)
+  if (!res.Weighs(errors))
     fromGiven.best.S = res.Evaluate(fromGiven.best.theta);
   else {
     res.WeighAt(errors, fromGiven.best.theta);

@@ -87,8 +87,9 @@ void BoundsHolding(const CoordinateSpace& space, const NormalEquations& normal, 
 
 // The fit from an estimation: its estimates, diagnostics, asymptotic and profile intervals. A profile
 // that finds a sum below the estimate's leaves that point in `lower`.
-void Conclude(const models::BindingModel& model, const CoordinateSpace& space, Residuals& res,
-              const Estimation& estimation, const FitOptions& options, FitResult& result, Point& lower) {
+void Conclude(std::span<const std::size_t> profiled, bool lookIntoValleys, const CoordinateSpace& space,
+              Residuals& res, const Estimation& estimation, const FitOptions& options, FitResult& result,
+              Point& lower) {
   const std::size_t p = space.size(), m = result.pointsUsed;
   const Point& best = estimation.best;
   result.fitted = true;
@@ -130,10 +131,10 @@ void Conclude(const models::BindingModel& model, const CoordinateSpace& space, R
   // The other valleys of S the profiles look into: a given start, and the estimate from the other start
   // where it is not this one.
   std::vector<std::vector<double>> valleys;
-  if (options.start.size() == p) valleys.push_back(options.start);
-  if (estimation.otherMinimum.size() == p && estimation.otherMinimum != best.theta)
+  if (lookIntoValleys && options.start.size() == p) valleys.push_back(options.start);
+  if (lookIntoValleys && estimation.otherMinimum.size() == p && estimation.otherMinimum != best.theta)
     valleys.push_back(estimation.otherMinimum);
-  for (std::size_t j : model.ReadingOrder()) {
+  for (std::size_t j : profiled) {
     if (!options.profiles) break;
     const models::Parameter& parameter = space.Parameter(j);
     Estimate& e = result.estimates[j];
@@ -142,43 +143,71 @@ void Conclude(const models::BindingModel& model, const CoordinateSpace& space, R
   }
 }
 
-}  // namespace
-
-FitResult FitModel(const models::BindingModel& model, const FitData& data, const FitOptions& options) {
-  // GSL's default error handler aborts the process; the fit checks every status itself.
-  gsl_set_error_handler_off();
-  if (!(options.level > 0.0 && options.level < 1.0))
-    throw std::invalid_argument("the confidence level of a fit must lie between 0 and 1");
-  const CoordinateSpace space(model.Parameters());
-  const std::size_t p = space.size();
-  FitResult result;
-  result.model = &model;
-  result.level = options.level;
-  result.errors = options.errors;
-  result.pairs = data.pairs;
-  result.pointsUsed = data.lnNu.size();
-  result.estimates.resize(p);
-  result.correlation = Identity(p);
-  const std::size_t m = result.pointsUsed;
-  // At least one degree of freedom is left for the residuals' variance.
-  if (m < p + 1) return result;
-
-  Residuals res(model, data);
+// The fit of `res` over `space` from the model's start and options.start, or from options.start alone
+// with StartFrom::GivenOnly, into `result`, whose counts are set: the estimates, their intervals (the
+// profiles of `profiled`, in that order) and the restarts from a lower point a profile found.
+void Fit(Residuals& res, const CoordinateSpace& space, std::span<const std::size_t> profiled,
+         const FitOptions& options, StartFrom from, FitResult& result) {
+  // A fit from its given start alone has no other valley of S to look into.
+  const bool valleys = from == StartFrom::ModelAndGiven;
   Point lower;
-  Conclude(model, space, res, EstimateParameters(res, space, options.maxIterations, options.errors, options.start),
+  Conclude(profiled, valleys, space, res, EstimateParameters(res, space, options.maxIterations, options.errors, options.start, from),
            options, result, lower);
   // A profile that went below the estimate's sum found a better minimum than the solver: the fit starts
   // again from there, a few times at most (each time lower, so it cannot cycle).
   constexpr int kRestarts = 3;
   for (int restart = 0; restart < kRestarts && !lower.theta.empty(); ++restart) {
-    const std::vector<double> from = std::move(lower.theta);
+    const std::vector<double> again = std::move(lower.theta);
     lower = Point{};
-    Conclude(model, space, res,
-             EstimateParameters(res, space, options.maxIterations, options.errors, from, StartFrom::GivenOnly),
+    Conclude(profiled, valleys, space, res,
+             EstimateParameters(res, space, options.maxIterations, options.errors, again, StartFrom::GivenOnly),
              options, result, lower);
   }
+}
 
+// The record before the fit: its counts and options, with room for p estimates.
+FitResult Begin(const FitOptions& options, std::size_t p, std::size_t pairs, std::size_t points) {
+  // GSL's default error handler aborts the process; the fit checks every status itself.
+  gsl_set_error_handler_off();
+  if (!(options.level > 0.0 && options.level < 1.0))
+    throw std::invalid_argument("the confidence level of a fit must lie between 0 and 1");
+  FitResult result;
+  result.level = options.level;
+  result.errors = options.errors;
+  result.pairs = pairs;
+  result.pointsUsed = points;
+  result.estimates.resize(p);
+  result.correlation = Identity(p);
+  return result;
+}
+
+}  // namespace
+
+FitResult FitModel(const models::BindingModel& model, const FitData& data, const FitOptions& options) {
+  const CoordinateSpace space(model.Parameters());
+  FitResult result = Begin(options, space.size(), data.pairs, data.lnNu.size());
+  result.model = &model;
+  // At least one degree of freedom is left for the residuals' variance.
+  if (result.pointsUsed < space.size() + 1) return result;
+  Residuals res(model, data);
+  Fit(res, space, model.ReadingOrder(), options, StartFrom::ModelAndGiven, result);
   if (options.bootstrapReplications > 0) Bootstrap(model, space, data, options, result);
+  return result;
+}
+
+FitResult FitGroups(const models::BindingModel& model, const GroupedFit& layout, const FitOptions& options) {
+  const CoordinateSpace space(layout.parameters);
+  std::size_t pairs = 0, points = 0;
+  for (const Group& group : layout.groups) {
+    pairs += group.data.pairs;
+    points += group.data.lnNu.size();
+  }
+  FitResult result = Begin(options, space.size(), pairs, points);
+  if (options.start.size() != space.size())
+    throw std::invalid_argument("a fit of several titrations needs a start for every coordinate");
+  if (result.pointsUsed < space.size() + 1) return result;
+  Residuals res(model, layout.groups, space.size());
+  Fit(res, space, layout.profiled, options, StartFrom::GivenOnly, result);
   return result;
 }
 

@@ -6,6 +6,7 @@
 // Double precision throughout; it reads nothing of the grid methods and writes no file.
 #include "analyses/engine/FitData.h"
 #include "analyses/engine/FitResult.h"
+#include "analyses/engine/Residuals.h"
 #include "models/BindingModel.h"
 
 namespace orvalen::fit {
@@ -15,5 +16,20 @@ namespace orvalen::fit {
 // std::invalid_argument for a level outside (0, 1) and for a model with a parameter bounded at one end
 // only.
 FitResult FitModel(const models::BindingModel& model, const FitData& data, const FitOptions& options = {});
+
+// A fit of one model to several titrations at once: the titrations, each with its own coordinates among
+// the fit's, the fit's coordinates as parameters of their own (a parameter shared by every titration is
+// one coordinate, one fitted per titration is one coordinate for each), and the coordinates whose
+// profile intervals are made, in that order.
+struct GroupedFit {
+  std::vector<Group> groups;
+  std::vector<models::Parameter> parameters;
+  std::vector<std::size_t> profiled;
+};
+// Fits the coordinates of `layout` from options.start alone (which must give every coordinate), every
+// titration's residuals weighed by its group's scale besides the error model. The record's estimates are
+// the layout's coordinates, its model null; no bootstrap. Throws std::invalid_argument for a level
+// outside (0, 1) or a start of another size.
+FitResult FitGroups(const models::BindingModel& model, const GroupedFit& layout, const FitOptions& options);
 
 }  // namespace orvalen::fit

@@ -12,6 +12,7 @@ bool Measured(const IntervalEnd& end, const models::Parameter& parameter) {
 }
 
 const Estimate& FitResult::Of(std::string_view key) const {
+  if (model == nullptr) throw std::out_of_range("a fit of several titrations has no parameter " + std::string(key));
   const auto parameters = model->Parameters();
   for (std::size_t j = 0; j < parameters.size() && j < estimates.size(); ++j)
     if (key == parameters[j].key) return estimates[j];

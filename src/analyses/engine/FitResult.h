@@ -42,7 +42,8 @@ struct Estimate {
 };
 
 struct FitResult {
-  const models::BindingModel* model = nullptr;  // whose parameters the estimates are
+  const models::BindingModel* model = nullptr;  // whose parameters the estimates are; null for a fit of
+                                                // several titrations, whose estimates are its layout's
   bool fitted = false;          // false: too few usable points, nothing below but the counts
   std::vector<Estimate> estimates;  // one per parameter of the model, in its order
   std::vector<double> correlation;  // p × p, row by row: asymptotic correlations of the coordinates

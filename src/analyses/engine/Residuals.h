@@ -11,6 +11,15 @@
 
 namespace orvalen::fit {
 
+// One titration of a fit of several at once: its points, its [DNA]_o, which of the fit's coordinates
+// each of the model's parameters is, and the weight of its residuals (1/σ² of its own residual
+// variance, so that titrations of different quality are weighed by their own errors).
+struct Group {
+  FitData data;
+  std::vector<std::size_t> coordinates;  // parameter j of the model is coordinate coordinates[j] of the fit
+  double scale = 1.0;
+};
+
 // Coordinates θ with the sum of squares S of the residuals there.
 struct Point {
   std::vector<double> theta;
@@ -23,7 +32,10 @@ struct Point {
 // every sum, therefore depend on the sequence of evaluations, which the fit keeps fixed.
 class Residuals {
  public:
+  // The residuals of one titration, the fit's coordinates the model's own.
   Residuals(const models::BindingModel& model, const FitData& data);
+  // The residuals of several titrations, each group's points in turn, over `coordinates` coordinates.
+  Residuals(const models::BindingModel& model, std::span<const Group> groups, std::size_t coordinates);
 
   const models::BindingModel& model() const { return model_; }
   std::size_t size() const { return lnNu_.size(); }
@@ -40,6 +52,9 @@ class Residuals {
   // model leaves the residuals unweighted: no operation is added to them. Leaves the residuals at θ.
   void WeighAt(const ErrorModel& errors, std::span<const double> theta);
   bool weighted() const { return weighted_; }
+  // Whether WeighAt under `errors` gives weights: any model but the bound-only one, or groups of their
+  // own scales.
+  bool Weighs(const ErrorModel& errors) const { return errors.kind != ErrorKind::Bound || scaled_; }
   // The weight of each point (empty while unweighted).
   const std::vector<double>& weights() const { return weight_; }
 
@@ -48,10 +63,20 @@ class Residuals {
   const std::vector<double>& Column(std::size_t j) const { return columns_[j]; }
 
  private:
+  // A group's points, [begin, end), with what its residuals need of it.
+  struct Span {
+    std::size_t begin, end;
+    double lnDnaTotal, scale;
+    std::vector<std::size_t> coordinates;
+  };
+  // θ of the model at the fit's coordinates, for group g.
+  std::span<const double> ModelTheta(const Span& g, std::span<const double> theta);
+
   const models::BindingModel& model_;
-  std::vector<double> lnNu_, lnL_, guess_, r_, gradient_;
+  std::vector<double> lnNu_, lnL_, guess_, r_, gradient_, local_;
   std::vector<std::vector<double>> columns_;
-  double lnDnaTotal_;
+  std::vector<Span> groups_;
+  bool scaled_ = false;  // some group's scale is not 1: weighted even under the bound-only model
   bool weighted_ = false;
   std::vector<double> weight_, rootWeight_;  // w_i and sqrt(w_i)
 };
