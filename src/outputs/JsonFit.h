@@ -82,7 +82,9 @@ void WriteFit(JsonWriter& w, const fit::FitResult& f) {
     }
     real("sumOfSquares", f.sumOfSquares);
     real("residualSd", f.residualSd);
-    for (std::size_t j : order) WriteInterval(w, "profile" + Capitalised(parameters[j].key), f.estimates[j].profile, parameters[j]);
+    for (std::size_t j : order)
+      if (f.estimates[j].profiled)
+        WriteInterval(w, "profile" + Capitalised(parameters[j].key), f.estimates[j].profile, parameters[j]);
     if (f.asymptotic)
       for (std::size_t j : order)
         WriteInterval(w, "asymptotic" + Capitalised(parameters[j].key), f.estimates[j].asymptotic, parameters[j]);

@@ -56,9 +56,10 @@ std::string FitSectionText(const AnalysisInfo& info, const FitResult& result) {
   };
   const std::string level = FitNumber(100.0 * result.level) + " %";
   for (std::size_t j : order) line(std::string(parameters[j].text) + ": " + FitNumber(result.estimates[j].value));
-  each("Profile interval of ", [&](std::size_t j) {
-    return " (" + level + "): " + IntervalText(result.estimates[j].profile, parameters[j]);
-  });
+  for (std::size_t j : order)
+    if (result.estimates[j].profiled)
+      line("Profile interval of " + std::string(parameters[j].text) + " (" + level +
+           "): " + IntervalText(result.estimates[j].profile, parameters[j]));
   if (result.asymptotic) {
     each("Asymptotic interval of ", [&](std::size_t j) {
       return " (" + level + "): " + IntervalText(result.estimates[j].asymptotic, parameters[j]);

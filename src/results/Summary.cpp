@@ -177,13 +177,17 @@ AnalysisSummary FitSummary(const AnalysisInfo& info, const RunRecord& run) {
     const models::Parameter& p = parameters[j];
     const fit::Estimate& e = fit->estimates[j];
     SummaryEstimate estimate{p.key, p.text, p.scale == models::Scale::Log, static_cast<Extended>(e.value),
-                             std::nullopt, {IntervalOf(IntervalKind::Profile, e.profile, p)}};
+                             std::nullopt, {}};
+    if (e.profiled) estimate.intervals.push_back(IntervalOf(IntervalKind::Profile, e.profile, p));
     if (fit->asymptotic) estimate.intervals.push_back(IntervalOf(IntervalKind::Asymptotic, e.asymptotic, p));
     if (fit->bootstrapped) estimate.intervals.push_back(IntervalOf(IntervalKind::Bootstrap, e.bootstrap, p));
     const std::string text = p.text;
-    const SummaryInterval& profile = estimate.intervals.front();
     bool unbounded = false;
-    for (const auto& [end, side] : {std::pair{&profile.low, " low"}, std::pair{&profile.high, " high"}}) {
+    // The interval reported (the profile's, where the fit made it) says which ends are open.
+    const SummaryInterval* reported = estimate.Reported();
+    for (const auto& [end, side] : reported == nullptr ? std::vector<std::pair<const SummaryEnd*, const char*>>{}
+                                                       : std::vector{std::pair{&reported->low, " low"},
+                                                                     std::pair{&reported->high, " high"}}) {
       if (!end->open) continue;
       // An open end at a bound that the estimate sits at, or next to (within the ±25 % by which n counts
       // as determined), is where the range ends, not where the data fail: said apart, as at the bound.

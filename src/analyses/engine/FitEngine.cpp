@@ -98,6 +98,7 @@ void Conclude(std::span<const std::size_t> profiled, bool lookIntoValleys, const
   for (std::size_t j = 0; j < p; ++j) {
     Estimate& e = result.estimates[j];
     e = Estimate{};
+    e.profiled = false;
     e.coordinate = best.theta[j];
     e.value = space.Value(j, best.theta[j]);
     e.atBound = space.AtBound(j, best.theta[j]);
@@ -138,6 +139,7 @@ void Conclude(std::span<const std::size_t> profiled, bool lookIntoValleys, const
     if (!options.profiles) break;
     const models::Parameter& parameter = space.Parameter(j);
     Estimate& e = result.estimates[j];
+    e.profiled = true;
     e.profile = result.identifiable ? ProfileInterval(res, space, best, j, result.t, e.se, target, &lower, valleys)
                                     : Interval{IntervalEnd{parameter.low, true}, IntervalEnd{parameter.high, true}};
   }

@@ -36,6 +36,7 @@ struct Estimate {
   bool atBound = false;     // the estimate lies at a bound of the parameter
   bool boundHolds = false;  // at a bound, the fit without it would be better by more than the interval's
                             // threshold: the data put the parameter beyond the bound, not at it
+  bool profiled = true;     // the profile interval was made (a fit may make it for some parameters only)
   Interval profile;         // profile-likelihood interval: S ≤ S_min (1 + t² / (m − p))
   Interval asymptotic;      // coordinate ± t·se on the value's scale; an end cut at a bound is open
   Interval bootstrap;       // percentile interval, when `bootstrapped`
