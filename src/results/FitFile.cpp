@@ -4,9 +4,12 @@
 #include "results/Verdict.h"
 
 namespace orvalen::fit {
+
+const char* const kFitLineEnd = "\r\n";
+
 namespace {
 
-const char* const kLineEnd = "\r\n";
+const char* const kLineEnd = kFitLineEnd;
 
 // An end the data do not bound, or that is no measured number (not finite, 0 on a log scale), is never
 // printed as one: at a bound of the parameter it is that bound, said to be open; without a bound there is
@@ -39,10 +42,19 @@ std::string ComparisonText(const FitResult& result) {
 
 }  // namespace
 
+std::string IntervalLine(const std::string& text, double level, const Interval& interval,
+                         const models::Parameter& parameter) {
+  return text + " (" + FitNumber(100.0 * level) + " %): " + IntervalText(interval, parameter);
+}
+
 std::string FitSectionText(const AnalysisInfo& info, const FitResult& result) {
+  return FitSectionText(std::string(info.fitTitle), result);
+}
+
+std::string FitSectionText(const std::string& title, const FitResult& result) {
   std::string text;
   auto line = [&text](const std::string& s) { text += s + kLineEnd; };
-  line(info.fitTitle);
+  line(title);
   line("Points used: " + std::to_string(result.pointsUsed) + " of " + std::to_string(result.pairs));
   if (!result.fitted) {
     line("No fit");

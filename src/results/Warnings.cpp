@@ -28,6 +28,8 @@ const char* const kBootstrapTwoPeaked = "bootstrap-two-peaked";
 const char* const kMethodsDisagree = "methods-disagree";
 const char* const kFitFileNotWritten = "fit-file-not-written";
 const char* const kResultsUnreadable = "results-unreadable";
+const char* const kGlobalTitrationsDisagree = "global-titrations-disagree";
+const char* const kGlobalFitFailed = "global-fit-failed";
 
 std::optional<Warning> GridUpperExtremeWarning(int method, double bestN, int upperExtreme,
                                                double partitionStep) {
@@ -179,7 +181,7 @@ bool AtItsBound(const models::Parameter& parameter, const Estimate& estimate, do
 
 std::optional<Warning> FitUndeterminedWarning(const char* label, const models::Parameter& parameter,
                                               const Estimate& estimate) {
-  if (parameter.scale != models::Scale::Linear) return std::nullopt;
+  if (parameter.scale != models::Scale::Linear || !estimate.profiled) return std::nullopt;
   const double value = estimate.value;
   // An open end stands at the parameter's bound, which is where the data leave it.
   const double low = estimate.profile.low.value, high = estimate.profile.high.value;
@@ -200,7 +202,7 @@ std::optional<Warning> FitKUnboundedWarning(const char* label, const FitResult& 
   for (std::size_t j = 0; j < parameters.size(); ++j) {
     if (std::string_view(parameters[j].key) != "K") continue;
     const Estimate& K = fit.estimates[j];
-    if (Measured(K.profile.high, parameters[j])) return std::nullopt;
+    if (!K.profiled || Measured(K.profile.high, parameters[j])) return std::nullopt;
     return Warning{kFitKUnbounded, std::string(label) + ": the data set no upper end to K (its profile rises "
                                        "no further however large K is taken), with K·[E]_f at the largest [E]_f " +
                                        FitNumber(K.value * largestFree) +
@@ -216,6 +218,7 @@ std::optional<Warning> FitOmegaUnidentifiableWarning(const char* label, const Fi
   for (std::size_t j = 0; j < parameters.size(); ++j) {
     const models::Parameter& parameter = parameters[j];
     if (std::string_view(parameter.key) != "omega") continue;
+    if (!fit.estimates[j].profiled) return std::nullopt;
     const Interval& interval = fit.estimates[j].profile;
     // An open end stands at ω's bound (or the end of its scale): the data allow that far at least.
     const bool lowMeasured = Measured(interval.low, parameter), highMeasured = Measured(interval.high, parameter);

@@ -1,0 +1,99 @@
+#include "service/GlobalRun.h"
+
+#include <unistd.h>
+
+#include <chrono>
+
+#include "grid/settings/SettingsText.h"
+#include "models/McGheeVonHippel.h"
+#include "platform/FileError.h"
+#include "platform/RecordFile.h"
+#include "platform/RunStaging.h"
+#include "results/GlobalFitText.h"
+#include "service/RunAnalysis.h"
+#include "service/RunSequence.h"
+
+namespace orvalen {
+namespace {
+
+// The base name of a data file, as the global fit's file names its titrations.
+std::string FileNameOf(const std::string& dataFile) {
+  const std::size_t slash = dataFile.rfind('/');
+  return slash == std::string::npos ? dataFile : dataFile.substr(slash + 1);
+}
+
+// Writes <NAME>.FIT whole under its own lock, through the staging folder and the commit a run's files
+// take; the reason when it cannot be written.
+std::string CommitGlobalFile(const RunFiles& files, const std::string& text) {
+  try {
+    RunLock lock(files, std::chrono::milliseconds(kLockWaitMilliseconds));
+    if (lock.state() == RunLock::State::Busy) return "another run holds its lock";
+    if (lock.state() != RunLock::State::Held) return DescribeErrno(lock.error());
+    RecoverStaging(files);
+    RunStaging staging(files);
+    TextWriter file(staging.Files().Path(kFitExtension));
+    file.Create();
+    file.Write(text);
+    file.Close();
+    staging.Commit();
+  } catch (const RunInterrupted&) {
+    throw;
+  } catch (const FileError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+}  // namespace
+
+GlobalRequest MakeGlobalRequest(const std::string& name, const std::vector<std::string>& dataFiles,
+                                const std::string& resultFolder) {
+  GlobalRequest request;
+  request.name = name;
+  if (!dataFiles.empty()) request.files = SplitDataFileName(dataFiles.front());
+  request.files.BaseName = name;
+  request.files.ResultDirectory = resultFolder;
+  request.model = &models::NonCooperative();
+  request.shared.assign(request.model->Parameters().size(), true);
+  return request;
+}
+
+std::string GlobalFilePath(const GlobalRequest& request) { return request.files.FinalPath(kFitExtension); }
+
+GlobalRecord RunGlobal(const GlobalRequest& request, const std::vector<const RunRecord*>& runs) {
+  GlobalRecord record;
+  record.request = request;
+  std::vector<fit::FitInput> inputs;
+  std::vector<std::string> names;
+  for (const RunRecord* run : runs) {
+    record.dataFiles.push_back(run->dataFile);
+    names.push_back(FileNameOf(run->dataFile));
+    const std::optional<DataSet>& data = run->asRead ? run->asRead : run->report.asRead;
+    if (record.failure.empty() && (run->report.outcome != RunOutcome::Finished || !data))
+      record.failure = "the run of " + run->dataFile + " did not finish, and the global fit needs every titration";
+    if (data) inputs.push_back(FitInputOf(*data));
+  }
+  if (record.failure.empty()) {
+    fit::GlobalOptions options;
+    options.model = request.model;
+    options.shared = request.shared;
+    options.fit.level = request.level;
+    options.fit.errors = request.errors;
+    record.fit = fit::FitGlobal(inputs, options);
+    record.warnings = fit::GlobalWarnings(*record.fit, names);
+    if (!record.fit->fitted) record.failure = record.fit->failure;
+  } else {
+    record.warnings.push_back(fit::Warning{fit::kGlobalFitFailed, "Global fit: " + record.failure + ".", "global"});
+  }
+  if (!record.fit) return record;
+  const std::string why = CommitGlobalFile(request.files, fit::GlobalFileText(*record.fit, names, record.warnings));
+  record.written = why.empty();
+  if (!record.written)
+    record.warnings.push_back(fit::Warning{fit::kFitFileNotWritten,
+                                           "The global fit's file " + GlobalFilePath(request) +
+                                               " cannot be written: " + why + ".",
+                                           "global"});
+  return record;
+}
+
+}  // namespace orvalen
