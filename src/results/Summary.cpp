@@ -162,6 +162,15 @@ AnalysisSummary FitSummary(const AnalysisInfo& info, const RunRecord& run) {
     s.status = "not run";
     return s;
   }
+  return FitSummaryOf(info, *fit);
+}
+
+}  // namespace
+
+AnalysisSummary FitSummaryOf(const AnalysisInfo& info, const fit::FitResult& result) {
+  AnalysisSummary s;
+  s.info = &info;
+  const fit::FitResult* fit = &result;
   s.fit = *fit;
   s.points = static_cast<Extended>(fit->pointsUsed);
   if (!fit->fitted) {
@@ -210,8 +219,6 @@ AnalysisSummary FitSummary(const AnalysisInfo& info, const RunRecord& run) {
   s.values = fit->Values();
   return s;
 }
-
-}  // namespace
 
 std::vector<AnalysisSummary> SummariseRun(const RunRecord& run, std::span<const AnalysisInfo* const> analyses) {
   std::vector<AnalysisSummary> summaries;

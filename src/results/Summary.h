@@ -81,6 +81,10 @@ struct AnalysisSummary {
 // The summaries of a run, one per analysis of `analyses`, in that order.
 std::vector<AnalysisSummary> SummariseRun(const RunRecord& run, std::span<const AnalysisInfo* const> analyses);
 
+// The summary of a fit that was made: its estimates in reading order, each with its profile interval first
+// where it was made, then the asymptotic and bootstrap ones.
+AnalysisSummary FitSummaryOf(const AnalysisInfo& info, const fit::FitResult& fit);
+
 // The summary of one analysis of `summaries` by its digit, or null.
 const AnalysisSummary* SummaryOf(std::span<const AnalysisSummary> summaries, char digit);
 
