@@ -36,9 +36,12 @@ bool PlotLoader::Load(std::string& why) {
   }
   auto interface = reinterpret_cast<int (*)()>(::dlsym(handle_, "orvalen_plot_interface"));
   render_ = reinterpret_cast<decltype(render_)>(::dlsym(handle_, "orvalen_plot_render"));
+  renderGlobal_ = reinterpret_cast<decltype(renderGlobal_)>(::dlsym(handle_, "orvalen_plot_render_global"));
   finish_ = reinterpret_cast<decltype(finish_)>(::dlsym(handle_, "orvalen_plot_finish"));
-  if (interface == nullptr || render_ == nullptr || finish_ == nullptr || interface() != kPlotPluginInterface) {
+  if (interface == nullptr || render_ == nullptr || renderGlobal_ == nullptr || finish_ == nullptr ||
+      interface() != kPlotPluginInterface) {
     render_ = nullptr;
+    renderGlobal_ = nullptr;
     finish_ = nullptr;
     why = "the figures plug-in " + path + " belongs to another version of orvalen-fit";
     return false;
@@ -49,6 +52,11 @@ bool PlotLoader::Load(std::string& why) {
 bool PlotLoader::Render(const RunPlotData& data, bool svg, std::string& bytes, std::string& why) {
   if (!Load(why)) return false;
   return render_(&data, svg ? 1 : 0, &bytes, &why) == 0;
+}
+
+bool PlotLoader::RenderGlobal(const GlobalPlotData& data, bool svg, std::string& bytes, std::string& why) {
+  if (!Load(why)) return false;
+  return renderGlobal_(&data, svg ? 1 : 0, &bytes, &why) == 0;
 }
 
 }  // namespace orvalen

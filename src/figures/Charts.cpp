@@ -1,9 +1,6 @@
 // The charts of a run's figures, each made from its plot data alone.
 #include "figures/Charts.h"
 
-#include "figures/Legends.h"
-
-#include <QGraphicsSimpleTextItem>
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QChart>
 #include <QtCharts/QLegend>
@@ -16,114 +13,12 @@
 #include <cmath>
 #include <limits>
 
+#include "figures/ChartParts.h"
+#include "figures/Legends.h"
+
 namespace orvalen {
-namespace {
 
-
-// Drawing takes doubles: only what reaches the screen is narrowed, never a value that is computed on.
-double Screen(Extended x) { return static_cast<double>(x); }
-
-QColor Colour(uint32_t rgb) { return QColor::fromRgb(static_cast<QRgb>(rgb)); }
-
-// Many points would hide one another behind large markers.
-constexpr size_t kManyPoints = 60;
-
-// The smallest and largest finite value seen, widened a little so that no point sits on the frame.
-struct Span {
-  double low = std::numeric_limits<double>::infinity();
-  double high = -std::numeric_limits<double>::infinity();
-  void Add(double v) {
-    if (!std::isfinite(v)) return;
-    low = std::min(low, v);
-    high = std::max(high, v);
-  }
-  bool Empty() const { return !(low <= high); }
-  std::pair<double, double> Padded(double fallbackLow, double fallbackHigh) const {
-    if (Empty()) return {fallbackLow, fallbackHigh};
-    double pad = (high - low) * 0.05;
-    if (pad == 0.0) pad = low == 0.0 ? 1.0 : std::fabs(low) * 0.1;
-    return {low - pad, high + pad};
-  }
-};
-
-// Figures share the space below the main window's fields: their texts are kept small.
-QFont SmallFont(qreal points) {
-  QFont font;
-  font.setPointSizeF(points);
-  return font;
-}
-
-void SmallText(QAbstractAxis* axis) {
-  axis->setLabelsFont(SmallFont(7.5));
-  QFont title = SmallFont(8.0);
-  title.setBold(true);
-  axis->setTitleFont(title);
-}
-
-// The range rounded out to a whole number of steps of 1, 2, 2.5 or 5 times a power of ten, about four
-// steps in all, so that the ticks read well and their labels fit a small panel.
-struct NiceRange {
-  double low, high;
-  int ticks;
-};
-NiceRange RoundedOut(std::pair<double, double> range) {
-  const double width = range.second - range.first;
-  if (!(width > 0.0) || !std::isfinite(width)) return {range.first, range.second, 5};
-  const double rough = width / 4.0;
-  const double power = std::pow(10.0, std::floor(std::log10(rough)));
-  double step = power * 10.0;
-  for (double m : {1.0, 2.0, 2.5, 5.0})
-    if (rough <= m * power) {
-      step = m * power;
-      break;
-    }
-  const double low = std::floor(range.first / step) * step;
-  const double high = std::ceil(range.second / step) * step;
-  return {low, high, static_cast<int>(std::lround((high - low) / step)) + 1};
-}
-
-// A label format that shows every tick of the range with the decimals its step needs and no more, so
-// that a label is never longer than its neighbours need ("0.0…" cut by the chart).
-QString LabelFormat(const NiceRange& range) {
-  const double largest = std::max(std::fabs(range.low), std::fabs(range.high));
-  const double step = range.ticks > 1 ? (range.high - range.low) / (range.ticks - 1) : largest;
-  if (!(step > 0.0) || !std::isfinite(step) || largest >= 1e6 || largest < 1e-3) return QStringLiteral("%.2g");
-  const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 0, 6);
-  // A step of 2.5 times a power of ten needs one decimal more than the power.
-  const double scaled = step * std::pow(10.0, decimals);
-  const int extra = std::fabs(scaled - std::round(scaled)) > 1e-6 ? 1 : 0;
-  return QStringLiteral("%.%1f").arg(decimals + extra);
-}
-
-QValueAxis* ValueAxis(QChart* chart, const QString& title, Qt::Alignment where, std::pair<double, double> range) {
-  auto* axis = new QValueAxis;
-  axis->setTitleText(title);
-  SmallText(axis);
-  const NiceRange nice = RoundedOut(range);
-  axis->setRange(nice.low, nice.high);
-  axis->setTickCount(nice.ticks);
-  axis->setLabelFormat(LabelFormat(nice));
-  chart->addAxis(axis, where);
-  return axis;
-}
-
-// The range of values that cannot fall below 0 (concentration ratios, error measures) starts at 0.
-std::pair<double, double> FromZero(const Span& span, double fallbackHigh) {
-  const auto padded = span.Padded(0.0, fallbackHigh);
-  return {span.Empty() || span.low >= 0.0 ? 0.0 : padded.first, padded.second};
-}
-
-void Attach(QChart* chart, QAbstractSeries* series, QAbstractAxis* x, QAbstractAxis* y) {
-  chart->addSeries(series);
-  series->attachAxis(x);
-  series->attachAxis(y);
-}
-
-void HideFromLegend(QChart* chart, QAbstractSeries* series) {
-  for (QLegendMarker* marker : chart->legend()->markers(series)) marker->setVisible(false);
-}
-
-}  // namespace
+using namespace chart;
 
 QChart* NewChart(const QString& title) {
   auto* chart = new QChart;
@@ -138,82 +33,11 @@ QChart* NewChart(const QString& title) {
   return chart;
 }
 
-namespace {
-
-// Result files hold no NaN or infinity, but a point that is not finite is never handed to the chart.
-void AppendFinite(QXYSeries* series, const std::vector<PlotPoint>& points) {
-  for (const PlotPoint& p : points)
-    if (std::isfinite(Screen(p.x)) && std::isfinite(Screen(p.y))) series->append(Screen(p.x), Screen(p.y));
-}
-
-QScatterSeries* Points(const QString& name, const std::vector<PlotPoint>& points, QColor color, double size) {
-  auto* series = new QScatterSeries;
-  series->setName(name);
-  series->setColor(color);
-  series->setBorderColor(color);
-  series->setMarkerSize(size);
-  AppendFinite(series, points);
-  return series;
-}
-
-// Residuals of different methods often fall on one another: each method has its own hollow marker.
-QScatterSeries* MethodPoints(const QString& name, const std::vector<PlotPoint>& points, const FigureStyle& style) {
-  QScatterSeries::MarkerShape shape = QScatterSeries::MarkerShapeCircle;
-  switch (style.marker) {
-    case Marker::Circle: shape = QScatterSeries::MarkerShapeCircle; break;
-    case Marker::Rectangle: shape = QScatterSeries::MarkerShapeRectangle; break;
-    case Marker::Triangle: shape = QScatterSeries::MarkerShapeTriangle; break;
-    case Marker::RotatedRectangle: shape = QScatterSeries::MarkerShapeRotatedRectangle; break;
-    case Marker::Pentagon: shape = QScatterSeries::MarkerShapePentagon; break;
-    case Marker::Star: shape = QScatterSeries::MarkerShapeStar; break;
-  }
-  QScatterSeries* series = Points(name, points, Colour(style.colour), points.size() > kManyPoints ? 5.0 : 9.0);
-  series->setMarkerShape(shape);
-  series->setBrush(Qt::NoBrush);
-  QPen pen(Colour(style.colour));
-  pen.setWidthF(1.5);
-  series->setPen(pen);
-  return series;
-}
-
-QLineSeries* Line(const QString& name, const std::vector<PlotPoint>& points, QColor color, double width) {
-  auto* series = new QLineSeries;
-  series->setName(name);
-  QPen pen(color);
-  pen.setWidthF(width);
-  series->setPen(pen);
-  AppendFinite(series, points);
-  return series;
-}
-
-// A chart with nothing to draw says why across its plot area.
-void SayEmpty(QChart* chart, const QString& why) {
-  auto* text = new QGraphicsSimpleTextItem(why, chart);
-  text->setFont(SmallFont(8.5));
-  text->setBrush(QColor(90, 90, 90));
-  const auto center = [chart, text] {
-    const QRectF area = chart->plotArea();
-    const QRectF box = text->boundingRect();
-    text->setPos(area.center().x() - box.width() / 2.0, area.center().y() - box.height() / 2.0);
-  };
-  QObject::connect(chart, &QChart::plotAreaChanged, chart, center);
-  center();
-}
-
-}  // namespace
-
 QChart* ScatchardChart(const RunPlotData& data) {
   QChart* chart = NewChart(QStringLiteral("Scatchard plot"));
   Span xs, ys;
-  for (const PlotPoint& p : data.measured) {
-    xs.Add(Screen(p.x));
-    ys.Add(Screen(p.y));
-  }
-  for (const FigureFit& f : data.fits)
-    for (const PlotPoint& p : f.isotherm) {
-      xs.Add(Screen(p.x));
-      ys.Add(Screen(p.y));
-    }
+  Extend(xs, ys, data.measured);
+  for (const FigureFit& f : data.fits) Extend(xs, ys, f.isotherm);
   PlaceLegendInside(chart);
   QValueAxis* x = ValueAxis(chart, QStringLiteral("ν"), Qt::AlignBottom, FromZero(xs, 1.0));
   QValueAxis* y = ValueAxis(chart, QStringLiteral("ν/L"), Qt::AlignLeft, FromZero(ys, 1.0));
@@ -379,7 +203,7 @@ QChart* ResidualChart(const RunPlotData& data, bool bound) {
     // Points without a residual are counted in the legend, never dropped unsaid.
     const size_t left = bound ? f.residuals.unpredicted : f.residuals.outsideIsotherm;
     if (left > 0) name += (bound ? QStringLiteral(" (%1 not predicted)") : QStringLiteral(" (%1 beyond 1/n)")).arg(left);
-    QScatterSeries* points = MethodPoints(name, residualsOf(f), f.style);
+    QScatterSeries* points = MarkedPoints(name, residualsOf(f), f.style.colour, f.style.marker);
     Attach(chart, points, x, y);
     for (QLegendMarker* marker : chart->legend()->markers(points)) marker->setBrush(Colour(f.style.colour));
   }
@@ -388,3 +212,4 @@ QChart* ResidualChart(const RunPlotData& data, bool bound) {
 }
 
 }  // namespace orvalen
+

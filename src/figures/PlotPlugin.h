@@ -4,6 +4,7 @@
 // the interface number guards against a plug-in of another.
 #include <string>
 
+#include "results/GlobalPlotData.h"
 #include "results/PlotData.h"
 
 extern "C" {
@@ -13,10 +14,12 @@ int orvalen_plot_interface();
 // otherwise 1 with the reason in *why. The first call brings up an offscreen Qt application on the
 // calling thread, which every later call must share.
 int orvalen_plot_render(const orvalen::RunPlotData* data, int svg, std::string* bytes, std::string* why);
+// Draws the overlay of a global fit the same way.
+int orvalen_plot_render_global(const orvalen::GlobalPlotData* data, int svg, std::string* bytes, std::string* why);
 // Ends the Qt application, before the plug-in is unloaded.
 void orvalen_plot_finish();
 }
 
 namespace orvalen {
-inline constexpr int kPlotPluginInterface = 1;
+inline constexpr int kPlotPluginInterface = 2;
 }  // namespace orvalen

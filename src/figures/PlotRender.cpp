@@ -26,24 +26,27 @@ QByteArray SvgOf(QWidget& widget, const QSize& size, const QString& title) {
   return bytes;
 }
 
-QByteArray RenderPlot(const RunPlotData& data, bool svg) {
-  const QSize size(1800, 960);
-  ResultPlots plots;
-  plots.resize(size);
-  plots.ShowPlotData(data);
-  // render() lays the hidden widget out at its size first.
-  if (svg) return SvgOf(plots, size, QString::fromStdString(data.title));
+QByteArray PngOf(QWidget& widget, const QSize& size) {
   QImage image(size, QImage::Format_ARGB32);
   image.fill(Qt::white);
   {
     QPainter painter(&image);
-    plots.render(&painter);
+    widget.render(&painter);
   }
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   if (!image.save(&buffer, "PNG")) return {};
   return bytes;
+}
+
+QByteArray RenderPlot(const RunPlotData& data, bool svg) {
+  const QSize size(1800, 960);
+  ResultPlots plots;
+  plots.resize(size);
+  plots.ShowPlotData(data);
+  // render() lays the hidden widget out at its size first.
+  return svg ? SvgOf(plots, size, QString::fromStdString(data.title)) : PngOf(plots, size);
 }
 
 }  // namespace orvalen

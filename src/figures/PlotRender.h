@@ -13,6 +13,8 @@ namespace orvalen {
 // A widget drawn as an SVG picture of the size given, titled; for the figures' files and a figure saved
 // from the window alike.
 QByteArray SvgOf(QWidget& widget, const QSize& size, const QString& title);
+// The same as a PNG picture on white; an empty array when it cannot be made.
+QByteArray PngOf(QWidget& widget, const QSize& size);
 
 // The figures side by side, 1800 by 960 pixels. Needs a QApplication on the calling thread; an empty
 // array when the picture cannot be made.

@@ -20,6 +20,7 @@
 #include "platform/FileError.h"
 #include "platform/OutputFile.h"
 #include "figures/Charts.h"
+#include "figures/GlobalChart.h"
 #include "figures/Legends.h"
 #include "figures/PlotRender.h"
 
@@ -40,7 +41,7 @@ ResultPlots::ResultPlots(QWidget* parent)
   auto* grid = new QGridLayout(grid_);
   grid->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(grid_, 1);
-  for (int f = 0; f < kFigures; ++f) {
+  for (int f = 0; f <= kGlobal; ++f) {
     auto* view = new QChartView(grid_);
     view->setRenderHint(QPainter::Antialiasing);
     view->setMinimumSize(160, 120);
@@ -58,6 +59,9 @@ ResultPlots::ResultPlots(QWidget* parent)
   grid->setColumnStretch(0, 4);
   grid->setColumnStretch(1, 3);
   grid->setColumnStretch(2, 3);
+  views_[kGlobal]->setParent(this);
+  views_[kGlobal]->hide();
+  outer->addWidget(views_[kGlobal], 1);
   ShowNothing(QStringLiteral("No run yet."));
 }
 
@@ -73,30 +77,47 @@ void ResultPlots::Replace(Figure figure, QChart* chart) {
 
 void ResultPlots::ShowPlotData(const RunPlotData& data) {
   note_->hide();
+  views_[kGlobal]->hide();
   grid_->show();
   Replace(kScatchard, ScatchardChart(data));
   Replace(kProfile, ProfileChart(data));
   Replace(kHistogram, HistogramChart(data));
   Replace(kNuOverLResiduals, ResidualChart(data, false));
   Replace(kBoundResiduals, ResidualChart(data, true));
-  // A view that keeps its size gives the new chart that size without a change of its plot area after
-  // the legend was placed; so it is placed again now, and once more when the layout has settled.
-  QChart* scatchard = Chart(kScatchard);
-  scatchard->resize(views_[kScatchard]->size());
-  PlaceLegend(scatchard);
-  QTimer::singleShot(0, scatchard, [scatchard] { PlaceLegend(scatchard); });
+  PlaceLegendOf(kScatchard);
   MarkPrevious(false);
 }
 
-void ResultPlots::ShowNothing(const QString& why) {
-  for (int f = 0; f < kFigures; ++f) Replace(static_cast<Figure>(f), NewChart(QString()));
+void ResultPlots::ShowGlobalPlot(const GlobalPlotData& data) {
+  note_->hide();
   grid_->hide();
+  views_[kGlobal]->show();
+  Replace(kGlobal, GlobalScatchardChart(data));
+  PlaceLegendOf(kGlobal);
+  MarkPrevious(false);
+}
+
+void ResultPlots::PlaceLegendOf(Figure figure) {
+  // A view that keeps its size gives the new chart that size without a change of its plot area after
+  // the legend was placed; so it is placed again now, and once more when the layout has settled.
+  QChart* chart = Chart(figure);
+  chart->resize(views_[static_cast<size_t>(figure)]->size());
+  PlaceLegend(chart);
+  QTimer::singleShot(0, chart, [chart] { PlaceLegend(chart); });
+}
+
+void ResultPlots::ShowNothing(const QString& why) {
+  for (int f = 0; f <= kGlobal; ++f) Replace(static_cast<Figure>(f), NewChart(QString()));
+  grid_->hide();
+  views_[kGlobal]->hide();
   note_->setText(why);
   note_->show();
   MarkPrevious(false);
 }
 
-void ResultPlots::MarkPrevious(bool previous) { previous_->setVisible(previous && grid_->isVisibleTo(this)); }
+void ResultPlots::MarkPrevious(bool previous) {
+  previous_->setVisible(previous && (grid_->isVisibleTo(this) || views_[kGlobal]->isVisibleTo(this)));
+}
 
 QMenu* ResultPlots::FigureMenu(Figure figure) {
   auto* menu = new QMenu(this);

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <array>
 
+#include "results/GlobalPlotData.h"
 #include "results/PlotData.h"
 
 class QChart;
@@ -21,10 +22,12 @@ class ResultPlots : public QWidget {
  public:
   explicit ResultPlots(QWidget* parent = nullptr);
 
-  // The five charts: Scatchard, error profile, histogram, ν/L residuals, [E]_b residuals.
-  enum Figure { kScatchard, kProfile, kHistogram, kNuOverLResiduals, kBoundResiduals, kFigures };
+  // The five charts of a run: Scatchard, error profile, histogram, ν/L residuals, [E]_b residuals; and
+  // the overlay of a global fit, shown alone in their place.
+  enum Figure { kScatchard, kProfile, kHistogram, kNuOverLResiduals, kBoundResiduals, kFigures, kGlobal = kFigures };
 
   void ShowPlotData(const RunPlotData& data);
+  void ShowGlobalPlot(const GlobalPlotData& data);
   // Shows only a line saying why there are no figures (or what will appear), no empty frames.
   void ShowNothing(const QString& why);
   // A line above the figures says they are the previous run's, or is taken away.
@@ -45,11 +48,13 @@ class ResultPlots : public QWidget {
 
  private:
   void Replace(Figure figure, QChart* chart);
+  // The Scatchard legends take their corner at the view's size, and again once the layout has settled.
+  void PlaceLegendOf(Figure figure);
 
   QLabel* note_;
   QLabel* previous_;
   QWidget* grid_;
-  std::array<QChartView*, kFigures> views_{};
+  std::array<QChartView*, kFigures + 1> views_{};  // the run's five, then the overlay
 };
 
 // Draws the figures of a run side by side into an .svg or .png file (by the extension of the path, in

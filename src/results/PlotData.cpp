@@ -10,17 +10,6 @@ namespace {
 
 FigureStyle StyleOf(const AnalysisInfo& info) { return {info.legend, info.mark, info.colour, info.marker}; }
 
-// "M1: n = 3.004, K = 1.994E5": each estimate in the window's style, a constant in scientific form.
-std::string FitLabel(const AnalysisSummary& s) {
-  std::string label = std::string(s.info->legend) + ":";
-  for (size_t i = 0; i < s.estimates.size(); ++i) {
-    const SummaryEstimate& e = s.estimates[i];
-    label += std::string(i == 0 ? " " : ", ") + e.text + " = " +
-             (e.logScale ? WindowNumberOfK(e.value) : WindowNumberOfN(e.value));
-  }
-  return label;
-}
-
 FigureResiduals FigureResidualsOf(const AnalysisSummary& s, const RunRecord& record) {
   FigureResiduals out;
   for (const PointResidual& p : ResidualsOf(s, record.results->converted, &*record.asRead)) {
@@ -37,6 +26,16 @@ FigureResiduals FigureResidualsOf(const AnalysisSummary& s, const RunRecord& rec
 }
 
 }  // namespace
+
+std::string EstimatesText(const std::vector<SummaryEstimate>& estimates) {
+  std::string text;
+  for (const SummaryEstimate& e : estimates)
+    text += std::string(text.empty() ? "" : ", ") + e.text + " = " +
+            (e.logScale ? WindowNumberOfK(e.value) : WindowNumberOfN(e.value));
+  return text;
+}
+
+std::string FitLabel(const AnalysisSummary& s) { return std::string(s.info->legend) + ": " + EstimatesText(s.estimates); }
 
 std::vector<HistogramBin> ReplicateHistogram(const std::vector<ReplicateResult>& replicates) {
   Values ns;

@@ -30,6 +30,11 @@ struct FigureResiduals {
   size_t unpredicted = 0;      // points for which no [E]_b can be predicted
 };
 
+// "n = 3.004, K = 1.994E5": each estimate in the window's style, a constant in scientific form.
+std::string EstimatesText(const std::vector<SummaryEstimate>& estimates);
+// The legend's line of an analysis: "M1: n = 3.004, K = 1.994E5".
+std::string FitLabel(const AnalysisSummary& s);
+
 struct FigureFit {
   FigureStyle style;
   std::string label;  // the legend's line: "M1: n = 3.004, K = 1.994E5"
