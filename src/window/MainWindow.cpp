@@ -18,6 +18,7 @@
 #include "grid/settings/SettingsText.h"
 #include "service/Registry.h"
 #include "window/AboutWindow.h"
+#include "window/GlobalFitWindow.h"
 #include "window/MethodWindow.h"
 #include "window/RepeatCommand.h"
 #include "window/SettingsWindow.h"
@@ -139,6 +140,13 @@ TForm1::TForm1(orvalen::RunSettings& settings, QWidget* parent)
   connect(Edit2, &QLineEdit::textChanged, this, &TForm1::Edit2Change);
   connect(Edit2, &NumberField::left, this, &TForm1::SettleUpperExtreme);
   setTabOrder(Edit1, Edit2);
+  // The global fit has a window of its own, opened from the right end of the upper extreme's row.
+  GlobalButton = new QPushButton(QStringLiteral("Global fit..."), fields);
+  GlobalButton->setObjectName(QStringLiteral("GlobalButton"));
+  GlobalButton->setToolTip(QStringLiteral("Fit several titrations together, sharing parameters"));
+  GlobalButton->setGeometry(435 - 8 - 110, 114, 110, 28);
+  connect(GlobalButton, &QPushButton::clicked, this, &TForm1::GlobalButtonClick);
+  GlobalWindow = new orvalen::GlobalFitWindow(*this);
 
   RepeatRow = new QWidget(central);
   RepeatRow->setObjectName(QStringLiteral("RepeatRow"));
@@ -294,6 +302,11 @@ void TForm1::Settings1Click() {
 
 void TForm1::Help1Click() { ShowInFront(aboutBox_); }
 
+void TForm1::GlobalButtonClick() {
+  PlaceBeside(GlobalWindow, this);
+  ShowInFront(GlobalWindow);
+}
+
 void TForm1::Salir1Click() { close(); }
 
 void TForm1::Edit2Change() {
@@ -351,18 +364,24 @@ void TForm1::CheckInputs() {
   emit previousRunShown(previous);
 }
 
+orvalen::BatchJob TForm1::JobFor(const std::string& dataFile) {
+  // A field still holding a text that is not a number is dealt with first, as leaving it would.
+  SettleUpperExtreme();
+  if (form3_ != nullptr) form3_->SettleFields();
+  orvalen::ReadUpperExtreme(Edit2->text().toStdString(), upperExtreme_);
+  orvalen::BatchJob job;
+  job.dataFile = dataFile;
+  job.request.files = orvalen::SplitDataFileName(dataFile);
+  job.request.upperExtreme = upperExtreme_;
+  job.request.methods = SelectedMethods();
+  job.request.fits = SelectedFits();
+  return job;
+}
+
 void TForm1::Ejecutar1Click() {
   orvalen::RunGuarded(*sink_, [this] {
-    // A field still holding a text that is not a number is dealt with first, as leaving it would.
-    SettleUpperExtreme();
-    if (form3_ != nullptr) form3_->SettleFields();
-    orvalen::ReadUpperExtreme(Edit2->text().toStdString(), upperExtreme_);
-    orvalen::BatchJob job;
-    job.dataFile = dataFile_;
+    orvalen::BatchJob job = JobFor(dataFile_);
     job.request.files = files_;
-    job.request.upperExtreme = upperExtreme_;
-    job.request.methods = SelectedMethods();
-    job.request.fits = SelectedFits();
     orvalen::RunRecord record;
     {
       const WaitCursor wait;
@@ -379,8 +398,9 @@ void TForm1::Ejecutar1Click() {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  // The path field reaches the window's right edge.
+  // The path field reaches the window's right edge, and so does the global fit's button.
   Edit1->setFixedWidth(std::max(345, event->size().width() - Edit1->x() - 8));
+  GlobalButton->move(Edit1->x() + Edit1->width() - GlobalButton->width(), GlobalButton->y());
 }
 
 QString TForm1::FitProgram() {
@@ -390,8 +410,24 @@ QString TForm1::FitProgram() {
   return info.isFile() && info.isExecutable() ? beside : QStringLiteral("orvalen-fit");
 }
 
+orvalen::SettingTexts TForm1::FieldTexts() const {
+  return form3_ != nullptr ? form3_->FieldTexts() : orvalen::SettingTexts{};
+}
+
+void TForm1::ShowOtherCommand(const std::string& command) {
+  CommandLine->setText(QFile::decodeName(QByteArray::fromStdString(command)));
+  CommandLine->setCursorPosition(0);
+  RepeatRow->show();
+  lastRun_.reset();
+  RepeatLabel->setText(QStringLiteral("Repeat in a shell:"));
+  if (previousRun_) {
+    previousRun_ = false;
+    emit previousRunShown(false);
+  }
+}
+
 void TForm1::ShowRepeatCommand(const orvalen::RunRequest& request, const orvalen::RunReport& report) {
-  const orvalen::SettingTexts texts = form3_ != nullptr ? form3_->FieldTexts() : orvalen::SettingTexts{};
+  const orvalen::SettingTexts texts = FieldTexts();
   // orvalen-fit takes only a .dat path; for any other (none chosen, or a name typed into the dialog
   // without that extension) the file the run read is named instead: the same folder and base name.
   const QString chosen = Edit1->text();

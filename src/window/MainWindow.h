@@ -19,6 +19,7 @@
 #include "service/RunSequence.h"
 #include "window/MessageBoxSink.h"
 #include "window/NumberField.h"
+#include "window/RepeatCommand.h"
 #include "service/Batch.h"
 #include "platform/RunSettings.h"
 
@@ -31,6 +32,9 @@ class QMimeData;
 class TForm2;
 class TForm3;
 class TAboutBox;
+namespace orvalen {
+class GlobalFitWindow;
+}
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -68,6 +72,16 @@ class TForm1 : public QMainWindow {
   // The orvalen-fit the repeat line names: the one beside this program when there is one.
   static QString FitProgram();
 
+  // What "Execute" would run on `dataFile` now, its fields settled first as Execute settles them; with
+  // the settings, the texts of their fields and the message sink, for a run made elsewhere (a global fit).
+  orvalen::BatchJob JobFor(const std::string& dataFile);
+  orvalen::RunSettings& Settings() { return settings_; }
+  orvalen::SettingTexts FieldTexts() const;
+  orvalen::MessageSink& Sink() { return *sink_; }
+  // Puts the line that repeats such a run on the repeat row; the inputs are then no longer compared
+  // with those of the last Execute.
+  void ShowOtherCommand(const std::string& command);
+
   // Where the file dialog keeps its last folder and its history.
   static QSettings DialogSettings();
 
@@ -87,6 +101,8 @@ class TForm1 : public QMainWindow {
   QLabel* RepeatLabel;
   QLineEdit* CommandLine;  // the orvalen-fit command line that repeats the last run
   QPushButton* CopyButton;
+  QPushButton* GlobalButton;  // opens the window of the global fit
+  orvalen::GlobalFitWindow* GlobalWindow;
 
  signals:
   // After every run, whatever its outcome.
@@ -106,6 +122,7 @@ class TForm1 : public QMainWindow {
   void Salir1Click();
   void Edit2Change();
   void CopyButtonClick();
+  void GlobalButtonClick();
   // Compares the inputs now with those of the last run, and marks its results as the previous run's.
   void CheckInputs();
 

@@ -21,9 +21,11 @@ struct PaneSummary {
   bool finished = false;                     // the run reached "Calculations are finished"
   std::string outcome;                       // the run's messages, when it did not finish
   std::vector<const AnalysisSummary*> rows;  // one per analysis that ran, in the registry's order
+  std::vector<std::string> labels;           // the rows' first column, where not their analyses' labels
   std::vector<PaneParameter> parameters;     // every parameter the rows estimate, first seen first
   // The test of cooperativity, from the fit of the analysis that has a verdict, when that analysis ran.
   std::optional<CooperativityVerdict> cooperativity;
+  std::string agreement;  // a global fit's verdict: do its titrations agree on what they share?
   std::vector<std::string> warnings;
 };
 

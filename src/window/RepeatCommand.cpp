@@ -2,9 +2,9 @@
 
 #include <charconv>
 
-#include "service/Registry.h"
-
 #include "grid/settings/SettingsText.h"
+#include "service/Registry.h"
+#include "window/GlobalFitRun.h"
 
 namespace orvalen {
 namespace {
@@ -31,6 +31,11 @@ void AddSetting(std::string& command, const char* option, const std::string& tex
   command += ShellQuote(text);
 }
 
+std::string DataFileArgument(const std::string& dataFile) {
+  // A path that begins with "-" would be read as an option.
+  return ShellQuote(!dataFile.empty() && dataFile[0] == '-' ? "./" + dataFile : dataFile);
+}
+
 }  // namespace
 
 std::string ShellQuote(const std::string& argument) {
@@ -52,9 +57,8 @@ std::string ShellQuote(const std::string& argument) {
   return quoted + "'";
 }
 
-std::string RepeatCommand(const std::string& dataFile, const RunRequest& request, const RunSettings& settings,
-                          const SettingTexts& texts, const std::optional<uint32_t>& seedUsed,
-                          const std::string& program) {
+std::string RepeatOptions(const RunRequest& request, const RunSettings& settings, const SettingTexts& texts,
+                          const std::optional<uint32_t>& seedUsed, const std::string& program) {
   const RunSettings defaults = DefaultSettings();
   std::string command = ShellQuote(program) + " -u " + std::to_string(request.upperExtreme) + " -m ";
   const std::string methods = SelectedDigits(request);
@@ -112,10 +116,24 @@ std::string RepeatCommand(const std::string& dataFile, const RunRequest& request
   }
 
   if (seedUsed) command += " --seed " + std::to_string(*seedUsed);
-  // A path that begins with "-" would be read as an option.
-  const std::string path = !dataFile.empty() && dataFile[0] == '-' ? "./" + dataFile : dataFile;
-  command += ' ';
-  command += ShellQuote(path);
+  return command;
+}
+
+std::string RepeatCommand(const std::string& dataFile, const RunRequest& request, const RunSettings& settings,
+                          const SettingTexts& texts, const std::optional<uint32_t>& seedUsed,
+                          const std::string& program) {
+  return RepeatOptions(request, settings, texts, seedUsed, program) + ' ' + DataFileArgument(dataFile);
+}
+
+std::string GlobalRepeatCommand(const std::vector<std::string>& dataFiles, const RunRequest& request,
+                                const RunSettings& settings, const SettingTexts& texts,
+                                const std::optional<uint32_t>& seedUsed, const GlobalRequest& global,
+                                const std::string& program) {
+  std::string command = RepeatOptions(request, settings, texts, seedUsed, program);
+  command += " --global " + ShellQuote(global.name);
+  command += " --share " + fit::SharedText(*global.model, global.shared);
+  command += " --model " + std::string(GlobalModelOf(*global.model).key);
+  for (const std::string& dataFile : dataFiles) command += ' ' + DataFileArgument(dataFile);
   return command;
 }
 

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "service/RunSequence.h"
 #include "platform/RunSettings.h"
+#include "results/GlobalRecord.h"
+#include "service/RunSequence.h"
 
 namespace orvalen {
 
@@ -35,5 +37,15 @@ std::string ShellQuote(const std::string& argument);
 std::string RepeatCommand(const std::string& dataFile, const RunRequest& request, const RunSettings& settings,
                           const SettingTexts& texts, const std::optional<uint32_t>& seedUsed,
                           const std::string& program = "orvalen-fit");
+// The options of that line before its data file.
+std::string RepeatOptions(const RunRequest& request, const RunSettings& settings, const SettingTexts& texts,
+                          const std::optional<uint32_t>& seedUsed, const std::string& program);
+
+// The line that repeats a global fit: each file's run as RepeatCommand's, all with the one seed, then
+// "--global NAME --share WHAT --model KEY DATAFILE...".
+std::string GlobalRepeatCommand(const std::vector<std::string>& dataFiles, const RunRequest& request,
+                                const RunSettings& settings, const SettingTexts& texts,
+                                const std::optional<uint32_t>& seedUsed, const GlobalRequest& global,
+                                const std::string& program = "orvalen-fit");
 
 }  // namespace orvalen

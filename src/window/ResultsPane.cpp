@@ -123,13 +123,14 @@ void ResultsPane::ShowSummary(const PaneSummary& summary, const std::string& rep
   const int columns = table_->columnCount();
   for (const AnalysisSummary* s : summary.rows) {
     const int r = table_->rowCount();
+    const size_t row = static_cast<size_t>(r);
     table_->insertRow(r);
     const auto put = [&](int column, const QString& text) {
       auto* item = new QTableWidgetItem(text);
       if (column != kAnalysis) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
       table_->setItem(r, column, item);
     };
-    put(kAnalysis, Text(s->info->label));
+    put(kAnalysis, Text(row < summary.labels.size() ? summary.labels[row] : s->info->label));
     table_->item(r, kAnalysis)->setToolTip(Text(s->info->name));
     if (!s->Succeeded() || s->estimates.empty()) {
       // A failed analysis says so across the number columns.
@@ -156,10 +157,13 @@ void ResultsPane::ShowSummary(const PaneSummary& summary, const std::string& rep
   // A run without results shows its messages alone, without an empty table.
   table_->setVisible(!summary.rows.empty());
   // The verdict says which fit stands; a run without the cooperative fit has none.
-  verdict_->setText(summary.cooperativity
-                        ? QStringLiteral("Test of cooperativity: %1.").arg(Text(summary.cooperativity->text))
-                        : QString());
-  verdict_->setVisible(summary.cooperativity.has_value());
+  if (!summary.agreement.empty())
+    verdict_->setText(Text(summary.agreement));
+  else
+    verdict_->setText(summary.cooperativity
+                          ? QStringLiteral("Test of cooperativity: %1.").arg(Text(summary.cooperativity->text))
+                          : QString());
+  verdict_->setVisible(summary.cooperativity.has_value() || !summary.agreement.empty());
   warnings_->setStyleSheet(summary.finished ? QString() : QStringLiteral("QLabel { color: #a01010; }"));
   for (const std::string& warning : summary.warnings)
     lines << QStringLiteral("• %1").arg(QString::fromStdString(warning));

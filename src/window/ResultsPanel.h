@@ -21,6 +21,9 @@ ResultsViews AttachResults(TForm1& form);
 // Shows the figures of a run from its record. After a run that did not finish, or without results or
 // data to draw, the figures are cleared and a line says why.
 void ShowRunFigures(ResultPlots& plots, const RunRecord& record, const RunSettings& settings);
+// Shows the overlay of a global fit, or a line saying why there is none.
+struct GlobalOutcome;
+void ShowGlobalFigure(ResultPlots& plots, const GlobalOutcome& outcome);
 // The same, for a caller that needs only the figures.
 ResultPlots* AttachResultPlots(TForm1& form);
 
