@@ -189,5 +189,24 @@ TEST_F(GlobalFitTest, RefusalsAreSaidAndNothingIsFitted) {
   }
 }
 
+// A fit that cannot be made says why in a box and in the pane's one row; the figures say there is no
+// overlay.
+TEST_F(GlobalFitTest, AFitThatFailsIsSaid) {
+  WriteFile(dir / "two.dat", "3.000E-05\r\n2\r\n5.98465E-07\t1.11809E-07\r\n1.11747E-06\t2.27178E-07\r\n");
+  SelectMethods("");
+  global.AddFiles({QString::fromStdString(dir / "A.dat"), QString::fromStdString(dir / "two.dat")});
+  global.RunButton->click();
+  ASSERT_EQ(sink.messages.size(), 3u);
+  EXPECT_EQ(sink.messages[1], kFinishedMessage);
+  EXPECT_EQ(sink.messages[2].rfind("The global fit failed: ", 0), 0u) << sink.messages[2];
+  QTableWidget* table = views.pane->Table();
+  ASSERT_EQ(table->rowCount(), 1);
+  EXPECT_EQ(table->item(0, ResultsPane::kAnalysis)->text(), "Global fit");
+  const std::string why = sink.messages[2].substr(23, sink.messages[2].size() - 24);
+  EXPECT_EQ(table->item(0, 1)->text().toStdString(), why);
+  EXPECT_FALSE(views.pane->Verdict()->isVisibleTo(views.pane));
+  EXPECT_TRUE(views.plots->Note()->text().contains("the global fit failed"));
+}
+
 }  // namespace
 }  // namespace orvalen::testing
