@@ -5,52 +5,23 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "RunFit.h"
 #include "support/ExampleRun.h"
 
 namespace orvalen::testing {
 namespace {
 
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-Result RunFit(const TempDir& dir, const std::string& arguments) {
-  const std::string command = "cd '" + dir.path() + "' && '" ORVALEN_FIT_BINARY "' -q " + arguments + " 2>'" +
-                              dir.path() + "/stderr.txt'";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  Result result{-1, "", ""};
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.err = ReadFile(dir / "stderr.txt");
-  std::filesystem::remove(dir / "stderr.txt");
-  return result;
-}
-
-// A titration of site size n and K = 2E5 at [DNA]_o, over its own range of saturation, with a fixed
-// scatter of about 2 % on [E]_b.
-std::string TitrationText(Extended dnaTotal, Extended n, Extended from, Extended to) {
-  static const double kPattern[] = {0.7, -1.1, 0.4, 1.3, -0.2, -0.9, 1.0, -0.5, 0.1, -1.4, 0.8, -0.3, 0.6, -0.7};
-  std::vector<Extended> nus;
-  for (int i = 0; i < 14; ++i) nus.push_back((from + (to - from) * i / 13) / n);
-  std::vector<std::pair<Extended, Extended>> pairs = ModelPairs(dnaTotal, 2e5L, n, nus);
-  for (size_t i = 0; i < pairs.size(); ++i) pairs[i].first *= 1.0L + 0.02L * kPattern[i];
-  return DataFileText(dnaTotal, pairs);
-}
-
 void WriteTitrations(const TempDir& dir, Extended secondN = 4.0L) {
-  WriteFile(dir / "a.dat", TitrationText(3e-5L, 4.0L, 0.05L, 0.85L));
-  WriteFile(dir / "b.dat", TitrationText(6e-5L, secondN, 0.1L, 0.9L));
-  WriteFile(dir / "c.dat", TitrationText(1.5e-5L, 4.0L, 0.05L, 0.7L));
+  WriteFile(dir / "a.dat", ScatteredTitrationText(3e-5L, 2e5L, 4.0L, 0.05L, 0.85L, 14, 0.02L));
+  WriteFile(dir / "b.dat", ScatteredTitrationText(6e-5L, 2e5L, secondN, 0.1L, 0.9L, 14, 0.02L));
+  WriteFile(dir / "c.dat", ScatteredTitrationText(1.5e-5L, 2e5L, 4.0L, 0.05L, 0.7L, 14, 0.02L));
 }
 
 TEST(GlobalFitCommand, FitsTheTitrationsTogetherAfterTheirOwnRuns) {
   TempDir dir;
   WriteTitrations(dir);
   const Result r =
-      RunFit(dir, "--seed 7 -m 16 --global G --json g.json --results r.csv --curves c.csv a.dat b.dat c.dat");
+      RunFit(dir, "-q --seed 7 -m 16 --global G --json g.json --results r.csv --curves c.csv a.dat b.dat c.dat");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\nGlobal fit G: The titrations agree on n and K (p = "), std::string::npos) << r.out;
   const std::string file = ReadFile(dir / "G.FIT");
@@ -78,7 +49,7 @@ TEST(GlobalFitCommand, FitsTheTitrationsTogetherAfterTheirOwnRuns) {
   // Each file's own run wrote what it writes without --global, byte for byte.
   TempDir alone;
   WriteFile(alone / "b.dat", ReadFile(dir / "b.dat"));
-  ASSERT_EQ(RunFit(alone, "--seed 7 -m 16 b.dat").status, 0);
+  ASSERT_EQ(RunFit(alone, "-q --seed 7 -m 16 b.dat").status, 0);
   for (const char* extension : {".OUT", ".DXY", ".M1", ".M1I", ".FIT"})
     EXPECT_EQ(ReadFile(dir / (std::string("b") + extension)), ReadFile(alone / (std::string("b") + extension)))
         << extension;
@@ -87,7 +58,7 @@ TEST(GlobalFitCommand, FitsTheTitrationsTogetherAfterTheirOwnRuns) {
 TEST(GlobalFitCommand, NamesTheTitrationThatDisagrees) {
   TempDir dir;
   WriteTitrations(dir, 5.5L);
-  const Result r = RunFit(dir, "-m 6 --strict --global G --share n a.dat b.dat c.dat");
+  const Result r = RunFit(dir, "-q -m 6 --strict --global G --share n a.dat b.dat c.dat");
   EXPECT_EQ(r.status, 3);  // a warning, with --strict
   EXPECT_NE(r.out.find("Global fit G: The titrations disagree on n: p = "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("; look at titration 2 (b.dat).\n"), std::string::npos) << r.out;
@@ -100,7 +71,7 @@ TEST(GlobalFitCommand, AFileWhoseRunFailsLeavesNoGlobalFit) {
   TempDir dir;
   WriteTitrations(dir);
   WriteFile(dir / "bad.dat", "1E-5\r\n0\r\n");
-  const Result r = RunFit(dir, "-m 6 --global G a.dat bad.dat c.dat");
+  const Result r = RunFit(dir, "-q -m 6 --global G a.dat bad.dat c.dat");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("Global fit G: No global fit: the run of bad.dat did not finish"), std::string::npos) << r.out;
   EXPECT_FALSE(FileExists(dir / "G.FIT"));
@@ -128,7 +99,7 @@ TEST(GlobalFitCommand, RefusesBadUsageBeforeAnyRun) {
     WriteTitrations(dir);
     std::filesystem::create_directories(dir / "sub");
     WriteFile(dir / "sub/a.dat", ReadFile(dir / "a.dat"));
-    const Result r = RunFit(dir, arguments);
+    const Result r = RunFit(dir, std::string("-q ") + arguments);
     EXPECT_EQ(r.status, 2) << arguments;
     EXPECT_EQ(r.out, "") << arguments;
     EXPECT_FALSE(FileExists(dir / "a.OUT")) << arguments;

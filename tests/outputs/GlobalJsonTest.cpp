@@ -12,16 +12,6 @@
 namespace orvalen::testing {
 namespace {
 
-// A titration of n = 4, K = 2E5 with a few per cent of fixed scatter on [E]_b, over its own range.
-std::string TitrationText(Extended dnaTotal, Extended from, Extended to) {
-  static const double kPattern[] = {0.7, -1.1, 0.4, 1.3, -0.2, -0.9, 1.0, -0.5, 0.1, -1.4, 0.8, -0.3};
-  std::vector<Extended> nus;
-  for (int i = 0; i < 12; ++i) nus.push_back((from + (to - from) * i / 11) / 4.0L);
-  std::vector<std::pair<Extended, Extended>> pairs = ModelPairs(dnaTotal, 2e5L, 4.0L, nus);
-  for (size_t i = 0; i < pairs.size(); ++i) pairs[i].first *= 1.0L + 0.02L * kPattern[i];
-  return DataFileText(dnaTotal, pairs);
-}
-
 TEST(GlobalJson, HoldsToTheSchemaWhateverIsShared) {
   struct Case {
     const models::BindingModel* model;
@@ -36,8 +26,8 @@ TEST(GlobalJson, HoldsToTheSchemaWhateverIsShared) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.shared);
     TempDir dir;
-    WriteFile(dir / "a.dat", TitrationText(3e-5L, 0.05L, 0.85L));
-    WriteFile(dir / "b.dat", c.fails ? std::string("1E-5\n0\n") : TitrationText(7e-5L, 0.1L, 0.9L));
+    WriteFile(dir / "a.dat", ScatteredTitrationText(3e-5L, 2e5L, 4.0L, 0.05L, 0.85L, 12, 0.02L));
+    WriteFile(dir / "b.dat", c.fails ? std::string("1E-5\n0\n") : ScatteredTitrationText(7e-5L, 2e5L, 4.0L, 0.1L, 0.9L, 12, 0.02L));
     std::vector<RunRecord> runs;
     for (const char* base : {"a", "b"}) {
       BatchJob job = ExampleJob(dir, base);
