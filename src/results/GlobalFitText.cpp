@@ -96,9 +96,16 @@ std::string GlobalFileText(const GlobalFit& g, std::span<const std::string> name
     }
     const NestedComparison& c = g.agreement.test;
     line("Test of agreement, against each titration fitted alone");
-    if (c.made)
-      line("F test: F = " + FitNumber(c.F) + " with " + std::to_string(c.extra) + " and " + std::to_string(c.dof) +
-           " degrees of freedom, p = " + FitNumber(c.p));
+    if (c.made) {
+      const WelchJames& w = g.agreement.welch;
+      std::string test = "F test: F = " + FitNumber(c.F) + " with " + std::to_string(c.extra) + " and " +
+                         std::to_string(c.dof) + " degrees of freedom, p = " + FitNumber(c.p);
+      // The p of F·q/c against F(q, ν): the titrations' σ are estimated from their own points.
+      if (w.scale > 0.0)
+        test += " (Welch-James: F·" + std::to_string(c.extra) + "/" + FitNumber(w.scale) + " against F with " +
+                std::to_string(c.extra) + " and " + FitNumber(w.dof) + " degrees of freedom)";
+      line(test);
+    }
   }
   line("Verdict: " + AgreementVerdict(g, names));
   if (warnings.empty()) line("Warnings: none");
