@@ -13,7 +13,7 @@
 namespace orvalen::validation {
 namespace {
 
-// A symmetric matrix of one or two rows, row by row; of one row only [0] is read.
+// A square matrix of one or two rows, row by row; of one row only [0] is read.
 struct Small {
   std::size_t size = 0;
   std::array<double, 4> a{};

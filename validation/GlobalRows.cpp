@@ -97,12 +97,15 @@ SetOutcome Analyse(SetRow row, std::uint32_t index) {
     const std::array<double, 2> truth = TruthOf(set.titrations[t]);
     const fit::FitResult& alone = g.titrations[t].alone;
     o.aloneError.push_back({alone.estimates[0].coordinate - truth[0], alone.estimates[1].coordinate - truth[1]});
+    o.aloneZ.push_back({o.aloneError.back()[0] / alone.estimates[0].se, o.aloneError.back()[1] / alone.estimates[1].se});
+    o.sigmas.push_back(set.titrations[t].sigma);
   }
   const double truths[2] = {set.K, set.n};  // on the values' scale, in the model's order
   for (std::size_t j : {kK, kN}) {
     if (!g.shared[j]) continue;
     const fit::Estimate& e = g.Shared(j);
     o.sharedError[j] = e.coordinate - (j == kK ? std::log(set.K) : set.n);
+    o.sharedZ[j] = o.sharedError[j] / e.se;
     o.profileCovers[j] = e.profiled && Covers(e.profile, truths[j]);
     o.asymptoticCovers[j] = g.titrations[0].global.asymptotic && Covers(e.asymptotic, truths[j]);
     o.profileOpen[j] = e.profile.low.open || e.profile.high.open;

@@ -97,14 +97,16 @@ double BoundRatio(const std::vector<const SetOutcome*>& sets, std::size_t j) {
   return MixtureMedian(shared) / MixtureMedian(alone);
 }
 
-// "yes" when the measured share lies within the goal [low, high]; a Wilson interval reaching past an
-// end of the goal says so.
+// "yes" when the measured share lies within the goal [low, high], "no" when not, each with a note when
+// its Wilson interval reaches the other side of an end of the goal.
 std::string Met(std::size_t part, std::size_t whole, double low, double high) {
   if (whole == 0) return "–";
   const Share s = WilsonShare(part, whole);
-  std::string met = s.share >= low && s.share <= high ? "yes" : "no";
-  if ((s.low < low && s.high >= low) || (s.high > high && s.low <= high)) met += " (its interval reaches past the goal)";
-  return met;
+  constexpr double kRounding = 1e-12;
+  const bool within = s.share >= low && s.share <= high;
+  const bool straddles = (s.low < low - kRounding && s.high > low) || (s.high > high + kRounding && s.low < high);
+  if (within) return straddles ? "yes (its interval reaches past the goal)" : "yes";
+  return straddles ? "no (its interval reaches into the goal)" : "no";
 }
 
 void Row(const std::string& what, const std::string& goal, const std::string& measured, const std::string& limit,
@@ -126,7 +128,9 @@ void PrecisionRows(const std::vector<const SetOutcome*>& sets, const char* label
                              " error), shared fit / each titration alone";
     Row(what, "≤ 0.62×", Format("%.3f× (%.3f–%.3f, resampling the sets)", r.value, r.low, r.high),
         Format("√(1/3) = 0.58×; the Cramér–Rao bounds predict %.3f×", BoundRatio(sets, j)),
-        std::isfinite(r.value) ? (r.value <= 0.62 ? "yes" : "no") : "–");
+        !std::isfinite(r.value) ? "–"
+        : r.value <= 0.62       ? (r.high > 0.62 ? "yes (its interval reaches past the goal)" : "yes")
+                                : (r.low <= 0.62 ? "no (its interval reaches into the goal)" : "no"));
   }
 }
 
@@ -184,8 +188,10 @@ void SpeedRow(const SpeedRun& speed) {
   if (speed.fits == 0) return;
   Row(Format("%.0f titrations of %.0f points: median time of FitGlobal with its intervals, one thread", static_cast<double>(speed.titrations),
              static_cast<double>(speed.points)),
-      "≤ 20 ms", Format("%.2f ms (%.2f–%.2f over the fits)", 1e3 * speed.median, 1e3 * speed.low, 1e3 * speed.high),
-      Format("%.0f fits", static_cast<double>(speed.fits)), speed.median <= 0.020 ? "yes" : "no");
+      "≤ 20 ms",
+      Format("%.2f ms, the median of %.0f fits", 1e3 * speed.median, static_cast<double>(speed.fits)) +
+          Format(" (%.2f–%.2f ms from the fastest to the slowest)", 1e3 * speed.low, 1e3 * speed.high),
+      "–", speed.median <= 0.020 ? "yes" : "no");
 }
 
 void Failures(const std::vector<SetOutcome>& all, const SpeedRun& speed) {
@@ -360,6 +366,36 @@ void PrecisionDetail(const std::vector<const SetOutcome*>& sets, const char* lab
     std::printf("| %s | %.4g | %.4g | %+.3g | %.4g | %.4g |\n", j == kN ? "n" : "ln K", MedianOf(shared),
                 MixtureMedian(sharedBounds), MedianOf(signedShared), MedianOf(alone), MixtureMedian(aloneBounds));
   }
+  // A bias shows as a mean error in units of its se away from 0, and grows with σ; a standard error too
+  // small as a mean square above that of the t the interval takes.
+  std::printf("\nThe mean error over its se, and its mean square, by the σ of the titrations (the shared fit by the "
+              "largest σ of the set's; the fits alone by their own):\n\n| σ | sets | shared n: mean | mean square | "
+              "shared ln K: mean | mean square | titrations | alone n: mean | mean square |\n"
+              "|---|---|---|---|---|---|---|---|---|\n");
+  for (int band = 1; band <= 4; ++band) {
+    const double low = 0.01 * band, high = 0.01 * (band + 1);
+    double shared[2][2] = {}, alone[2] = {};
+    std::size_t count = 0, titrations = 0;
+    for (const SetOutcome* o : sets) {
+      for (std::size_t t = 0; t < o->sigmas.size(); ++t) {
+        if (o->sigmas[t] < low || o->sigmas[t] >= high) continue;
+        ++titrations;
+        alone[0] += o->aloneZ[t][kN];
+        alone[1] += o->aloneZ[t][kN] * o->aloneZ[t][kN];
+      }
+      const double largest = *std::max_element(o->sigmas.begin(), o->sigmas.end());
+      if (largest < low || largest >= high) continue;
+      ++count;
+      for (std::size_t j : {kN, kK}) {
+        shared[j][0] += o->sharedZ[j];
+        shared[j][1] += o->sharedZ[j] * o->sharedZ[j];
+      }
+    }
+    const double c = static_cast<double>(count), a = static_cast<double>(titrations);
+    std::printf("| %d–%d %% | %zu | %+.3f | %.3f | %s | %s | %zu | %+.3f | %.3f |\n", band, band + 1, count, shared[kN][0] / c,
+                shared[kN][1] / c, withK ? Format("%+.3f", shared[kK][0] / c).c_str() : "–",
+                withK ? Format("%.3f", shared[kK][1] / c).c_str() : "–", titrations, alone[0] / a, alone[1] / a);
+  }
 }
 
 }  // namespace
@@ -376,7 +412,7 @@ void PrintGlobalTable(const std::vector<SetOutcome>& outcomes, const SpeedRun& s
       "Rows: 1 the titrations agree, n and K shared; 2 one titration (drawn) with n × %.2f, n and K shared; 3 n "
       "shared, each titration's K the base (log-uniform 1E4–1E6) times a factor log-uniform 1–10; 4 ten "
       "titrations of 40 points that agree. %zu sets a row; seed %u: set i of row r from std::mt19937 seeded with "
-      "(seed, r, i). %u threads.\n\n| row | goal | measured (95 %%) | limit the data allow | met? |\n|---|---|---|---|---|\n",
+      "(seed, r, i). %u threads.\n\n| row | goal | measured (Wilson 95 %%; a ratio: resampled) | limit the data allow | met? |\n|---|---|---|---|---|\n",
       kPowerFactor, sets, kGlobalSeed, threads);
   const std::vector<const SetOutcome*> agree = RowOf(outcomes, SetRow::Agree), power = RowOf(outcomes, SetRow::Power),
                                        sizeOnly = RowOf(outcomes, SetRow::SiteSizeOnly);

@@ -26,6 +26,10 @@ struct SetOutcome {
   // The errors of the coordinates, n and ln K: of the shared fit, and of each titration's fit alone.
   std::array<double, 2> sharedError{NAN, NAN};
   std::vector<std::array<double, 2>> aloneError;
+  // The same errors over their standard errors, and each titration's σ.
+  std::array<double, 2> sharedZ{NAN, NAN};
+  std::vector<std::array<double, 2>> aloneZ;
+  std::vector<double> sigmas;
   // The Cramér–Rao sd of the same, at the truth.
   std::array<double, 2> sharedBound{NAN, NAN};
   std::vector<std::array<double, 2>> aloneBound;
