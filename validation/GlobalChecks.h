@@ -66,7 +66,8 @@ double SatterthwaiteDof(const fit::GlobalFit& g, std::size_t j);
 // The variance of shared coordinate j's pivot (θ̄_j − θ_j) / se_j on the linearised model, to first
 // order in 1/f_t: κ = 1 + Σ_t (2/f_t) (2 g_t − 2 k_t + g_t²), g_t = (W⁻¹W_tW⁻¹)_jj / W⁻¹_jj the share of
 // titration t in the variance and k_t = (W⁻¹W_tW⁻¹W_tW⁻¹)_jj / W⁻¹_jj. One titration alone has κ of its
-// t(f) to that order; the program's intervals take κ as 1 + 2/(m − p).
+// t(f) to that order. The program's intervals take t at 2/(κ − 1) of its own κ; this is the tool's, made
+// apart.
 double PivotVariance(const fit::GlobalFit& g, std::size_t j);
 
 }  // namespace orvalen::validation

@@ -202,7 +202,7 @@ int PrintSet(SetRow row, std::uint32_t index) {
   for (std::size_t j : {kN, kK})
     if (g.shared[j])
       std::printf("shared %s: abs(error)/se %.3g; the 95 %% quantile of it: the linearised reference's %.3g, t at "
-                  "Satterthwaite's %.1f degrees of freedom %.3g, t at the pivot's %.1f %.3g, the program's t %.3g\n",
+                  "Satterthwaite's %.1f degrees of freedom %.3g, t at the pivot's %.1f %.3g, the residuals' t %.3g\n",
                   j == kN ? "n" : "ln K", std::abs(g.Shared(j).coordinate - (j == kN ? set.n : std::log(set.K))) / g.Shared(j).se,
                   linear.pivot[j], validation::SatterthwaiteDof(g, j),
                   gsl_cdf_tdist_Pinv(0.975, validation::SatterthwaiteDof(g, j)), 2.0 / (validation::PivotVariance(g, j) - 1.0),

@@ -230,11 +230,12 @@ void Failures(const std::vector<SetOutcome>& all, const SpeedRun& speed) {
 // The p values of the agreement test by the program and by the other tests of the same fits: uniform
 // for a test of the right size.
 void PValues(const std::vector<const SetOutcome*>& sets, const char* label) {
-  std::printf("\n%s: the agreement test's p value by the program (F(q, m − p) of S in units of each titration's "
-              "σ̂), by the same test with each titration's true σ as its weight (χ²(q)), by the likelihood ratio "
+  std::printf("\n%s: the agreement test's p value by the program (F·q, the sums in units of each titration's "
+              "σ̂, against Welch and James's reference), by the same test with each titration's true σ as its weight (χ²(q)), by the likelihood ratio "
               "with each titration's variance its own (χ²(q)), and by the program's statistic against its "
               "distribution on the linearised model with each σ̂_t of m_t − 2 degrees of freedom (1000 draws a "
-              "set), and by the Welch–James approximation to that distribution:\n\n| p below | program | true σ | "
+              "set), and by the tool's own Welch–James approximation to that distribution (the program's column "
+              "made apart):\n\n| p below | program | true σ | "
               "likelihood ratio | linearised reference | Welch–James | a test of the right size |\n"
               "|---|---|---|---|---|---|---|\n", label);
   for (double level : {0.01, 0.05, 0.10, 0.25, 0.50}) {
@@ -258,7 +259,8 @@ void PValues(const std::vector<const SetOutcome*>& sets, const char* label) {
     F += o->statistic / static_cast<double>(o->extra);
     reference += static_cast<double>(o->dof) / (static_cast<double>(o->dof) - 2.0);
   }
-  std::printf("\nThe mean F: %.3f; the mean of F(q, m − p) it is referred to: %.3f.\n", F / made, reference / made);
+  std::printf("\nThe mean F: %.3f; the mean of F(q, m − p), its reference were the weights known: %.3f.\n", F / made,
+              reference / made);
   std::printf("\nThe size at p < 0.05 by the fewest degrees of freedom m_t − 2 of a titration of the set:\n\n| "
               "fewest m_t − 2 | sets | program | true σ | linearised reference | Welch–James |\n|---|---|---|---|---|---|\n");
   const int bands[][2] = {{10, 15}, {16, 21}, {22, 29}, {30, 38}};
@@ -289,8 +291,8 @@ void CoverageDetail(const std::vector<const SetOutcome*>& sets, const char* labe
     double (*dof)(const SetOutcome&, std::size_t);
   };
   const Line lines[] = {
-      {"the program's profile interval", [](const SetOutcome& o, std::size_t j) { return o.profileCovers[j]; },
-       [](const SetOutcome& o, std::size_t) { return static_cast<double>(o.points - (o.row == SetRow::Agree ? 2 : 4)); }},
+      {"the program's profile interval (t at the pivot's degrees of freedom)",
+       [](const SetOutcome& o, std::size_t j) { return o.profileCovers[j]; }, nullptr},
       {"the program's asymptotic interval", [](const SetOutcome& o, std::size_t j) { return o.asymptoticCovers[j]; },
        nullptr},
       {"the fit with each titration's true σ as its weight, ± z se", [](const SetOutcome& o, std::size_t j) { return o.knownCovers[j]; },
@@ -298,7 +300,7 @@ void CoverageDetail(const std::vector<const SetOutcome*>& sets, const char* labe
       {"the program's estimate ± t se, t at Satterthwaite's degrees of freedom",
        [](const SetOutcome& o, std::size_t j) { return o.satterthwaiteCovers[j]; },
        [](const SetOutcome& o, std::size_t j) { return o.satterthwaiteDof[j]; }},
-      {"the program's estimate ± t se, t at the pivot's degrees of freedom 2/(κ − 1)",
+      {"the program's estimate ± t se, t at the pivot's degrees of freedom 2/(κ − 1) (the tool's own)",
        [](const SetOutcome& o, std::size_t j) { return o.pivotCovers[j]; },
        [](const SetOutcome& o, std::size_t j) { return o.pivotDof[j]; }},
       {"the program's estimate ± the linearised reference's quantile × se",
