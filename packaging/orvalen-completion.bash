@@ -15,6 +15,10 @@ _orvalen_fit() {
       COMPREPLY=($(compgen -d -- "$cur")); return ;;
     --error-model)
       COMPREPLY=($(compgen -W "both bound mass-balance" -- "$cur")); return ;;
+    --model)
+      COMPREPLY=($(compgen -W "noncooperative cooperative" -- "$cur")); return ;;
+    --share)
+      COMPREPLY=($(compgen -W "all n K omega n,K n,omega K,omega" -- "$cur")); return ;;
   esac
   if [[ "$cur" == -* ]]; then
     COMPREPLY=($(compgen -W "$(_orvalen_options "${COMP_WORDS[0]}")" -- "$cur"))

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 
 #include "CooperativeDescent.h"
+#include "Draws.h"
 #include "analyses/direct/DirectFit.h"
 #include "analyses/engine/FitEngine.h"
 #include "analyses/engine/Residuals.h"
@@ -15,40 +15,11 @@
 #include "support/Titrations.h"
 
 namespace orvalen::validation {
-namespace {
-
 using models::Cooperative;
-
-// Draws of our own from the engine's 32-bit words rather than the standard library's distributions,
-// whose algorithms each library chooses: the titrations are the same on every platform.
-class Draws {
- public:
-  Draws(std::uint32_t row, std::uint32_t index) {
-    std::seed_seq seq{kCooperativeSeed, row, index};
-    engine_.seed(seq);
-  }
-  // Uniform in (0, 1), never 0 or 1.
-  double Unit() { return (static_cast<double>(engine_()) + 0.5) / 4294967296.0; }
-  double Uniform(double low, double high) { return low + (high - low) * Unit(); }
-  double LogUniform(double low, double high) { return std::exp(Uniform(std::log(low), std::log(high))); }
-  int Integer(int low, int high) {  // low to high inclusive
-    return low + static_cast<int>(Unit() * static_cast<double>(high - low + 1));
-  }
-  // A standard normal deviate by Box and Muller, one of the pair.
-  double Normal() {
-    const double u = Unit(), v = Unit();
-    return std::sqrt(-2.0 * std::log(u)) * std::cos(6.283185307179586 * v);
-  }
-
- private:
-  std::mt19937 engine_;
-};
-
-}  // namespace
 
 CooperativeTitration DrawCooperativeTitration(std::uint32_t row, std::uint32_t index, double omegaLow,
                                               double omegaHigh) {
-  Draws draw(row, index);
+  Draws draw(kCooperativeSeed, row, index);
   CooperativeTitration t;
   t.n = draw.Uniform(1.5, 8.0);
   t.K = draw.LogUniform(1e4, 3e6);

@@ -44,8 +44,8 @@ double Median(std::vector<double> v) {
   return v.size() % 2 ? v[h] : 0.5 * (v[h - 1] + v[h]);
 }
 
-std::string ShareWithInterval(std::size_t part, std::size_t whole) {
-  if (whole == 0) return "–";
+Share WilsonShare(std::size_t part, std::size_t whole) {
+  if (whole == 0) return {NAN, NAN, NAN};
   // Wilson's score interval: it stays inside 0 to 1 and keeps its level near the ends, where the
   // normal approximation does not.
   constexpr double z = 1.959963984540054;
@@ -53,8 +53,14 @@ std::string ShareWithInterval(std::size_t part, std::size_t whole) {
   const double p = static_cast<double>(part) / count;
   const double centre = (p + z * z / (2.0 * count)) / (1.0 + z * z / count);
   const double half = z / (1.0 + z * z / count) * std::sqrt(p * (1.0 - p) / count + z * z / (4.0 * count * count));
+  return {p, centre - half, centre + half};
+}
+
+std::string ShareWithInterval(std::size_t part, std::size_t whole) {
+  if (whole == 0) return "–";
+  const Share s = WilsonShare(part, whole);
   char text[64];
-  std::snprintf(text, sizeof text, "%.1f %% (%.1f–%.1f)", 100.0 * p, 100.0 * (centre - half), 100.0 * (centre + half));
+  std::snprintf(text, sizeof text, "%.1f %% (%.1f–%.1f)", 100.0 * s.share, 100.0 * s.low, 100.0 * s.high);
   return text;
 }
 

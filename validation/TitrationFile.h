@@ -23,6 +23,12 @@ std::vector<Titration> ReadTitrations(const std::string& path);
 
 double Median(std::vector<double> v);
 
+// A share with Wilson's 95 % score interval about it, as fractions; NaN of nothing.
+struct Share {
+  double share, low, high;
+};
+Share WilsonShare(std::size_t part, std::size_t whole);
+
 // A share with its Wilson 95 % interval: "95.1 % (94.3–95.8)".
 std::string ShareWithInterval(std::size_t part, std::size_t whole);
 

@@ -15,7 +15,9 @@
 #include "cli/FitOptions.h"
 #include "cli/FitOutputs.h"
 #include "cli/ProgressLine.h"
+#include "results/GlobalFitText.h"
 #include "service/Batch.h"
+#include "service/GlobalRun.h"
 #include "platform/RunStaging.h"
 
 namespace {
@@ -172,7 +174,27 @@ int Main(int argc, char** argv) {
       std::cerr << "orvalen-fit: " << record.dataFile << ": the results cannot be read back: " << record.readError
                 << '\n';
   }
-  status = std::max(status, outputs.Finish(records));
+  // The global fit, once every file's own run has ended: its verdict among the messages, its warnings
+  // on standard error.
+  std::optional<GlobalRecord> global;
+  if (command.global) {
+    std::vector<const RunRecord*> runs;
+    for (const RunRecord& record : records) runs.push_back(&record);
+    global = RunGlobal(*command.global, runs);
+    std::vector<std::string> names;
+    for (const RunRecord& record : records) names.push_back(record.dataFile);
+    messages << "Global fit " << command.global->name << ": "
+             << (global->fit ? fit::AgreementVerdict(*global->fit, names) : "No global fit: " + global->failure + ".")
+             << '\n'
+             << std::flush;
+    for (const fit::Warning& warning : global->warnings)
+      std::cerr << "orvalen-fit: " << command.global->name << ": warning: " << warning.text << " [" << warning.code
+                << "]\n";
+    outputs.GlobalEnded(*global, records);
+    status = std::max(status, global->Succeeded() ? 0 : 1);
+    reservations = reservations || !global->warnings.empty();
+  }
+  status = std::max(status, outputs.Finish(records, global ? &*global : nullptr));
   // Outputs are written whole or not at all, so an interrupt while they are written only changes the exit.
   if (InterruptSignal() != 0) return ExitInterrupted();
   if (status == 0 && command.strict && reservations) return 3;

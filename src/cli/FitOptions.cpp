@@ -12,6 +12,7 @@
 #include <iostream>
 #include <set>
 
+#include "cli/GlobalOptions.h"
 #include "grid/settings/SettingsText.h"
 #include "grid/FileNames.h"
 #include "grid/data/DataSetup.h"
@@ -207,6 +208,8 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
                  "draw the figures (.svg or .png); with several data files one file each, named FILE's stem + "
                  "\"-\" + the data file's base name + FILE's extension")
       ->type_name("FILE");
+  GlobalTexts globalTexts;
+  AddGlobalOptions(app, globalTexts);
   app.add_flag("-q,--quiet", command.quiet, "no progress line and no line per file of a batch on standard error");
   app.add_flag("--strict", command.strict,
                "exit 3 when a run finished with warnings or with a method that found no result");
@@ -332,6 +335,8 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
 
   const std::string shared = FindSharedRunFiles(command.dataFiles, command.outputDir);
   if (!shared.empty()) return usage(shared);
+  const std::string global = CheckGlobalOptions(app, globalTexts, command);
+  if (!global.empty()) return usage(global);
   if (!command.plot.empty() && command.dataFiles.size() > 1) {
     std::set<std::string> names;
     for (const std::string& dataFile : command.dataFiles)
@@ -349,6 +354,7 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
       files.emplace_back(output.option, output.path);
     }
   }
+  for (NamedPath& output : GlobalOutputs(command)) files.push_back(std::move(output));
   const std::string clash = FindOutputClash(files, RunFilesOf(command));
   if (!clash.empty()) return usage(clash);
   return -1;

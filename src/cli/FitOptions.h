@@ -2,9 +2,11 @@
 // The command line of orvalen-fit: its options with their types, ranges and defaults, and every check
 // that makes a command bad usage (exit 2) before any run.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "results/GlobalRecord.h"
 #include "service/RunSequence.h"
 #include "platform/RunSettings.h"
 
@@ -22,9 +24,10 @@ struct FitCommand {
   std::string json, jsonLines, summary, results, candidates, replicates, curves, plot;
   bool quiet = false;   // no progress line, no line per file of a batch
   bool strict = false;  // a run that finished with warnings or failed methods exits 3
+  std::optional<GlobalRequest> global;  // --global: the fit of every file's titration together
 
   bool ReadsResults() const {
-    return !json.empty() || !jsonLines.empty() || !summary.empty() || !results.empty() || !candidates.empty() ||
+    return global || !json.empty() || !jsonLines.empty() || !summary.empty() || !results.empty() || !candidates.empty() ||
            !replicates.empty() || !curves.empty() || !plot.empty();
   }
   // The messages go to standard error when an output takes standard output.

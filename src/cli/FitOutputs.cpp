@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "outputs/JsonDocument.h"
+#include "results/GlobalSummary.h"
 #include "results/PlotData.h"
 #include "outputs/RunTables.h"
 #include "platform/FileError.h"
@@ -111,7 +112,45 @@ void FitOutputs::RunEnded(size_t index, const RunRecord& record) {
   }
 }
 
-int FitOutputs::Finish(const std::vector<RunRecord>& records) {
+FitOutputs::Stream* FitOutputs::StreamOf(const std::string& option) const {
+  for (const auto& stream : streams_)
+    if (stream->option == option && !stream->failed && stream->table) return stream.get();
+  return nullptr;
+}
+
+void FitOutputs::GlobalEnded(const GlobalRecord& global, const std::vector<RunRecord>& records) {
+  // The rows come after every run's: the tables take them as the runs' that follow the last.
+  const size_t next = records.size();
+  auto add = [this](Stream* stream, size_t index, const RunRecord& row) {
+    try {
+      stream->table->Add(index, row);
+    } catch (const FileError& error) {
+      Fail(stream->option, stream->path, error.what());
+    }
+  };
+  if (Stream* results = StreamOf("--results")) {
+    RunRecord row;
+    row.dataFile = global.request.name;
+    row.summaries.push_back(SharedSummary(global));
+    add(results, next, row);
+  }
+  Stream* curves = StreamOf("--curves");
+  if (curves == nullptr || !global.fit || !global.fit->fitted) return;
+  for (size_t t = 0; t < records.size() && t < global.fit->titrations.size(); ++t) {
+    // Each titration's points and curve from the shared fit, as its own run's fits have theirs.
+    RunRecord row;
+    row.dataFile = records[t].dataFile;
+    row.asRead = records[t].asRead ? records[t].asRead : records[t].report.asRead;
+    if (records[t].results) {
+      row.results.emplace();
+      row.results->converted = records[t].results->converted;
+    }
+    if (row.results) row.summaries.push_back(TitrationSummary(*global.fit, t));
+    add(curves, next + t, row);
+  }
+}
+
+int FitOutputs::Finish(const std::vector<RunRecord>& records, const GlobalRecord* global) {
   for (const auto& stream : streams_) {
     if (stream->failed || !stream->file) continue;
     try {
@@ -121,7 +160,7 @@ int FitOutputs::Finish(const std::vector<RunRecord>& records) {
     }
   }
   if (!command_.json.empty()) {
-    const std::string document = RunsJson(records, command_.settings, ORVALEN_VERSION);
+    const std::string document = RunsJson(records, command_.settings, ORVALEN_VERSION, global);
     if (command_.json == "-") {
       std::cout << document << std::flush;
       if (!std::cout) status_ = 1;

@@ -23,15 +23,19 @@ class FitOutputs {
   // The run at place `index` of the command line has ended: its rows, its line and its figures. On the
   // thread that draws (the main thread).
   void RunEnded(size_t index, const RunRecord& record);
-  // Writes the JSON document of every run and finishes the streamed files; the exit status of the outputs
-  // (0, or 1 when one could not be written).
-  int Finish(const std::vector<RunRecord>& records);
-  // Whether the JSON document needs every run's results kept until the end.
-  bool KeepsRecords() const { return !command_.json.empty(); }
+  // The global fit of the runs `records` has been made: its row of --results after the runs', each
+  // titration's curve in --curves, its figure.
+  void GlobalEnded(const GlobalRecord& global, const std::vector<RunRecord>& records);
+  // Writes the JSON document of every run (and of the global fit, when one was made) and finishes the
+  // streamed files; the exit status of the outputs (0, or 1 when one could not be written).
+  int Finish(const std::vector<RunRecord>& records, const GlobalRecord* global = nullptr);
+  // Whether the JSON document or the global fit needs every run's results kept until the end.
+  bool KeepsRecords() const { return !command_.json.empty() || command_.global.has_value(); }
 
  private:
   struct Stream;
   void Fail(const std::string& option, const std::string& path, const std::string& why);
+  Stream* StreamOf(const std::string& option) const;
 
   const FitCommand& command_;
   std::vector<std::unique_ptr<Stream>> streams_;

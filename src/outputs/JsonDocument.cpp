@@ -8,6 +8,7 @@
 
 #include "grid/Messages.h"
 #include "outputs/JsonFit.h"
+#include "outputs/JsonGlobal.h"
 #include "outputs/JsonText.h"
 #include "results/Verdict.h"
 #include "service/Registry.h"
@@ -248,21 +249,7 @@ void WriteFits(JsonWriter& w, const RunRecord& record) {
 
 template <class JsonWriter>
 void WriteWarnings(JsonWriter& w, const RunRecord& record) {
-  Key(w, "warnings");
-  w.StartArray();
-  for (const fit::Warning& warning : record.analysis.warnings) {
-    w.StartObject();
-    Key(w, "code");
-    Text(w, warning.code);
-    Key(w, "text");
-    Text(w, warning.text);
-    if (!warning.analysis.empty()) {
-      Key(w, "analysis");
-      Text(w, warning.analysis);
-    }
-    w.EndObject();
-  }
-  w.EndArray();
+  WriteWarningList(w, record.analysis.warnings);
 }
 
 template <class JsonWriter>
@@ -345,7 +332,7 @@ void WriteProgram(JsonWriter& w, const RunSettings& settings, const std::string&
 }  // namespace
 
 std::string RunsJson(const std::vector<RunRecord>& runs, const RunSettings& settings,
-                     const std::string& programVersion) {
+                     const std::string& programVersion, const GlobalRecord* global) {
   rapidjson::StringBuffer buffer;
   rapidjson::PrettyWriter<rapidjson::StringBuffer> w(buffer);
   w.SetIndent(' ', 2);
@@ -355,6 +342,7 @@ std::string RunsJson(const std::vector<RunRecord>& runs, const RunSettings& sett
   w.StartArray();
   for (const RunRecord& record : runs) WriteRun(w, record);
   w.EndArray();
+  if (global != nullptr) WriteGlobal(w, *global);
   w.EndObject();
   return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "results/GlobalRecord.h"
 #include "results/RunRecord.h"
 #include "results/ValueText.h"
 #include "outputs/InputOrder.h"
@@ -17,8 +18,9 @@ namespace orvalen {
 constexpr int kJsonSchemaVersion = 1;
 
 // The document of the runs, in the order given, with a line end at its close.
+// With `global`, the global fit of the runs follows them as the member `global`.
 std::string RunsJson(const std::vector<RunRecord>& runs, const RunSettings& settings,
-                     const std::string& programVersion);
+                     const std::string& programVersion, const GlobalRecord* global = nullptr);
 
 // One run as one compact JSON document on one line (with its line end): `schema`, `program` and
 // `settings` as in the document, `index` (the run's place in the input, from 0) and `run`, the run

@@ -5,7 +5,10 @@
 // parameter's "nAtBound").
 #include <string>
 
+#include <vector>
+
 #include "analyses/engine/FitResult.h"
+#include "results/Warnings.h"
 #include "outputs/JsonText.h"
 
 namespace orvalen::json {
@@ -104,6 +107,26 @@ void WriteFit(JsonWriter& w, const fit::FitResult& f) {
     w.Bool(f.identifiable);
   }
   w.EndObject();
+}
+
+// The warnings as an array of objects with their code, text and the analysis they concern.
+template <class JsonWriter>
+void WriteWarningList(JsonWriter& w, const std::vector<fit::Warning>& warnings) {
+  Key(w, "warnings");
+  w.StartArray();
+  for (const fit::Warning& warning : warnings) {
+    w.StartObject();
+    Key(w, "code");
+    Text(w, warning.code);
+    Key(w, "text");
+    Text(w, warning.text);
+    if (!warning.analysis.empty()) {
+      Key(w, "analysis");
+      Text(w, warning.analysis);
+    }
+    w.EndObject();
+  }
+  w.EndArray();
 }
 
 }  // namespace orvalen::json

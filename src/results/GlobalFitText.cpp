@@ -80,14 +80,32 @@ std::string GlobalFileText(const GlobalFit& g, std::span<const std::string> name
     line("Iterations: " + std::to_string(joint.iterations) + (joint.converged ? "" : " (not converged)"));
     for (std::size_t t = 0; t < T; ++t) {
       const std::string name = "Titration " + std::to_string(t + 1) + (t < names.size() ? " (" + names[t] + ")" : "");
-      text += FitSectionText(name + " under the global fit", g.titrations[t].global);
+      // Under the global fit a titration has its own points, sum and parameters; the shared ones are above.
+      const FitResult& under = g.titrations[t].global;
+      line(name + " under the global fit");
+      line("Points used: " + std::to_string(under.pointsUsed) + " of " + std::to_string(under.pairs));
+      for (std::size_t j : g.model->ReadingOrder())
+        if (!g.shared[j]) line(std::string(parameters[j].text) + ": " + FitNumber(under.estimates[j].value));
+      if (joint.asymptotic)
+        for (std::size_t j : g.model->ReadingOrder())
+          if (!g.shared[j])
+            line(IntervalLine("Asymptotic interval of " + std::string(parameters[j].text), joint.level,
+                              under.estimates[j].asymptotic, parameters[j]));
+      line("Residual standard deviation of ln [E]_b: " + FitNumber(under.residualSd));
       text += FitSectionText(name + " fitted alone", g.titrations[t].alone);
     }
     const NestedComparison& c = g.agreement.test;
     line("Test of agreement, against each titration fitted alone");
-    if (c.made)
-      line("F test: F = " + FitNumber(c.F) + " with " + std::to_string(c.extra) + " and " + std::to_string(c.dof) +
-           " degrees of freedom, p = " + FitNumber(c.p));
+    if (c.made) {
+      const WelchJames& w = g.agreement.welch;
+      std::string test = "F test: F = " + FitNumber(c.F) + " with " + std::to_string(c.extra) + " and " +
+                         std::to_string(c.dof) + " degrees of freedom, p = " + FitNumber(c.p);
+      // The p of F·q/c against F(q, ν): the titrations' σ are estimated from their own points.
+      if (w.scale > 0.0)
+        test += " (Welch-James: F·" + std::to_string(c.extra) + "/" + FitNumber(w.scale) + " against F with " +
+                std::to_string(c.extra) + " and " + FitNumber(w.dof) + " degrees of freedom)";
+      line(test);
+    }
   }
   line("Verdict: " + AgreementVerdict(g, names));
   if (warnings.empty()) line("Warnings: none");

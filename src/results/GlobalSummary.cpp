@@ -36,6 +36,15 @@ AnalysisSummary SharedSummary(const fit::GlobalFit& g) {
   return s;
 }
 
+AnalysisSummary SharedSummary(const GlobalRecord& record) {
+  if (record.fit) return SharedSummary(*record.fit);
+  AnalysisSummary s;
+  s.info = &GlobalFitInfo();
+  s.status = "failed";
+  s.message = record.failure;
+  return s;
+}
+
 AnalysisSummary TitrationSummary(const fit::GlobalFit& g, std::size_t t) {
   if (!g.fitted) return SharedSummary(g);
   return FitSummaryOf(GlobalFitInfo(), g.titrations[t].global);

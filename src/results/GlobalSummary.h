@@ -6,6 +6,7 @@
 
 #include "analyses/global/GlobalFit.h"
 #include "results/Analysis.h"
+#include "results/GlobalRecord.h"
 #include "results/Summary.h"
 
 namespace orvalen {
@@ -16,6 +17,8 @@ const AnalysisInfo& GlobalFitInfo();
 // The shared estimates with their intervals (the parameters fitted per titration left out), the
 // residual standard deviation in units of each titration's σ, and every point of every titration.
 AnalysisSummary SharedSummary(const fit::GlobalFit& g);
+// The same of a global run, which may have failed before any fit (why, as its message).
+AnalysisSummary SharedSummary(const GlobalRecord& record);
 // Titration t under the global fit: the model's parameters, its curve from them.
 AnalysisSummary TitrationSummary(const fit::GlobalFit& g, std::size_t t);
 

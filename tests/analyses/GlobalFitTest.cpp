@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analyses/global/GlobalFit.h"
+#include "analyses/global/SharedBlocks.h"
 #include "models/Cooperative.h"
 #include "models/McGheeVonHippel.h"
 #include "support/FitTitrations.h"
@@ -88,14 +89,35 @@ TEST(GlobalFit, TheAgreementTestNamesTheTitrationThatDisagrees) {
   EXPECT_TRUE(same.agreement.test.made);
   EXPECT_FALSE(same.agreement.Disagree()) << same.agreement.test.p;
 
-  std::vector<FitInput> odd = agree;
-  odd[1] = ExactTitrations(5.5, {2e5, 2e5}, 0.01)[1];
-  const GlobalFit differ = FitGlobal(odd, Options(models::NonCooperative(), "all"));
-  ASSERT_TRUE(differ.fitted);
-  EXPECT_TRUE(differ.agreement.Disagree()) << differ.agreement.test.p;
-  EXPECT_EQ(differ.agreement.furthest, 1u);
-  EXPECT_EQ(differ.agreement.parameter, N::kN);
-  EXPECT_EQ(differ.agreement.test.extra, 4u);
+  // The odd titration as noisy as the others, and far more precise: the shared estimate follows a
+  // precise one, so that the others lie further from it than it does.
+  for (double scatter : {0.01, 0.001}) {
+    SCOPED_TRACE(scatter);
+    std::vector<FitInput> odd = agree;
+    odd[1] = ExactTitrations(5.5, {2e5}, scatter)[0];
+    const GlobalFit differ = FitGlobal(odd, Options(models::NonCooperative(), "all"));
+    ASSERT_TRUE(differ.fitted);
+    EXPECT_TRUE(differ.agreement.Disagree()) << differ.agreement.test.p;
+    EXPECT_EQ(differ.agreement.furthest, 1u);
+    EXPECT_EQ(differ.agreement.parameter, N::kN);
+    EXPECT_EQ(differ.agreement.test.extra, 4u);
+  }
+}
+
+TEST(GlobalFit, IntervalsAndTestAllowForEachTitrationsEstimatedSigma) {
+  const GlobalFit g = FitGlobal(ExactTitrations(4.0, {2e5, 2e5, 2e5}, 0.01), Options(models::NonCooperative(), "all"));
+  ASSERT_TRUE(g.fitted);
+  // The Welch–James reference has fewer degrees of freedom than the pooled residuals, and a scale
+  // above q; the shared n's interval is wider than t(m − P) standard errors would make it.
+  EXPECT_GT(g.agreement.welch.scale, 4.0);
+  EXPECT_LT(g.agreement.welch.dof, static_cast<double>(g.agreement.test.dof));
+  const Estimate& n = g.Shared(N::kN);
+  EXPECT_GT(n.asymptotic.high.value - n.value, g.joint.t * n.se);
+  // One titration's blocks give its own degrees of freedom back.
+  const FitResult& alone = g.titrations[0].alone;
+  const SharedBlocks one = SharedBlocksOf(g.shared, {&alone});
+  ASSERT_TRUE(one.made);
+  EXPECT_NEAR(IntervalDof(one, 0), static_cast<double>(alone.pointsUsed - 2), 1e-9);
 }
 
 TEST(GlobalFit, CooperativeModelSharesOmega) {

@@ -7,30 +7,11 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "RunFit.h"
 #include "support/ExampleRun.h"
 
 namespace orvalen::testing {
 namespace {
-
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-// Runs orvalen-fit in the folder with the arguments (each already quoted for the shell).
-Result RunFit(const TempDir& dir, const std::string& arguments) {
-  const std::string command = "cd '" + dir.path() + "' && '" ORVALEN_FIT_BINARY "' " + arguments + " 2>'" +
-                              dir.path() + "/stderr.txt'";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  Result result{-1, "", ""};
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.err = ReadFile(dir / "stderr.txt");
-  std::filesystem::remove(dir / "stderr.txt");
-  return result;
-}
 
 TEST(FitCommand, ManyFilesInParallelKeepEachFilesMessagesTogether) {
   TempDir dir;

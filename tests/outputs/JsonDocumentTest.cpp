@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "JsonSchemaCheck.h"
 #include "support/ExampleRun.h"
 #include "grid/data/DataSetup.h"
 #include "grid/model/Ranking.h"
@@ -148,37 +149,6 @@ TEST(RunsJson, MethodsThatFailedOrDidNotRunAndRunsThatDidNotFinish) {
   EXPECT_FALSE(failed.HasMember("methods"));
   EXPECT_STREQ(failed["messages"][failed["messages"].Size() - 1]["text"].GetString(), kDataFileErrorMessage);
 }
-
-// The schema in the docs, its root pointed at one of its definitions ("document" or "line").
-class Schema {
- public:
-  explicit Schema(const char* definition) {
-    rapidjson::Document d;
-    d.Parse(ReadFile(ORVALEN_RESULTS_SCHEMA).c_str());
-    EXPECT_FALSE(d.HasParseError());
-    d.RemoveMember("anyOf");
-    const std::string ref = std::string("#/definitions/") + definition;
-    d.AddMember("$ref", rapidjson::Value(ref.c_str(), d.GetAllocator()), d.GetAllocator());
-    schema_ = std::make_unique<rapidjson::SchemaDocument>(d);
-  }
-  // Empty when the value holds to the schema, else where it breaks it.
-  std::string Check(const rapidjson::Value& value) const {
-    rapidjson::SchemaValidator validator(*schema_);
-    if (value.Accept(validator)) return "";
-    rapidjson::StringBuffer where;
-    validator.GetInvalidDocumentPointer().StringifyUriFragment(where);
-    return std::string(validator.GetInvalidSchemaKeyword()) + " at " + where.GetString();
-  }
-  std::string Check(const std::string& text) const {
-    rapidjson::Document d;
-    d.Parse(text.c_str());
-    if (d.HasParseError()) return "not JSON";
-    return Check(d);
-  }
-
- private:
-  std::unique_ptr<rapidjson::SchemaDocument> schema_;
-};
 
 class JsonLines : public ::testing::Test {
  protected:

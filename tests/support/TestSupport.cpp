@@ -82,4 +82,14 @@ std::vector<std::pair<Extended, Extended>> ModelPairs(Extended dnaTotal, Extende
 
 RunFiles FilesIn(const TempDir& dir, const std::string& base) { return RunFiles{dir.path() + "/", base}; }
 
+std::string ScatteredTitrationText(Extended dnaTotal, Extended K, Extended n, Extended from, Extended to, int points,
+                                   Extended scatter) {
+  static const double kPattern[] = {0.7, -1.1, 0.4, 1.3, -0.2, -0.9, 1.0, -0.5, 0.1, -1.4, 0.8, -0.3, 0.6, -0.7};
+  std::vector<Extended> nus;
+  for (int i = 0; i < points; ++i) nus.push_back((from + (to - from) * i / (points - 1)) / n);
+  std::vector<std::pair<Extended, Extended>> pairs = ModelPairs(dnaTotal, K, n, nus);
+  for (size_t i = 0; i < pairs.size(); ++i) pairs[i].first *= 1.0L + scatter * kPattern[i % 14];
+  return DataFileText(dnaTotal, pairs);
+}
+
 }  // namespace orvalen::testing

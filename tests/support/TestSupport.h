@@ -51,6 +51,11 @@ std::string DataFileText(Extended dnaTotal, const std::vector<std::pair<Extended
 std::vector<std::pair<Extended, Extended>> ModelPairs(Extended dnaTotal, Extended K, Extended n,
                                                       const std::vector<Extended>& nus);
 
+// A data file of `points` pairs from the model (site size n, constant K) at saturations nν evenly from
+// `from` to `to`, each [E]_b scattered by `scatter` times a fixed pattern of about ±1.
+std::string ScatteredTitrationText(Extended dnaTotal, Extended K, Extended n, Extended from, Extended to, int points,
+                                   Extended scatter);
+
 // The run files of <dir>/<base>.
 RunFiles FilesIn(const TempDir& dir, const std::string& base);
 

@@ -40,7 +40,8 @@ bool Converged(const Estimation& e, const Residuals& res, const NormalEquations&
 
 // Standard errors, correlations and the asymptotic intervals, coordinate ± t·se, from the Jacobian at
 // the estimate.
-void Asymptotic(const CoordinateSpace& space, const NormalEquations& normal, const Point& best, FitResult& r) {
+void Asymptotic(const CoordinateSpace& space, const NormalEquations& normal, const Point& best,
+                std::span<const double> t, FitResult& r) {
   const std::size_t p = space.size();
   const double det = normal.Determinant();
   const double s2 = r.sumOfSquares / static_cast<double>(r.pointsUsed - p);
@@ -54,7 +55,7 @@ void Asymptotic(const CoordinateSpace& space, const NormalEquations& normal, con
   for (std::size_t j = 0; j < p; ++j) {
     Estimate& e = r.estimates[j];
     const models::Parameter& parameter = space.Parameter(j);
-    const double low = best.theta[j] - r.t * e.se, high = best.theta[j] + r.t * e.se;
+    const double low = best.theta[j] - t[j] * e.se, high = best.theta[j] + t[j] * e.se;
     const bool bounded = space.Bounded(j);
     // An end that is no number, or a log-scale end that underflows to 0 or overflows (a standard error of
     // many decades), is no end the data give: it is open, like one cut at a bound.
@@ -87,9 +88,9 @@ void BoundsHolding(const CoordinateSpace& space, const NormalEquations& normal, 
 
 // The fit from an estimation: its estimates, diagnostics, asymptotic and profile intervals. A profile
 // that finds a sum below the estimate's leaves that point in `lower`.
-void Conclude(std::span<const std::size_t> profiled, bool lookIntoValleys, const CoordinateSpace& space,
-              Residuals& res, const Estimation& estimation, const FitOptions& options, FitResult& result,
-              Point& lower) {
+void Conclude(std::span<const std::size_t> profiled, std::span<const double> dofOf, bool lookIntoValleys,
+              const CoordinateSpace& space, Residuals& res, const Estimation& estimation, const FitOptions& options,
+              FitResult& result, Point& lower) {
   const std::size_t p = space.size(), m = result.pointsUsed;
   const Point& best = estimation.best;
   result.fitted = true;
@@ -116,8 +117,13 @@ void Conclude(std::span<const std::size_t> profiled, bool lookIntoValleys, const
   // errors are rounding.
   result.identifiable = normal.DiagonalPositive() && normal.Determinant() > normal.ScaledDiagonalProduct(1e-12);
   result.t = gsl_cdf_tdist_Pinv(1.0 - 0.5 * (1.0 - options.level), dof);
+  // A coordinate may have degrees of freedom of its own (a shared parameter of a global fit, whose
+  // weights are estimated); the others take those of the residuals.
+  std::vector<double> t(p, result.t);
+  for (std::size_t j = 0; j < p && j < dofOf.size(); ++j)
+    if (dofOf[j] > 0.0) t[j] = gsl_cdf_tdist_Pinv(1.0 - 0.5 * (1.0 - options.level), dofOf[j]);
   if (result.identifiable) {
-    Asymptotic(space, normal, best, result);
+    Asymptotic(space, normal, best, t, result);
     BoundsHolding(space, normal, best, result);
   } else {
     for (Estimate& e : result.estimates) e.boundHolds = e.atBound;
@@ -128,7 +134,7 @@ void Conclude(std::span<const std::size_t> profiled, bool lookIntoValleys, const
   // cannot tell the parameters apart, one follows another along a valley of S, so none is bounded: every
   // interval is open at both ends rather than numbers that look measured. The profiles are found in the
   // reading order; each starts its roots where the last left them, so the order is part of the result.
-  const double target = result.t * result.residualSd;
+
   // The other valleys of S the profiles look into: a given start, and the estimate from the other start
   // where it is not this one.
   std::vector<std::vector<double>> valleys;
@@ -140,7 +146,8 @@ void Conclude(std::span<const std::size_t> profiled, bool lookIntoValleys, const
     const models::Parameter& parameter = space.Parameter(j);
     Estimate& e = result.estimates[j];
     e.profiled = true;
-    e.profile = result.identifiable ? ProfileInterval(res, space, best, j, result.t, e.se, target, &lower, valleys)
+    e.profile = result.identifiable ? ProfileInterval(res, space, best, j, t[j], e.se, t[j] * result.residualSd,
+                                                      &lower, valleys)
                                     : Interval{IntervalEnd{parameter.low, true}, IntervalEnd{parameter.high, true}};
   }
 }
@@ -149,11 +156,11 @@ void Conclude(std::span<const std::size_t> profiled, bool lookIntoValleys, const
 // with StartFrom::GivenOnly, into `result`, whose counts are set: the estimates, their intervals (the
 // profiles of `profiled`, in that order) and the restarts from a lower point a profile found.
 void Fit(Residuals& res, const CoordinateSpace& space, std::span<const std::size_t> profiled,
-         const FitOptions& options, StartFrom from, FitResult& result) {
+         std::span<const double> dof, const FitOptions& options, StartFrom from, FitResult& result) {
   // A fit from its given start alone has no other valley of S to look into.
   const bool valleys = from == StartFrom::ModelAndGiven;
   Point lower;
-  Conclude(profiled, valleys, space, res, EstimateParameters(res, space, options.maxIterations, options.errors, options.start, from),
+  Conclude(profiled, dof, valleys, space, res, EstimateParameters(res, space, options.maxIterations, options.errors, options.start, from),
            options, result, lower);
   // A profile that went below the estimate's sum found a better minimum than the solver: the fit starts
   // again from there, a few times at most (each time lower, so it cannot cycle).
@@ -161,7 +168,7 @@ void Fit(Residuals& res, const CoordinateSpace& space, std::span<const std::size
   for (int restart = 0; restart < kRestarts && !lower.theta.empty(); ++restart) {
     const std::vector<double> again = std::move(lower.theta);
     lower = Point{};
-    Conclude(profiled, valleys, space, res,
+    Conclude(profiled, dof, valleys, space, res,
              EstimateParameters(res, space, options.maxIterations, options.errors, again, StartFrom::GivenOnly),
              options, result, lower);
   }
@@ -192,7 +199,7 @@ FitResult FitModel(const models::BindingModel& model, const FitData& data, const
   // At least one degree of freedom is left for the residuals' variance.
   if (result.pointsUsed < space.size() + 1) return result;
   Residuals res(model, data);
-  Fit(res, space, model.ReadingOrder(), options, StartFrom::ModelAndGiven, result);
+  Fit(res, space, model.ReadingOrder(), {}, options, StartFrom::ModelAndGiven, result);
   if (options.bootstrapReplications > 0) Bootstrap(model, space, data, options, result);
   return result;
 }
@@ -209,7 +216,7 @@ FitResult FitGroups(const models::BindingModel& model, const GroupedFit& layout,
     throw std::invalid_argument("a fit of several titrations needs a start for every coordinate");
   if (result.pointsUsed < space.size() + 1) return result;
   Residuals res(model, layout.groups, space.size());
-  Fit(res, space, layout.profiled, options, StartFrom::GivenOnly, result);
+  Fit(res, space, layout.profiled, layout.dof, options, StartFrom::GivenOnly, result);
   return result;
 }
 

@@ -25,6 +25,9 @@ struct GroupedFit {
   std::vector<Group> groups;
   std::vector<models::Parameter> parameters;
   std::vector<std::size_t> profiled;
+  // Per coordinate, the degrees of freedom of the t of its intervals (empty, or 0 for a coordinate: those
+  // of the residuals, m − P).
+  std::vector<double> dof;
 };
 // Fits the coordinates of `layout` from options.start alone (which must give every coordinate), every
 // titration's residuals weighed by its group's scale besides the error model. The record's estimates are

@@ -7,6 +7,7 @@
 #include "analyses/cooperative/CooperativeAnalysis.h"
 #include "analyses/engine/FitEngine.h"
 #include "analyses/engine/Residuals.h"
+#include "analyses/global/SharedBlocks.h"
 #include "models/Cooperative.h"
 
 namespace orvalen::fit {
@@ -56,40 +57,37 @@ FitResult TitrationView(const models::BindingModel& model, const FitResult& join
   return view;
 }
 
-// The agreement test and the titration furthest from the shared estimates.
-Agreement CompareWithSeparate(const GlobalFit& g, const std::vector<Group>& groups, double level) {
+// The agreement test and the titration furthest from the others. F is the extra-sum-of-squares F of the
+// shared fit against the separate ones, on every titration's own weights; since those weights are each
+// titration's 1/σ̂² from its fit alone, the separate fits' weighed sum is their degrees of freedom exactly,
+// and F·q is referred to F(q, ν) by Welch and James's correction for weights estimated from 10 to 40
+// points each, not to F(q, m − P), which would take them as known (6 % of agreeing sets rejected at 5 %
+// in the validation, against 5.0 % with the correction).
+Agreement CompareWithSeparate(const GlobalFit& g, const std::vector<Group>& groups, const SharedBlocks& blocks,
+                              double level) {
   Agreement a;
   FitResult separate;
   separate.fitted = true;
+  std::vector<const FitResult*> alone;
   for (std::size_t t = 0; t < g.titrations.size(); ++t) {
-    const FitResult& alone = g.titrations[t].alone;
-    separate.pointsUsed += alone.pointsUsed;
-    separate.sumOfSquares += alone.sumOfSquares * groups[t].scale;
-    separate.estimates.insert(separate.estimates.end(), alone.estimates.begin(), alone.estimates.end());
+    const FitResult& fit = g.titrations[t].alone;
+    alone.push_back(&fit);
+    separate.pointsUsed += fit.pointsUsed;
+    separate.sumOfSquares += fit.sumOfSquares * groups[t].scale;
+    separate.estimates.insert(separate.estimates.end(), fit.estimates.begin(), fit.estimates.end());
   }
   a.test = CompareNested(separate, g.joint, level);
-  a.distance = -1.0;
-  for (std::size_t t = 0; t < g.titrations.size(); ++t) {
-    const FitResult& alone = g.titrations[t].alone;
-    double distance = 0.0, largest = -1.0;
-    std::size_t parameter = 0;
-    for (std::size_t j = 0; j < g.shared.size(); ++j) {
-      if (!g.shared[j]) continue;
-      const double se = alone.estimates[j].se;
-      const double z = (alone.estimates[j].coordinate - g.Shared(j).coordinate) / (se > 0.0 ? se : 1.0);
-      const double term = std::isfinite(z) ? z * z : 0.0;
-      distance += term;
-      if (term > largest) {
-        largest = term;
-        parameter = j;
-      }
-    }
-    if (distance > a.distance) {
-      a.distance = distance;
-      a.furthest = t;
-      a.parameter = parameter;
+  if (a.test.made) {
+    a.welch = WelchJamesOf(blocks, std::max(a.test.sumNested - a.test.sumFull, 0.0), a.test.extra);
+    if (a.welch.scale > 0.0) {
+      a.test.p = a.welch.p;
+      a.test.rejectsNested = a.test.p < 1.0 - level;
     }
   }
+  const Furthest furthest = FurthestTitration(blocks, alone);
+  a.furthest = furthest.titration;
+  a.parameter = furthest.parameter;
+  a.distance = furthest.distance;
   return a;
 }
 
@@ -164,6 +162,17 @@ GlobalFit FitGlobal(std::span<const FitInput> titrations, const GlobalOptions& o
     const double sigma = g.titrations[t].sigma;
     layout.groups.push_back(Group{DataOf(titrations[t]), g.coordinates[t], 1.0 / (sigma * sigma)});
   }
+  // The intervals' degrees of freedom: a shared parameter's from how its variance rests on the
+  // titrations' estimated σ, one fitted per titration's from its titration's own.
+  std::vector<const FitResult*> alone;
+  for (const GlobalTitration& titration : g.titrations) alone.push_back(&titration.alone);
+  const SharedBlocks blocks = SharedBlocksOf(g.shared, alone);
+  layout.dof.assign(layout.parameters.size(), 0.0);
+  for (std::size_t i = 0; i < blocks.shared.size(); ++i)
+    layout.dof[g.coordinates[0][blocks.shared[i]]] = IntervalDof(blocks, i);
+  for (std::size_t t = 0; t < T; ++t)
+    for (std::size_t j = 0; j < p; ++j)
+      if (!g.shared[j]) layout.dof[g.coordinates[t][j]] = static_cast<double>(titrations[t].nu.size()) - static_cast<double>(p);
 
   g.joint = FitGroups(model, layout, jointOptions);
   if (!g.joint.fitted) {
@@ -173,7 +182,7 @@ GlobalFit FitGlobal(std::span<const FitInput> titrations, const GlobalOptions& o
   g.fitted = true;
   for (std::size_t t = 0; t < T; ++t)
     g.titrations[t].global = TitrationView(model, g.joint, layout.groups[t], g.shared);
-  g.agreement = CompareWithSeparate(g, layout.groups, options.fit.level);
+  g.agreement = CompareWithSeparate(g, layout.groups, blocks, options.fit.level);
   return g;
 }
 

@@ -12,6 +12,7 @@
 #include "analyses/direct/DirectFit.h"
 #include "analyses/engine/Comparison.h"
 #include "analyses/engine/FitResult.h"
+#include "analyses/global/SharedBlocks.h"
 #include "models/BindingModel.h"
 
 namespace orvalen::fit {
@@ -34,10 +35,12 @@ struct GlobalTitration {
 
 // Do the titrations agree? The shared fit against the separate ones, on every point with the same weights.
 struct Agreement {
-  NestedComparison test;        // F, p and AICc: "nested" the shared fit, "full" the separate fits
-  std::size_t furthest = 0;     // the titration whose fit alone lies furthest from the shared estimates
+  NestedComparison test;        // F and AICc ("nested" the shared fit, "full" the separate fits), and p
+                                // by the Welch–James reference
+  WelchJames welch;             // that reference: F·q / scale against F(q, dof)
+  std::size_t furthest = 0;     // the titration whose fit alone lies furthest from the others' combined
   std::size_t parameter = 0;    // the shared parameter (model's index) on which it lies furthest
-  double distance = 0.0;        // Σ over the shared parameters of ((own − shared) / own se)² of `furthest`
+  double distance = 0.0;        // its squared distance in the metric of both covariances
   bool Disagree() const { return test.made && test.rejectsNested; }
 };
 

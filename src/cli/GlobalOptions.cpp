@@ -1,0 +1,84 @@
+#include "cli/GlobalOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cctype>
+#include <set>
+
+#include "cli/FitOptions.h"
+#include "grid/settings/SettingsText.h"
+#include "models/Cooperative.h"
+#include "models/McGheeVonHippel.h"
+#include "service/GlobalRun.h"
+#include "service/RunAnalysis.h"
+
+namespace orvalen {
+namespace {
+
+std::string Lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+void AddGlobalOptions(CLI::App& app, GlobalTexts& texts) {
+  app.add_option("--global", texts.name,
+                 "after each file's own run, fit every file's titration together (the files in one "
+                 "concentration unit) and write NAME.FIT to the output folder, or the first file's folder")
+      ->type_name("NAME");
+  app.add_option("--share", texts.share,
+                 "with --global, the parameters every titration shares (the others are fitted per titration): "
+                 "all, or keys joined by commas (n, K, omega or w)")
+      ->type_name("all|KEYS")
+      ->default_str("all");
+  app.add_option("--model", texts.model, "with --global, the binding model fitted")
+      ->type_name("noncooperative|cooperative")
+      ->default_str("noncooperative");
+}
+
+std::string CheckGlobalOptions(const CLI::App& app, const GlobalTexts& texts, FitCommand& command) {
+  const bool global = !app.get_option("--global")->empty();
+  for (const char* option : {"--share", "--model"})
+    if (!global && !app.get_option(option)->empty()) return std::string(option) + " belongs to --global NAME";
+  if (!global) return "";
+  const std::string& name = texts.name;
+  if (name.empty() || name.find('/') != std::string::npos || name[0] == '.' || name[0] == '-')
+    return "--global: give a name for the global fit's file, without a folder: '" + name + "'";
+  if (command.dataFiles.size() < 2) return "--global: a global fit needs at least two data files";
+  std::set<std::string> names;
+  for (const std::string& dataFile : command.dataFiles)
+    if (!names.insert(Lowered(SplitDataFileName(dataFile).BaseName)).second)
+      return "--global: two data files have the base name " + SplitDataFileName(dataFile).BaseName +
+             ", and the global fit names its titrations by it";
+  if (names.count(Lowered(name)) != 0)
+    return "--global: " + name + " is the base name of a data file, whose own " + kFitExtension + " it would replace";
+  const models::BindingModel* model = nullptr;
+  if (texts.model == "noncooperative") model = &models::NonCooperative();
+  if (texts.model == "cooperative") model = &models::CooperativeLattice();
+  if (model == nullptr) return "--model: '" + texts.model + "' is not noncooperative or cooperative";
+  command.global = MakeGlobalRequest(name, command.dataFiles, command.outputDir);
+  command.global->model = model;
+  if (!fit::ParseShared(*model, texts.share, command.global->shared)) {
+    std::string keys;
+    for (const models::Parameter& p : model->Parameters()) keys += std::string(keys.empty() ? "" : ", ") + p.key;
+    return "--share: '" + texts.share + "' is not all or keys of the model's parameters (" + keys + ")";
+  }
+  command.global->level = command.request.fitLevel;
+  command.global->errors = command.request.fitErrors;
+  return "";
+}
+
+std::vector<NamedPath> GlobalOutputs(const FitCommand& command) {
+  std::vector<NamedPath> outputs;
+  if (!command.global) return outputs;
+  outputs.emplace_back("--global", GlobalFilePath(*command.global));
+  if (!command.plot.empty()) outputs.emplace_back("--plot", GlobalPlotPath(command));
+  return outputs;
+}
+
+std::string GlobalPlotPath(const FitCommand& command) {
+  return PlotPathFor(command.plot, command.global->name + ".dat", 2);
+}
+
+}  // namespace orvalen
