@@ -14,6 +14,9 @@
 #include <QtCharts/QChart>
 #include <QtCharts/QLegend>
 #include <QtCharts/QLegendMarker>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 
 #include "WindowsFixture.h"
 #include "figures/ResultPlots.h"
@@ -206,6 +209,42 @@ TEST_F(GlobalFitTest, AFitThatFailsIsSaid) {
   EXPECT_EQ(table->item(0, 1)->text().toStdString(), why);
   EXPECT_FALSE(views.pane->Verdict()->isVisibleTo(views.pane));
   EXPECT_TRUE(views.plots->Note()->text().contains("the global fit failed"));
+}
+
+// The line shown after a global fit, given to a shell, makes the same files again: each run's,
+// bootstrap included, and the global fit's.
+TEST_F(GlobalFitTest, ShownCommandLineRepeatsTheGlobalFitExactly) {
+  const std::string folder = dir / "a folder";
+  std::filesystem::create_directories(folder);
+  // A blank and a quote for the shell, in the folder, a file and the name.
+  WriteFile(folder + "/it's A.dat", ReadFile(ORVALEN_EXAMPLE_DATA));
+  WriteFile(folder + "/B.DAT", SecondTitrationText());
+  SelectMethods("157");
+  Type(form3.Edit8, "^40");
+  global.AddFiles({QString::fromStdString(folder + "/it's A.dat"), QString::fromStdString(folder + "/B.DAT")});
+  global.ModelBox->setCurrentIndex(1);
+  global.ShareBox("omega")->setChecked(false);
+  global.NameEdit->setText(QStringLiteral("my fit"));
+  global.RunButton->click();
+  ASSERT_EQ(sink.messages, (std::vector<std::string>{kFinishedMessage, kFinishedMessage}));
+
+  const auto filesOf = [&folder] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      if (!entry.path().filename().string().ends_with(".lock")) files[entry.path().filename().string()] = ReadFile(entry.path());
+    return files;
+  };
+  const auto byWindow = filesOf();
+  ASSERT_TRUE(byWindow.count("my fit.FIT"));
+  for (const auto& [name, content] : byWindow)
+    if (!name.ends_with(".dat") && !name.ends_with(".DAT")) std::filesystem::remove(folder + "/" + name);
+  const std::string command = form1.CommandLine->text().toStdString();
+  EXPECT_NE(command.find(" --global 'my fit' --share n,K --model cooperative "), std::string::npos) << command;
+  const std::string shell = command + " > /dev/null";
+  ASSERT_EQ(std::system(shell.c_str()), 0) << shell;
+  const auto byShell = filesOf();
+  ASSERT_EQ(byShell.size(), byWindow.size());
+  for (const auto& [name, content] : byWindow) EXPECT_TRUE(byShell.at(name) == content) << name;
 }
 
 }  // namespace
