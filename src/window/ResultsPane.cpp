@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringDecoder>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QUrl>
@@ -180,8 +181,11 @@ void ResultsPane::ShowSummary(const PaneSummary& summary, const std::string& rep
     report_->setPlainText(text);
     openFolder_->setEnabled(QFileInfo(folder_).isDir());
   } else if (file.open(QIODevice::ReadOnly)) {
-    // The report's lines end in CR LF and its text is single-byte.
-    QString text = QString::fromLatin1(file.readAll());
+    // The report's lines end in CR LF and its text is single-byte; a global fit's file is UTF-8 (its σ).
+    const QByteArray bytes = file.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    if (utf8.hasError()) text = QString::fromLatin1(bytes);
     text.remove(QLatin1Char('\r'));
     report_->setPlainText(text);
     openFolder_->setEnabled(true);

@@ -120,7 +120,9 @@ TEST_F(GlobalFitTest, TwoTitrationsRunAndFitTogether) {
   EXPECT_EQ(table->item(0, pane.EstimateColumn("n"))->text().left(3), "3.0");
   EXPECT_TRUE(pane.Verdict()->isVisibleTo(&pane));
   EXPECT_TRUE(pane.Verdict()->text().startsWith("The titrations agree")) << pane.Verdict()->text().toStdString();
-  EXPECT_TRUE(pane.Report()->toPlainText().contains("A.dat")) << "the report tab holds GLOBAL.FIT";
+  // The report tab holds GLOBAL.FIT, whose σ is UTF-8.
+  EXPECT_TRUE(pane.Report()->toPlainText().contains(QStringLiteral("Titration 1: A.dat, σ = ")))
+      << pane.Report()->toPlainText().toStdString();
 
   // The overlay in place of the run's figures, each titration named in its legend.
   QChart* overlay = views.plots->Chart(ResultPlots::kGlobal);
