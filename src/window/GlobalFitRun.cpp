@@ -43,7 +43,7 @@ const GlobalModel& GlobalModelOf(const models::BindingModel& model) {
 
 std::string GlobalChoiceProblem(const GlobalChoice& choice) {
   if (choice.dataFiles.size() < 2)
-    return "A global fit needs at least two data files: add the titrations with \"Add...\".";
+    return "A global fit needs at least two data files: add the titrations with \"Add…\".";
   const std::string& name = choice.name;
   if (name.empty() || name.find('/') != std::string::npos || name[0] == '.' || name[0] == '-')
     return "Give the global fit a name for its file " + (name.empty() ? std::string("NAME") : name) +

@@ -48,7 +48,7 @@ GlobalFitWindow::GlobalFitWindow(TForm1& form) : QWidget(&form, Qt::Window), for
   FileList->setSelectionMode(QAbstractItemView::SingleSelection);
   filesRow->addWidget(FileList, 1);
   auto* fileButtons = new QVBoxLayout;
-  AddButton = new QPushButton(QStringLiteral("Add..."));
+  AddButton = new QPushButton(QStringLiteral("Add…"));
   AddButton->setObjectName(QStringLiteral("GlobalAdd"));
   RemoveButton = new QPushButton(QStringLiteral("Remove"));
   RemoveButton->setObjectName(QStringLiteral("GlobalRemove"));

@@ -141,7 +141,7 @@ TForm1::TForm1(orvalen::RunSettings& settings, QWidget* parent)
   connect(Edit2, &NumberField::left, this, &TForm1::SettleUpperExtreme);
   setTabOrder(Edit1, Edit2);
   // The global fit has a window of its own, opened from the right end of the upper extreme's row.
-  GlobalButton = new QPushButton(QStringLiteral("Global fit..."), fields);
+  GlobalButton = new QPushButton(QStringLiteral("Global fit…"), fields);
   GlobalButton->setObjectName(QStringLiteral("GlobalButton"));
   GlobalButton->setToolTip(QStringLiteral("Fit several titrations together, sharing parameters"));
   GlobalButton->setGeometry(435 - 8 - 110, 114, 110, 28);

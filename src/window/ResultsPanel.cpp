@@ -78,9 +78,9 @@ ResultsViews AttachResults(TForm1& form) {
   plots->setObjectName(QStringLiteral("ResultPlots"));
   plots->ShowNothing(
       QStringLiteral("After \"Execute\", the figures of the run appear here: the Scatchard "
-                     "plot "
-                     "with each method's isotherm, the error profiles over n, the bootstrap's "
-                     "histogram of n and the residuals."));
+                     "plot with each method's isotherm, the error profiles over n, the bootstrap's "
+                     "histogram of n and the residuals. After a global fit, every titration on one "
+                     "Scatchard plot."));
   auto* pane = new ResultsPane(splitter);
   pane->setObjectName(QStringLiteral("ResultsPane"));
   splitter->addWidget(plots);

@@ -7,6 +7,7 @@ namespace orvalen {
 
 class ResultPlots;
 class ResultsPane;
+struct GlobalOutcome;
 
 struct ResultsViews {
   ResultPlots* plots;
@@ -22,7 +23,6 @@ ResultsViews AttachResults(TForm1& form);
 // data to draw, the figures are cleared and a line says why.
 void ShowRunFigures(ResultPlots& plots, const RunRecord& record, const RunSettings& settings);
 // Shows the overlay of a global fit, or a line saying why there is none.
-struct GlobalOutcome;
 void ShowGlobalFigure(ResultPlots& plots, const GlobalOutcome& outcome);
 // The same, for a caller that needs only the figures.
 ResultPlots* AttachResultPlots(TForm1& form);

@@ -163,7 +163,7 @@ TEST_F(GlobalFitTest, RefusalsAreSaidAndNothingIsFitted) {
     bool shareNothing;
     std::vector<std::string> messages;
   };
-  const std::string twoFiles = "A global fit needs at least two data files: add the titrations with \"Add...\".";
+  const std::string twoFiles = "A global fit needs at least two data files: add the titrations with \"Add…\".";
   const Case cases[] = {
       {{"A.dat"}, "GLOBAL", false, {twoFiles}},
       {{"A.dat", "B.DAT"}, "../up", false,
