@@ -36,7 +36,27 @@ std::string AgreementVerdict(const GlobalFit& g, std::span<const std::string> na
 
 std::vector<Warning> GlobalWarnings(const GlobalFit& g, std::span<const std::string> names) {
   if (!g.fitted) return {Warning{kGlobalFitFailed, "Global fit: " + g.failure + "."}};
-  std::vector<Warning> warnings = FitWarnings("Global fit", g.titrations.front().global);
+  // A warning about a parameter fitted per titration is each titration's own, named; the others (the
+  // shared parameters, the fit as a whole) are the global fit's, once.
+  const auto parameters = g.model->Parameters();
+  const auto ownParameter = [&](const Warning& w) {
+    for (std::size_t j = 0; j < parameters.size(); ++j) {
+      if (g.shared[j]) continue;
+      const std::string key = parameters[j].key;
+      if (w.code == "fit-" + key + "-at-bound" || w.code == "fit-" + key + "-undetermined" ||
+          (key == "K" && w.code == kFitKUnbounded))
+        return true;
+    }
+    return false;
+  };
+  std::vector<Warning> warnings =
+      FitWarnings("Global fit", g.titrations.front().global, g.titrations.front().largestFree);
+  std::erase_if(warnings, ownParameter);
+  for (std::size_t t = 0; t < g.titrations.size(); ++t) {
+    std::string label = "Global fit, " + TitrationName(names, t);
+    for (Warning& w : FitWarnings(label.c_str(), g.titrations[t].global, g.titrations[t].largestFree))
+      if (ownParameter(w)) warnings.push_back(std::move(w));
+  }
   if (g.agreement.Disagree()) {
     std::string text = AgreementVerdict(g, names);
     text[0] = 't';

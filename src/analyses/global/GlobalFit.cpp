@@ -121,6 +121,8 @@ GlobalFit FitGlobal(std::span<const FitInput> titrations, const GlobalOptions& o
       return g;
     }
     titration.sigma = std::max(titration.alone.residualSd, kLeastSigma);
+    const std::vector<double>& free = titrations[t].freeLigand;
+    titration.largestFree = free.empty() ? 0.0 : *std::max_element(free.begin(), free.end());
   }
 
   // The layout: the shared coordinates first, in the model's order, then each titration's own.

@@ -31,6 +31,7 @@ struct GlobalTitration {
   FitResult global;
   FitResult alone;     // the same model fitted to this titration alone (asymptotic intervals)
   double sigma = 0.0;  // the σ it is weighed by: its fit alone's residual standard deviation
+  double largestFree = 0.0;  // its largest [E]_f, which the warnings quote
 };
 
 // Do the titrations agree? The shared fit against the separate ones, on every point with the same weights.
