@@ -2,25 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cctype>
-#include <set>
-
 #include "cli/FitOptions.h"
-#include "grid/settings/SettingsText.h"
-#include "models/Cooperative.h"
-#include "models/McGheeVonHippel.h"
 #include "service/GlobalRun.h"
 #include "service/RunAnalysis.h"
 
 namespace orvalen {
-namespace {
-
-std::string Lowered(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-}  // namespace
 
 void AddGlobalOptions(CLI::App& app, GlobalTexts& texts) {
   app.add_option("--global", texts.name,
@@ -42,22 +28,14 @@ std::string CheckGlobalOptions(const CLI::App& app, const GlobalTexts& texts, Fi
   for (const char* option : {"--share", "--model"})
     if (!global && !app.get_option(option)->empty()) return std::string(option) + " belongs to --global NAME";
   if (!global) return "";
-  const std::string& name = texts.name;
-  if (name.empty() || name.find('/') != std::string::npos || name[0] == '.' || name[0] == '-')
-    return "--global: give a name for the global fit's file, without a folder: '" + name + "'";
   if (command.dataFiles.size() < 2) return "--global: a global fit needs at least two data files";
-  std::set<std::string> names;
-  for (const std::string& dataFile : command.dataFiles)
-    if (!names.insert(Lowered(SplitDataFileName(dataFile).BaseName)).second)
-      return "--global: two data files have the base name " + SplitDataFileName(dataFile).BaseName +
-             ", and the global fit names its titrations by it";
-  if (names.count(Lowered(name)) != 0)
-    return "--global: " + name + " is the base name of a data file, whose own " + kFitExtension + " it would replace";
+  const std::string problem = GlobalNameProblem(texts.name, command.dataFiles);
+  if (!problem.empty()) return "--global: " + problem;
   const models::BindingModel* model = nullptr;
-  if (texts.model == "noncooperative") model = &models::NonCooperative();
-  if (texts.model == "cooperative") model = &models::CooperativeLattice();
+  for (const GlobalModel& m : GlobalModels())
+    if (texts.model == m.key) model = m.model;
   if (model == nullptr) return "--model: '" + texts.model + "' is not noncooperative or cooperative";
-  command.global = MakeGlobalRequest(name, command.dataFiles, command.outputDir);
+  command.global = MakeGlobalRequest(texts.name, command.dataFiles, command.outputDir);
   command.global->model = model;
   if (!fit::ParseShared(*model, texts.share, command.global->shared)) {
     std::string keys;

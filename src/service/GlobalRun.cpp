@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <set>
 
 #include "grid/settings/SettingsText.h"
+#include "models/Cooperative.h"
 #include "models/McGheeVonHippel.h"
 #include "platform/FileError.h"
 #include "platform/RecordFile.h"
@@ -44,7 +47,41 @@ std::string CommitGlobalFile(const RunFiles& files, const std::string& text) {
   return "";
 }
 
+std::string Lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 }  // namespace
+
+std::span<const GlobalModel> GlobalModels() {
+  static const GlobalModel models[] = {
+      {"noncooperative", "Non-cooperative", &models::NonCooperative()},
+      {"cooperative", "Cooperative", &models::CooperativeLattice()},
+  };
+  return models;
+}
+
+const GlobalModel& GlobalModelOf(const models::BindingModel& model) {
+  for (const GlobalModel& m : GlobalModels())
+    if (m.model == &model) return m;
+  return GlobalModels().front();
+}
+
+std::string GlobalNameProblem(const std::string& name, const std::vector<std::string>& dataFiles) {
+  if (name.empty() || name.find('/') != std::string::npos || name[0] == '.' || name[0] == '-')
+    return "the name '" + name + "' of the global fit's file has a folder in it, or begins with \".\" or \"-\"";
+  std::set<std::string> bases;
+  for (const std::string& dataFile : dataFiles) {
+    const std::string base = SplitDataFileName(dataFile).BaseName;
+    if (!bases.insert(Lowered(base)).second)
+      return "two data files have the base name " + base + ", and the global fit names its titrations by it";
+  }
+  if (bases.count(Lowered(name)) != 0)
+    return "the name " + name + " is the base name of a data file, whose own " + name + kFitExtension +
+           " the global fit would replace";
+  return "";
+}
 
 GlobalRequest MakeGlobalRequest(const std::string& name, const std::vector<std::string>& dataFiles,
                                 const std::string& resultFolder) {

@@ -3,6 +3,7 @@
 // file's data as its own run's set-up read them), written whole through the run commit to <NAME>.FIT,
 // with its warnings. The files must give their concentrations in one unit.
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,22 @@
 #include "results/RunRecord.h"
 
 namespace orvalen {
+
+// A model the global fit offers, by its word on orvalen-fit's command line.
+struct GlobalModel {
+  const char* key;   // "noncooperative"
+  const char* text;  // for people: "Non-cooperative"
+  const models::BindingModel* model;
+};
+std::span<const GlobalModel> GlobalModels();
+// The entry of `model`; the first (non-cooperative) for a model the global fit does not offer.
+const GlobalModel& GlobalModelOf(const models::BindingModel& model);
+
+// What is wrong with NAME as the name of a global fit of `dataFiles`, as a phrase ("two data files have
+// the base name a, …"); empty when nothing is. NAME has no folder in it and begins with neither "." nor
+// "-"; the titrations' base names differ (they name the titrations) without regard to letter case, and
+// none is NAME (its own <base>.FIT would be replaced).
+std::string GlobalNameProblem(const std::string& name, const std::vector<std::string>& dataFiles);
 
 // The request of a global fit over `dataFiles`, named `name`, its file in `resultFolder` (with its
 // trailing "/") or, when that is empty, the first data file's folder.

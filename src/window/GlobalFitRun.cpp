@@ -5,8 +5,6 @@
 #include <set>
 
 #include "grid/settings/SettingsText.h"
-#include "models/Cooperative.h"
-#include "models/McGheeVonHippel.h"
 #include "results/GlobalFitText.h"
 #include "results/GlobalSummary.h"
 #include "results/PlotData.h"
@@ -27,37 +25,16 @@ bool EndsInDat(const std::string& path) { return path.size() > 4 && Lowered(path
 
 }  // namespace
 
-std::span<const GlobalModel> GlobalModels() {
-  static const GlobalModel models[] = {
-      {"noncooperative", "Non-cooperative", &models::NonCooperative()},
-      {"cooperative", "Cooperative", &models::CooperativeLattice()},
-  };
-  return models;
-}
-
-const GlobalModel& GlobalModelOf(const models::BindingModel& model) {
-  for (const GlobalModel& m : GlobalModels())
-    if (m.model == &model) return m;
-  return GlobalModels().front();
-}
-
 std::string GlobalChoiceProblem(const GlobalChoice& choice) {
   if (choice.dataFiles.size() < 2)
     return "A global fit needs at least two data files: add the titrations with \"Add…\".";
-  const std::string& name = choice.name;
-  if (name.empty() || name.find('/') != std::string::npos || name[0] == '.' || name[0] == '-')
-    return "Give the global fit a name for its file " + (name.empty() ? std::string("NAME") : name) +
-           ".FIT: without a folder, not beginning with \".\" or \"-\".";
-  std::set<std::string> bases;
-  for (const std::string& dataFile : choice.dataFiles) {
+  for (const std::string& dataFile : choice.dataFiles)
     if (!EndsInDat(dataFile)) return FileNameOf(dataFile) + " is not a .dat data file.";
-    const std::string base = SplitDataFileName(dataFile).BaseName;
-    if (!bases.insert(Lowered(base)).second)
-      return "Two data files have the base name " + base + ", and the global fit names its titrations by it.";
+  std::string problem = GlobalNameProblem(choice.name, choice.dataFiles);
+  if (!problem.empty()) {
+    problem[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(problem[0])));
+    return problem + ".";
   }
-  if (bases.count(Lowered(name)) != 0)
-    return "The name " + name + " is the base name of a data file, whose own " + name +
-           ".FIT the global fit would replace: choose another.";
   if (choice.model == nullptr || choice.shared.size() != choice.model->Parameters().size() ||
       std::none_of(choice.shared.begin(), choice.shared.end(), [](bool s) { return s; }))
     return "Share at least one parameter: with none shared, each titration is fitted alone.";

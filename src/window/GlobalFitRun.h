@@ -11,19 +11,10 @@
 #include "results/GlobalRecord.h"
 #include "results/RunRecord.h"
 #include "service/Batch.h"
+#include "service/GlobalRun.h"
 #include "window/PaneSummary.h"
 
 namespace orvalen {
-
-// A model the global fit offers, by its word on orvalen-fit's command line.
-struct GlobalModel {
-  const char* key;   // "noncooperative"
-  const char* text;  // for people: "Non-cooperative"
-  const models::BindingModel* model;
-};
-std::span<const GlobalModel> GlobalModels();
-// The entry of `model`; the first (non-cooperative) for a model the global fit does not offer.
-const GlobalModel& GlobalModelOf(const models::BindingModel& model);
 
 // What the user chose: the name of <NAME>.FIT, the titrations' files, the model and what is shared.
 struct GlobalChoice {

@@ -172,7 +172,9 @@ TEST(GlobalFit, SharedTextsReadBack) {
   for (const Case& c : cases) {
     std::vector<bool> shared;
     EXPECT_EQ(ParseShared(*c.model, c.text, shared), c.valid) << c.text;
-    if (c.valid) EXPECT_EQ(SharedText(*c.model, shared), c.canonical) << c.text;
+    if (c.valid) {
+      EXPECT_EQ(SharedText(*c.model, shared), c.canonical) << c.text;
+    }
   }
 }
 

@@ -167,9 +167,9 @@ TEST_F(GlobalFitTest, RefusalsAreSaidAndNothingIsFitted) {
   const Case cases[] = {
       {{"A.dat"}, "GLOBAL", false, {twoFiles}},
       {{"A.dat", "B.DAT"}, "../up", false,
-       {"Give the global fit a name for its file ../up.FIT: without a folder, not beginning with \".\" or \"-\"."}},
+       {"The name '../up' of the global fit's file has a folder in it, or begins with \".\" or \"-\"."}},
       {{"A.dat", "B.DAT"}, "a", false,
-       {"The name a is the base name of a data file, whose own a.FIT the global fit would replace: choose another."}},
+       {"The name a is the base name of a data file, whose own a.FIT the global fit would replace."}},
       {{"A.dat", "B.DAT"}, "GLOBAL", true,
        {"Share at least one parameter: with none shared, each titration is fitted alone."}},
       {{"A.dat", "absent.dat"}, "GLOBAL", false,
