@@ -4,7 +4,10 @@
 #include <optional>
 
 #include "outputs/JsonDocument.h"
+#include "cli/GlobalOptions.h"
+#include "results/GlobalPlotData.h"
 #include "results/GlobalSummary.h"
+#include "service/RunAnalysis.h"
 #include "results/PlotData.h"
 #include "outputs/RunTables.h"
 #include "platform/FileError.h"
@@ -134,6 +137,7 @@ void FitOutputs::GlobalEnded(const GlobalRecord& global, const std::vector<RunRe
     row.summaries.push_back(SharedSummary(global));
     add(results, next, row);
   }
+  if (!command_.plot.empty() && global.fit) GlobalFigure(*global.fit, records);
   Stream* curves = StreamOf("--curves");
   if (curves == nullptr || !global.fit || !global.fit->fitted) return;
   for (size_t t = 0; t < records.size() && t < global.fit->titrations.size(); ++t) {
@@ -147,6 +151,30 @@ void FitOutputs::GlobalEnded(const GlobalRecord& global, const std::vector<RunRe
     }
     if (row.results) row.summaries.push_back(TitrationSummary(*global.fit, t));
     add(curves, next + t, row);
+  }
+}
+
+void FitOutputs::GlobalFigure(const fit::GlobalFit& fit, const std::vector<RunRecord>& records) {
+  // Every titration's points as the global fit had them, from each run's data as read.
+  std::vector<fit::FitInput> points;
+  std::vector<std::string> names;
+  for (const RunRecord& record : records) {
+    const std::optional<DataSet>& data = record.asRead ? record.asRead : record.report.asRead;
+    if (!data) return;
+    points.push_back(FitInputOf(*data));
+    names.push_back(record.dataFile);
+  }
+  const std::string path = GlobalPlotPath(command_);
+  std::string picture, why;
+  if (!plotter_.RenderGlobal(MakeGlobalPlotData("Global fit " + command_.global->name, fit, names, points),
+                             EndsWithInAnyCase(path, ".svg"), picture, why)) {
+    Fail("--plot", command_.global->name, why);
+    return;
+  }
+  try {
+    WriteOutputFile(path, picture);
+  } catch (const FileError& error) {
+    Fail("--plot", path, error.what());
   }
 }
 

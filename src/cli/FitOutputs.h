@@ -36,6 +36,8 @@ class FitOutputs {
   struct Stream;
   void Fail(const std::string& option, const std::string& path, const std::string& why);
   Stream* StreamOf(const std::string& option) const;
+  // The overlay of every titration with its curve under the global fit, to GlobalPlotPath.
+  void GlobalFigure(const fit::GlobalFit& fit, const std::vector<RunRecord>& records);
 
   const FitCommand& command_;
   std::vector<std::unique_ptr<Stream>> streams_;

@@ -21,7 +21,7 @@ TEST(GlobalFitCommand, FitsTheTitrationsTogetherAfterTheirOwnRuns) {
   TempDir dir;
   WriteTitrations(dir);
   const Result r =
-      RunFit(dir, "-q --seed 7 -m 16 --global G --json g.json --results r.csv --curves c.csv a.dat b.dat c.dat");
+      RunFit(dir, "-q --seed 7 -m 16 --global G --json g.json --results r.csv --curves c.csv --plot f.svg a.dat b.dat c.dat");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\nGlobal fit G: The titrations agree on n and K (p = "), std::string::npos) << r.out;
   const std::string file = ReadFile(dir / "G.FIT");
@@ -45,6 +45,12 @@ TEST(GlobalFitCommand, FitsTheTitrationsTogetherAfterTheirOwnRuns) {
   const std::string curves = ReadFile(dir / "c.csv");
   for (const char* row : {"\na.dat,G,isotherm,1,", "\nb.dat,G,data,14,", "\nc.dat,G,isotherm,201,"})
     EXPECT_NE(curves.find(row), std::string::npos) << row;
+
+  // The overlay of every titration, beside each run's own figures.
+  const std::string overlay = ReadFile(dir / "f-G.svg");
+  for (const char* name : {"a.dat", "b.dat", "c.dat", "Global fit G"})
+    EXPECT_NE(overlay.find(name), std::string::npos) << name;
+  EXPECT_TRUE(FileExists(dir / "f-a.svg"));
 
   // Each file's own run wrote what it writes without --global, byte for byte.
   TempDir alone;
