@@ -265,11 +265,22 @@ std::size_t LeaveOneOutFurthest(const fit::GlobalFit& g) {
   return furthest;
 }
 
-double SatterthwaiteDof(const fit::GlobalFit& g, std::size_t j) {
-  const Blocks b = SharedBlocks(g);
-  if (!b.made) return NAN;
+namespace {
+
+// The row of shared coordinate j (model's index) in the blocks; their size when it has none or the
+// blocks were not made.
+std::size_t RowOf(const Blocks& b, std::size_t j) {
+  if (!b.made) return b.shared.size();
   std::size_t i = 0;
   while (i < b.shared.size() && b.shared[i] != j) ++i;
+  return i;
+}
+
+}  // namespace
+
+double SatterthwaiteDof(const fit::GlobalFit& g, std::size_t j) {
+  const Blocks b = SharedBlocks(g);
+  const std::size_t i = RowOf(b, j);
   if (i == b.shared.size()) return NAN;
   const Small inv = Inverse(Sum(b.weight));
   double total = 0.0, squares = 0.0;
@@ -283,9 +294,7 @@ double SatterthwaiteDof(const fit::GlobalFit& g, std::size_t j) {
 
 double PivotVariance(const fit::GlobalFit& g, std::size_t j) {
   const Blocks b = SharedBlocks(g);
-  if (!b.made) return NAN;
-  std::size_t i = 0;
-  while (i < b.shared.size() && b.shared[i] != j) ++i;
+  const std::size_t i = RowOf(b, j);
   if (i == b.shared.size()) return NAN;
   const Small inv = Inverse(Sum(b.weight));
   double kappa = 1.0;
