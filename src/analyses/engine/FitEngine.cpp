@@ -220,4 +220,15 @@ FitResult FitGroups(const models::BindingModel& model, const GroupedFit& layout,
   return result;
 }
 
+FitResult FitResidualsOf(const models::BindingModel& model, Residuals& res, std::size_t pairs, const FitOptions& options) {
+  const CoordinateSpace space(model.Parameters());
+  FitResult result = Begin(options, space.size(), pairs, res.size());
+  result.model = &model;
+  if (options.start.size() != space.size())
+    throw std::invalid_argument("a fit of residuals of its own needs a start for every coordinate");
+  if (result.pointsUsed < space.size() + 1) return result;
+  Fit(res, space, model.ReadingOrder(), {}, options, StartFrom::GivenOnly, result);
+  return result;
+}
+
 }  // namespace orvalen::fit

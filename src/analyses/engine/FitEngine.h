@@ -35,4 +35,9 @@ struct GroupedFit {
 // outside (0, 1) or a start of another size.
 FitResult FitGroups(const models::BindingModel& model, const GroupedFit& layout, const FitOptions& options);
 
+// Fits the parameters of `model` to residuals of another kind (a titration's signal), from options.start
+// alone, with the profile intervals of every parameter in its reading order; `pairs` the rows of the
+// titration. Throws as FitGroups does.
+FitResult FitResidualsOf(const models::BindingModel& model, Residuals& res, std::size_t pairs, const FitOptions& options);
+
 }  // namespace orvalen::fit

@@ -26,7 +26,8 @@ struct Point {
   double S = 0.0;
 };
 
-// The residuals at the coordinates last evaluated, and their derivatives by each coordinate. Each point
+// The residuals at the coordinates last evaluated, and their derivatives by each coordinate; another fit's
+// residuals (the signal of a titration, say) derive from it and fill r and the columns their own way. Each point
 // keeps the last root it was solved for as the start of its next solve: successive evaluations are close
 // together, so the model's solver usually needs one or two steps. The roots, and so the last bits of
 // every sum, therefore depend on the sequence of evaluations, which the fit keeps fixed.
@@ -36,31 +37,39 @@ class Residuals {
   Residuals(const models::BindingModel& model, const FitData& data);
   // The residuals of several titrations, each group's points in turn, over `coordinates` coordinates.
   Residuals(const models::BindingModel& model, std::span<const Group> groups, std::size_t coordinates);
+  virtual ~Residuals() = default;
 
   const models::BindingModel& model() const { return model_; }
-  std::size_t size() const { return lnNu_.size(); }
+  std::size_t size() const { return r_.size(); }
   const std::vector<double>& lnNu() const { return lnNu_; }
   const std::vector<double>& lnL() const { return lnL_; }
 
   // Starts every point's next solve from its measured ln ν, or just below the model's ceiling at θ:
   // after a jump in the parameters the last roots are no better a start than the data.
-  void StartFromData(std::span<const double> theta);
+  virtual void StartFromData(std::span<const double> theta);
   // Fills the residuals and the Jacobian at θ; returns the sum of squares.
-  double Evaluate(std::span<const double> theta);
+  virtual double Evaluate(std::span<const double> theta);
   // Weighs each point by σ_b² / Var r_i under `errors`, from its root's slope at θ and, for the mass
   // balance, its [E]_b/[E]_f on the isotherm at θ; the weights stay until weighed again. The bound-only
   // model leaves the residuals unweighted: no operation is added to them. Leaves the residuals at θ.
-  void WeighAt(const ErrorModel& errors, std::span<const double> theta);
+  virtual void WeighAt(const ErrorModel& errors, std::span<const double> theta);
   bool weighted() const { return weighted_; }
   // Whether WeighAt under `errors` gives weights: any model but the bound-only one, or groups of their
   // own scales.
-  bool Weighs(const ErrorModel& errors) const { return errors.kind != ErrorKind::Bound || scaled_; }
+  virtual bool Weighs(const ErrorModel& errors) const { return errors.kind != ErrorKind::Bound || scaled_; }
   // The weight of each point (empty while unweighted).
   const std::vector<double>& weights() const { return weight_; }
 
   const std::vector<double>& r() const { return r_; }
   // ∂r_i/∂θ_j of every point: column j of the Jacobian.
   const std::vector<double>& Column(std::size_t j) const { return columns_[j]; }
+
+ protected:
+  // Residuals of `points` points over `coordinates` coordinates, filled by the derived class alone.
+  Residuals(const models::BindingModel& model, std::size_t points, std::size_t coordinates)
+      : model_(model), r_(points), columns_(coordinates, std::vector<double>(points, 0.0)) {}
+  std::vector<double>& residuals() { return r_; }
+  std::vector<double>& column(std::size_t j) { return columns_[j]; }
 
  private:
   // A group's points, [begin, end), with what its residuals need of it.

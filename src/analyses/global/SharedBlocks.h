@@ -8,17 +8,9 @@
 #include <vector>
 
 #include "analyses/engine/FitResult.h"
+#include "analyses/engine/SmallMatrix.h"
 
 namespace orvalen::fit {
-
-// A small square matrix, row by row.
-struct Square {
-  std::size_t size = 0;
-  std::vector<double> a;
-  explicit Square(std::size_t n = 0) : size(n), a(n * n, 0.0) {}
-  double& operator()(std::size_t i, std::size_t j) { return a[size * i + j]; }
-  double operator()(std::size_t i, std::size_t j) const { return a[size * i + j]; }
-};
 
 struct SharedBlocks {
   std::vector<std::size_t> shared;  // the shared parameters, the model's indices
