@@ -30,6 +30,7 @@ const char* const kFitFileNotWritten = "fit-file-not-written";
 const char* const kResultsUnreadable = "results-unreadable";
 const char* const kGlobalTitrationsDisagree = "global-titrations-disagree";
 const char* const kGlobalFitFailed = "global-fit-failed";
+const char* const kSignalBoundLikeFree = "signal-bound-like-free";
 
 std::optional<Warning> GridUpperExtremeWarning(int method, double bestN, int upperExtreme,
                                                double partitionStep) {

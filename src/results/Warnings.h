@@ -44,6 +44,7 @@ extern const char* const kFitFileNotWritten;  // <base>.FIT could not be written
 extern const char* const kResultsUnreadable;  // the run's files could not be read back
 extern const char* const kGlobalTitrationsDisagree;  // a global fit's titrations disagree on what they share
 extern const char* const kGlobalFitFailed;           // a global fit could not be made, or its file written
+extern const char* const kSignalBoundLikeFree;       // a signal fit's bound signal is the free one's
 
 // A grid method (1 to 5) whose best n is the grid's last candidate, the upper extreme: the best fit may
 // lie beyond the grid. Empty when bestN lies below the last candidate (grid values may sit a rounding

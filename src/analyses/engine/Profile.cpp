@@ -141,10 +141,12 @@ Interval ProfileInterval(Residuals& res, const CoordinateSpace& space, const Poi
     firstStep = std::min(step, 5.0);
   }
   // An unbounded coordinate is searched 40 either side of its estimate: on a log scale a factor
-  // e^40 ≈ 2E17, beyond which the parameter is taken as unbounded.
+  // e^40 ≈ 2E17, beyond which the parameter is taken as unbounded. A linear one (a signal's
+  // coefficient, in the units of the signal) is searched as far as 100 first steps, if that is farther.
   constexpr double kSpan = 40.0;
-  const double lowLimit = space.Bounded(j) ? space.Low(j) : estimate - kSpan;
-  const double highLimit = space.Bounded(j) ? space.High(j) : estimate + kSpan;
+  const double span = parameter.scale == models::Scale::Linear ? std::max(kSpan, 100.0 * firstStep) : kSpan;
+  const double lowLimit = space.Bounded(j) ? space.Low(j) : estimate - span;
+  const double highLimit = space.Bounded(j) ? space.High(j) : estimate + span;
   Profile profile(res, space, best, j, lower, valleys, target);
   IntervalEnd ends[2];
   for (int side = 0; side < 2; ++side) {
