@@ -9,6 +9,7 @@
 #include "grid/Messages.h"
 #include "outputs/JsonFit.h"
 #include "outputs/JsonGlobal.h"
+#include "outputs/JsonSignal.h"
 #include "outputs/JsonText.h"
 #include "results/Verdict.h"
 #include "service/Registry.h"
@@ -332,7 +333,7 @@ void WriteProgram(JsonWriter& w, const RunSettings& settings, const std::string&
 }  // namespace
 
 std::string RunsJson(const std::vector<RunRecord>& runs, const RunSettings& settings,
-                     const std::string& programVersion, const GlobalRecord* global) {
+                     const std::string& programVersion, const GlobalRecord* global, const SignalRecord* signal) {
   rapidjson::StringBuffer buffer;
   rapidjson::PrettyWriter<rapidjson::StringBuffer> w(buffer);
   w.SetIndent(' ', 2);
@@ -343,6 +344,7 @@ std::string RunsJson(const std::vector<RunRecord>& runs, const RunSettings& sett
   for (const RunRecord& record : runs) WriteRun(w, record);
   w.EndArray();
   if (global != nullptr) WriteGlobal(w, *global);
+  if (signal != nullptr) WriteSignal(w, *signal);
   w.EndObject();
   return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
 }

@@ -9,6 +9,7 @@
 
 #include "results/GlobalRecord.h"
 #include "results/RunRecord.h"
+#include "service/SignalRun.h"
 #include "results/ValueText.h"
 #include "outputs/InputOrder.h"
 
@@ -18,9 +19,11 @@ namespace orvalen {
 constexpr int kJsonSchemaVersion = 1;
 
 // The document of the runs, in the order given, with a line end at its close.
-// With `global`, the global fit of the runs follows them as the member `global`.
+// With `global`, the global fit of the runs follows them as the member `global`; with `signal`, the
+// signal fit of a table as the member `signal`.
 std::string RunsJson(const std::vector<RunRecord>& runs, const RunSettings& settings,
-                     const std::string& programVersion, const GlobalRecord* global = nullptr);
+                     const std::string& programVersion, const GlobalRecord* global = nullptr,
+                     const SignalRecord* signal = nullptr);
 
 // One run as one compact JSON document on one line (with its line end): `schema`, `program` and
 // `settings` as in the document, `index` (the run's place in the input, from 0) and `run`, the run
