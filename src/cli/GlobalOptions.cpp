@@ -32,7 +32,7 @@ std::string CheckGlobalOptions(const CLI::App& app, const GlobalTexts& texts, Fi
   const std::string problem = GlobalNameProblem(texts.name, command.dataFiles);
   if (!problem.empty()) return "--global: " + problem;
   const models::BindingModel* model = nullptr;
-  for (const GlobalModel& m : GlobalModels())
+  for (const ModelChoice& m : ModelChoices())
     if (texts.model == m.key) model = m.model;
   if (model == nullptr) return "--model: '" + texts.model + "' is not noncooperative or cooperative";
   command.global = MakeGlobalRequest(texts.name, command.dataFiles, command.outputDir);

@@ -74,6 +74,11 @@ class BindingModel {
   // ∂ln ν/∂ln L at fixed θ, at the root `lnNu` that SolveLnNu gave for `lnL`: how far an error in the
   // measured free ligand moves the root, which an error model on both concentrations weighs.
   virtual double SlopeInLnL(double lnL, std::span<const double> theta, double lnNu) const = 0;
+  // ln L at ln ν on the isotherm at θ, in closed form (ν/L is explicit in ν), with ∂ln L/∂θ written to
+  // `gradient` and ∂ln L/∂ln ν returned in `slope`: what the mass balance of a titration of total ligand
+  // solves in ν, without a root of ν at each L.
+  virtual double LnFreeAt(double lnNu, std::span<const double> theta, std::span<double> gradient,
+                          double& slope) const = 0;
   // The largest ln ν of the domain at θ: the roots' starts stay below it.
   virtual double LnNuCeiling(std::span<const double> theta) const = 0;
   // The coordinates a fit starts from, found by the model's own scan of the data, with the sum of squares

@@ -32,6 +32,8 @@ class Cooperative final : public BindingModel {
   double SolveLnNu(double lnL, std::span<const double> theta, double guess,
                    std::span<double> gradient) const override;
   double SlopeInLnL(double lnL, std::span<const double> theta, double lnNu) const override;
+  double LnFreeAt(double lnNu, std::span<const double> theta, std::span<double> gradient,
+                  double& slope) const override;
   double LnNuCeiling(std::span<const double> theta) const override;
   Refined Start(const StartData& data, const Refine& refine) const override;
 };

@@ -80,6 +80,17 @@ double Cooperative::SolveLnNu(double lnL, std::span<const double> theta, double 
 double Cooperative::SlopeInLnL(double, std::span<const double> theta, double lnNu) const {
   return 1.0 / (1.0 - CooperativeShape(std::exp(lnNu), theta[kN], std::exp(theta[kOmega])).DLnNu());
 }
+// ln L = ln ν − ln K − G(ν; n, ω).
+double Cooperative::LnFreeAt(double lnNu, std::span<const double> theta, std::span<double> gradient,
+                             double& slope) const {
+  const CooperativeShape shape(std::exp(lnNu), theta[kN], std::exp(theta[kOmega]));
+  gradient[kK] = -1.0;
+  gradient[kN] = -shape.DN();
+  gradient[kOmega] = -shape.DLnOmega();
+  slope = 1.0 - shape.DLnNu();
+  return lnNu - theta[kK] - shape.G();
+}
+
 double Cooperative::LnNuCeiling(std::span<const double> theta) const { return -std::log(theta[kN]); }
 
 // A scan of n and ω that needs no root: at given n and ω each point gives its own ln K,

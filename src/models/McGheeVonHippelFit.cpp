@@ -26,6 +26,17 @@ double McGheeVonHippel::SlopeInLnL(double, std::span<const double> theta, double
   return 1.0 / (1.0 + n * n * nu / (1.0 - n * nu) - m * m * nu / (1.0 - m * nu));
 }
 
+// ln L = ln ν − ln K − n ln(1 − nν) + (n − 1) ln(1 − (n − 1)ν).
+double McGheeVonHippel::LnFreeAt(double lnNu, std::span<const double> theta, std::span<double> gradient,
+                                 double& slope) const {
+  const double n = theta[kN], m = n - 1.0, nu = std::exp(lnNu);
+  const double a = 1.0 - n * nu, q = 1.0 - m * nu;
+  gradient[kK] = -1.0;
+  gradient[kN] = -std::log1p(-n * nu) + n * nu / a + std::log1p(-m * nu) - m * nu / q;
+  slope = 1.0 + n * n * nu / a - m * m * nu / q;
+  return lnNu - theta[kK] - n * std::log1p(-n * nu) + m * std::log1p(-m * nu);
+}
+
 double McGheeVonHippel::LnNuCeiling(std::span<const double> theta) const { return -std::log(theta[kN]); }
 
 // A coarse scan of n. At each n the measured points give their own ln K, and the scan scores their

@@ -55,6 +55,12 @@ double SignalModel::SolveLnNu(double lnL, std::span<const double> theta, double 
 double SignalModel::SlopeInLnL(double lnL, std::span<const double> theta, double lnNu) const {
   return binding_.SlopeInLnL(lnL, theta.first(binding_.Parameters().size()), lnNu);
 }
+double SignalModel::LnFreeAt(double lnNu, std::span<const double> theta, std::span<double> gradient,
+                             double& slope) const {
+  const std::size_t p = binding_.Parameters().size();
+  for (std::size_t j = p; j < gradient.size(); ++j) gradient[j] = 0.0;
+  return binding_.LnFreeAt(lnNu, theta.first(p), gradient.first(p), slope);
+}
 double SignalModel::LnNuCeiling(std::span<const double> theta) const {
   return binding_.LnNuCeiling(theta.first(binding_.Parameters().size()));
 }

@@ -40,6 +40,8 @@ class SignalModel final : public BindingModel {
   double SolveLnNu(double lnL, std::span<const double> theta, double guess,
                    std::span<double> gradient) const override;
   double SlopeInLnL(double lnL, std::span<const double> theta, double lnNu) const override;
+  double LnFreeAt(double lnNu, std::span<const double> theta, std::span<double> gradient,
+                  double& slope) const override;
   double LnNuCeiling(std::span<const double> theta) const override;
   // A fit of the signal starts from the titration converted to pairs; it has no scan of its own.
   Refined Start(const StartData& data, const Refine& refine) const override;

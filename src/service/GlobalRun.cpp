@@ -54,20 +54,6 @@ std::string Lowered(std::string text) {
 
 }  // namespace
 
-std::span<const GlobalModel> GlobalModels() {
-  static const GlobalModel models[] = {
-      {"noncooperative", "Non-cooperative", &models::NonCooperative()},
-      {"cooperative", "Cooperative", &models::CooperativeLattice()},
-  };
-  return models;
-}
-
-const GlobalModel& GlobalModelOf(const models::BindingModel& model) {
-  for (const GlobalModel& m : GlobalModels())
-    if (m.model == &model) return m;
-  return GlobalModels().front();
-}
-
 std::string GlobalNameProblem(const std::string& name, const std::vector<std::string>& dataFiles) {
   if (name.empty() || name.find('/') != std::string::npos || name[0] == '.' || name[0] == '-')
     return "the name '" + name + "' of the global fit's file has a folder in it, or begins with \".\" or \"-\"";

@@ -8,19 +8,10 @@
 #include <vector>
 
 #include "results/GlobalRecord.h"
+#include "service/ModelChoice.h"
 #include "results/RunRecord.h"
 
 namespace orvalen {
-
-// A model the global fit offers, by its word on orvalen-fit's command line.
-struct GlobalModel {
-  const char* key;   // "noncooperative"
-  const char* text;  // for people: "Non-cooperative"
-  const models::BindingModel* model;
-};
-std::span<const GlobalModel> GlobalModels();
-// The entry of `model`; the first (non-cooperative) for a model the global fit does not offer.
-const GlobalModel& GlobalModelOf(const models::BindingModel& model);
 
 // What is wrong with NAME as the name of a global fit of `dataFiles`, as a phrase ("two data files have
 // the base name a, …"); empty when nothing is. NAME has no folder in it and begins with neither "." nor

@@ -61,8 +61,8 @@ GlobalFitWindow::GlobalFitWindow(TForm1& form) : QWidget(&form, Qt::Window), for
 
   auto* form2 = new QFormLayout;
   ModelBox = new QComboBox;
-  ModelBox->setObjectName(QStringLiteral("GlobalModel"));
-  for (const GlobalModel& m : GlobalModels()) ModelBox->addItem(QString::fromLatin1(m.text));
+  ModelBox->setObjectName(QStringLiteral("ModelChoice"));
+  for (const ModelChoice& m : ModelChoices()) ModelBox->addItem(QString::fromLatin1(m.text));
   form2->addRow(QStringLiteral("Model:"), ModelBox);
   ShareGroup = new QGroupBox;
   ShareGroup->setObjectName(QStringLiteral("GlobalShared"));
@@ -111,7 +111,7 @@ GlobalFitWindow::GlobalFitWindow(TForm1& form) : QWidget(&form, Qt::Window), for
 void GlobalFitWindow::ShowShareBoxes() {
   for (auto& [key, box] : shareBoxes_) delete box;
   shareBoxes_.clear();
-  const models::BindingModel& model = *GlobalModels()[static_cast<size_t>(std::max(0, ModelBox->currentIndex()))].model;
+  const models::BindingModel& model = *ModelChoices()[static_cast<size_t>(std::max(0, ModelBox->currentIndex()))].model;
   const auto parameters = model.Parameters();
   // Laid out in the order outputs read them (n before K), kept in the model's.
   std::vector<QCheckBox*> boxes(parameters.size(), nullptr);
@@ -145,7 +145,7 @@ GlobalChoice GlobalFitWindow::Choice() const {
   choice.name = QFile::encodeName(NameEdit->text().trimmed()).toStdString();
   for (int i = 0; i < FileList->count(); ++i)
     choice.dataFiles.push_back(FileList->item(i)->data(kPathRole).toByteArray().toStdString());
-  choice.model = GlobalModels()[static_cast<size_t>(std::max(0, ModelBox->currentIndex()))].model;
+  choice.model = ModelChoices()[static_cast<size_t>(std::max(0, ModelBox->currentIndex()))].model;
   for (const auto& [key, box] : shareBoxes_) choice.shared.push_back(box->isChecked());
   return choice;
 }

@@ -41,7 +41,7 @@ class GlobalFitWindow : public QWidget {
   QListWidget* FileList;
   QPushButton* AddButton;
   QPushButton* RemoveButton;
-  QComboBox* ModelBox;  // one entry per model of GlobalModels(), in its order
+  QComboBox* ModelBox;  // one entry per model of ModelChoices(), in its order
   QGroupBox* ShareGroup;
   QLineEdit* NameEdit;
   QPushButton* RunButton;

@@ -132,7 +132,7 @@ std::string GlobalRepeatCommand(const std::vector<std::string>& dataFiles, const
   std::string command = RepeatOptions(request, settings, texts, seedUsed, program);
   command += " --global " + ShellQuote(global.name);
   command += " --share " + fit::SharedText(*global.model, global.shared);
-  command += " --model " + std::string(GlobalModelOf(*global.model).key);
+  command += " --model " + std::string(ModelChoiceOf(*global.model).key);
   for (const std::string& dataFile : dataFiles) command += ' ' + DataFileArgument(dataFile);
   return command;
 }

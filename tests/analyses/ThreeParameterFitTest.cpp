@@ -53,6 +53,17 @@ class Hill final : public models::BindingModel {
     return theta[kH] / (1.0 + std::exp(theta[kH] * (theta[kK] + lnL)));
   }
   double LnNuCeiling(std::span<const double> theta) const override { return theta[kN]; }
+  // ln L = ln(ν / (N − ν)) / h − ln K.
+  double LnFreeAt(double lnNu, std::span<const double> theta, std::span<double> gradient,
+                  double& slope) const override {
+    const double nu = std::exp(lnNu), N = std::exp(theta[kN]), h = theta[kH];
+    const double lnRatio = std::log(nu / (N - nu));
+    gradient[kK] = -1.0;
+    gradient[kH] = -lnRatio / (h * h);
+    gradient[kN] = -N / (h * (N - nu));
+    slope = N / (h * (N - nu));
+    return lnRatio / h - theta[kK];
+  }
 
   // The Hill plot: with the capacity N a quarter above the largest ν, ln(ν/(N − ν)) = h ln K + h ln L is a
   // line in ln L, whose least-squares slope and intercept give h (kept inside its bounds) and ln K; then

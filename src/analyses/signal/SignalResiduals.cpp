@@ -5,56 +5,61 @@
 namespace orvalen::fit {
 
 MassBalanceRoot SolveMassBalance(const models::BindingModel& binding, std::span<const double> theta, double total,
-                                 double dna, double guessLnL, std::span<double> gradient) {
-  const double lnTotal = std::log(total);
-  double lnNuGuess = NAN;
+                                 double dna, double guessLnNu, std::span<double> gradient) {
+  // In v = ln ν, where L is explicit: h(v) = L(v) + D·e^v − T rises from −T (v → −∞) to +∞ (a full
+  // lattice, where L grows without end), with h' = L·∂ln L/∂ln ν + D·e^v.
   MassBalanceRoot root;
-  // g(u) = e^u + D·ν(e^u) − T, with its slope e^u + D·ν·∂ln ν/∂ln L.
-  const auto g = [&](double u, double& slope) {
-    const double lnNu = binding.SolveLnNu(u, theta, lnNuGuess, gradient);
-    lnNuGuess = lnNu;
-    root.lnNu = lnNu;
-    const double nuD = dna * std::exp(lnNu);
-    slope = std::exp(u) + nuD * binding.SlopeInLnL(u, theta, lnNu);
-    return std::exp(u) + nuD - total;
+  double slopeL = 0.0, slope = 0.0;
+  const auto h = [&](double v) {
+    const double lnL = binding.LnFreeAt(v, theta, gradient, slopeL);
+    root.lnL = lnL;
+    root.lnNu = v;
+    const double L = std::exp(lnL), bound = dna * std::exp(v);
+    slope = L * slopeL + bound;
+    return L + bound - total;
   };
-  // At ln T, g = D·ν > 0. Below, g < 0 where L (1 + D·ν/L) < T: ν/L is K at ν = 0, so from
-  // ln T − ln(1 + D·K) downwards, farther where ν/L rises with ν (cooperative binding).
-  double high = lnTotal, low = lnTotal - std::log1p(dna * std::exp(theta[0])), slope = 0.0;
-  for (int step = 0; step < 400 && g(low, slope) > 0.0; ++step) {
-    high = low;
-    low -= 2.0;
-  }
-  double u = std::isfinite(guessLnL) && guessLnL > low && guessLnL < high ? guessLnL : 0.5 * (low + high);
+  // Below both the domain's ceiling and ln(T/D), where D·ν alone would be T; the lower end is found only
+  // when a step needs it.
+  double high = std::min(binding.LnNuCeiling(theta), std::log(total / dna)), low = -INFINITY;
+  const auto findLow = [&] {
+    double at = std::min(high, std::isfinite(guessLnNu) ? guessLnNu : high) - 1.0;
+    for (int step = 0; step < 400 && h(at) > 0.0; ++step) {
+      high = at;
+      at -= 2.0;
+    }
+    low = at;
+  };
+  double v = std::isfinite(guessLnNu) && guessLnNu < high ? guessLnNu : high - 1.0;
   for (int step = 0; step < 200; ++step) {
-    const double value = g(u, slope);
+    const double value = h(v);
     if (value == 0.0) break;
-    if (value > 0.0) high = u; else low = u;
-    double next = u - value / slope;
+    if (value > 0.0) high = std::min(high, v); else low = std::max(low, v);
+    double next = v - value / slope;
     // A Newton step that leaves the bracket, or has no slope, is a bisection instead.
-    if (!(next > low && next < high)) next = 0.5 * (low + high);
-    const bool done = std::abs(next - u) <= 1e-15 * std::max(1.0, std::abs(u)) || high - low <= 1e-15 * std::max(1.0, std::abs(u));
-    u = next;
-    if (done) break;
+    if (!(next > low && next < high)) {
+      if (!std::isfinite(low)) findLow();
+      next = 0.5 * (low + high);
+    }
+    // A step this small moves the root by less than its rounding: v is the root, its ln L and gradient
+    // those just found.
+    if (std::abs(next - v) <= 1e-15 * std::max(1.0, std::abs(v))) break;
+    v = next;
   }
-  // Once more at the root itself, so that ln ν, the slope and the gradient are all of this ln L.
-  g(u, slope);
-  root.lnL = u;
-  // At the root g(u, θ) = 0: ∂u/∂θ = −(D·ν·∂ln ν/∂θ) / (∂g/∂u).
-  const double nuD = dna * std::exp(root.lnNu);
-  for (double& d : gradient) d = -nuD * d / slope;
+  // At the root, L(v, θ) + D·e^v = T: ∂v/∂θ = −L ∂ln L/∂θ / h', and ∂ln L/∂θ in all = ∂ln L/∂θ + ∂ln L/∂v ∂v/∂θ.
+  const double L = std::exp(root.lnL);
+  for (double& d : gradient) d += slopeL * (-L * d / slope);
   return root;
 }
 
 SignalResiduals::SignalResiduals(const models::SignalModel& model, SignalData data)
     : Residuals(model, data.signal.size(), model.Parameters().size()), signalModel_(model), data_(std::move(data)) {
-  guessLnL_.assign(data_.signal.size(), NAN);
+  guessLnNu_.assign(data_.signal.size(), NAN);
   free_.resize(data_.signal.size());
   bound_.resize(data_.signal.size());
   gradient_.resize(model.binding().Parameters().size());
 }
 
-void SignalResiduals::StartFromData(std::span<const double>) { guessLnL_.assign(guessLnL_.size(), NAN); }
+void SignalResiduals::StartFromData(std::span<const double>) { guessLnNu_.assign(guessLnNu_.size(), NAN); }
 
 void SignalResiduals::WeighAt(const ErrorModel&, std::span<const double> theta) { Evaluate(theta); }
 
@@ -69,8 +74,8 @@ double SignalResiduals::Evaluate(std::span<const double> theta) {
   double S = 0.0;
   for (std::size_t i = 0; i < r.size(); ++i) {
     const MassBalanceRoot root =
-        SolveMassBalance(m.binding(), binding, data_.totalLigand[i], data_.totalDna[i], guessLnL_[i], gradient_);
-    guessLnL_[i] = root.lnL;
+        SolveMassBalance(m.binding(), binding, data_.totalLigand[i], data_.totalDna[i], guessLnNu_[i], gradient_);
+    guessLnNu_[i] = root.lnNu;
     const double L = std::exp(root.lnL), B = data_.totalDna[i] * std::exp(root.lnNu);
     free_[i] = L;
     bound_[i] = B;

@@ -3,6 +3,7 @@
 // the free ligand L_i is the root of the mass balance T_i = L + D_i·ν(L) and B_i = D_i·ν(L_i), with
 // their Jacobian in the binding model's coordinates (through the root) and in the coefficients. The
 // signal carries the noise, so the residuals are unweighted whatever the error model of the pairs.
+#include <cmath>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -20,15 +21,16 @@ struct SignalData {
   double offset = 0.0;      // s_0, when the model does not fit it
 };
 
-// The root of the mass balance T = L + D·ν(L) on the binding model at θ: ln L and ln ν there. L + D·ν(L)
-// rises from 0 to above T as ln L goes from −∞ to ln T, so the root is one; it is found by Newton steps
-// on ln L kept inside a bracket that bisection shrinks, from `guessLnL` when it lies inside (NaN: none).
-// `gradient` (one entry per parameter of the binding model) receives ∂ln L/∂θ at the root.
+// The root of the mass balance T = L + D·ν(L) on the binding model at θ: ln L and ln ν there. It is
+// solved in ln ν, where the model's ln L is explicit: L(ν) + D·ν rises from 0 to without end as ν goes
+// from 0 to a full lattice, so the root is one, found by Newton steps kept inside a bracket that
+// bisection shrinks, from `guessLnNu` when it lies inside (NaN: none). `gradient` (one entry per
+// parameter of the binding model) receives ∂ln L/∂θ at the root, T and D held.
 struct MassBalanceRoot {
   double lnL = 0.0, lnNu = 0.0;
 };
 MassBalanceRoot SolveMassBalance(const models::BindingModel& binding, std::span<const double> theta, double total,
-                                 double dna, double guessLnL, std::span<double> gradient);
+                                 double dna, double guessLnNu, std::span<double> gradient);
 
 class SignalResiduals final : public Residuals {
  public:
@@ -47,7 +49,7 @@ class SignalResiduals final : public Residuals {
  private:
   const models::SignalModel& signalModel_;
   SignalData data_;
-  std::vector<double> guessLnL_, free_, bound_, gradient_;
+  std::vector<double> guessLnNu_, free_, bound_, gradient_;
 };
 
 }  // namespace orvalen::fit
