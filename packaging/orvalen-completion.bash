@@ -1,4 +1,4 @@
-# Bash completion of orvalen-fit and orvalen-dump. The options are read from the program's own --help,
+# Bash completion of orvalen-fit, orvalen-dump and orvalen-import. The options are read from the program's own --help,
 # so they never fall out of step with it.
 _orvalen_options() {
   "$1" --help 2>/dev/null | grep -o -- '--[a-z][a-z0-9-]*' | sort -u
@@ -39,5 +39,28 @@ _orvalen_dump() {
   fi
 }
 
+_orvalen_import() {
+  local cur prev
+  cur=${COMP_WORDS[COMP_CWORD]}
+  prev=${COMP_WORDS[COMP_CWORD-1]}
+  case "$prev" in
+    --output-dir)
+      COMPREPLY=($(compgen -d -- "$cur")); return ;;
+    --lattice-unit)
+      COMPREPLY=($(compgen -W "bp nt" -- "$cur")); return ;;
+    --unit)
+      COMPREPLY=($(compgen -W "M mM uM nM pM mol/L" -- "$cur")); return ;;
+    --bound|--free|--dna|--titration)
+      return ;;
+  esac
+  if [[ "$cur" == -* ]]; then
+    COMPREPLY=($(compgen -W "$(_orvalen_options "${COMP_WORDS[0]}")" -- "$cur"))
+  else
+    local IFS=$'\n'
+    COMPREPLY=($(compgen -d -- "$cur"; compgen -f -X '!*.@([Cc][Ss][Vv]|[Tt][Ss][Vv]|[Tt][Xx][Tt])' -- "$cur"))
+  fi
+}
+
 complete -o filenames -F _orvalen_fit orvalen-fit
 complete -o filenames -F _orvalen_dump orvalen-dump
+complete -o filenames -F _orvalen_import orvalen-import
