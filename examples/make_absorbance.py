@@ -2,7 +2,7 @@
 """Writes examples/absorbance.csv: a titration of ligand added to DNA read by its absorbance, made with
 the non-cooperative lattice model (n 4, K 2E5 per M) and 0.5 % noise on the absorbance, as an instrument
 exports it (a header with units, one row per addition). The free ligand absorbs 12000 and the bound
-6000 per M (1 cm); [DNA] is 40 µM throughout.
+3600 per M (1 cm); [DNA] is 40 µM throughout.
 
 Usage: examples/make_absorbance.py [OUTPUT]   (the same file every time: the noise has a fixed seed)
 """
@@ -10,7 +10,7 @@ import random
 import sys
 
 N, K, DNA = 4.0, 2e5, 40e-6
-FREE, BOUND = 12000.0, 6000.0
+FREE, BOUND = 12000.0, 3600.0
 
 
 def free_ligand(nu):

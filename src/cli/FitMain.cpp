@@ -15,6 +15,7 @@
 #include "cli/FitOptions.h"
 #include "cli/FitOutputs.h"
 #include "cli/ProgressLine.h"
+#include "cli/SignalCommand.h"
 #include "results/GlobalFitText.h"
 #include "service/Batch.h"
 #include "service/GlobalRun.h"
@@ -100,6 +101,7 @@ int Main(int argc, char** argv) {
   FitCommand command;
   const int parsed = ParseFitCommand(argc, argv, command);
   if (parsed >= 0) return parsed;
+  if (command.signal) return RunSignalCommand(command);
 
   std::ostream& messages = command.OutputOnStandardOutput() ? std::cerr : std::cout;
   const bool readResults = command.ReadsResults();

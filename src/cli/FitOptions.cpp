@@ -143,7 +143,6 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
   std::string errorModelText = "both", errorRatioText = "1";
   app.add_option("DATAFILE", command.dataFiles,
                  "the data files (.dat in any letter case), each run in turn with the same settings")
-      ->required()
       ->type_name("FILE");
   app.add_option("-u,--upper-extreme", upperText, "the upper extreme for n, the grid's largest candidate")
       ->type_name("INT 1..32767")
@@ -210,6 +209,8 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
       ->type_name("FILE");
   GlobalTexts globalTexts;
   AddGlobalOptions(app, globalTexts);
+  SignalTexts signalTexts;
+  AddSignalOptions(app, signalTexts);
   app.add_flag("-q,--quiet", command.quiet, "no progress line and no line per file of a batch on standard error");
   app.add_flag("--strict", command.strict,
                "exit 3 when a run finished with warnings or with a method that found no result");
@@ -237,6 +238,11 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
     return code == 0 ? 0 : 2;
   }
   for (SettingOption& option : settingOptions) option.given = !app.get_option(option.name)->empty();
+  // A data file is required, but for a signal fit, whose titration is a table's.
+  if (command.dataFiles.empty() && app.get_option("--signal")->empty()) {
+    std::cerr << "DATAFILE is required\nRun with --help for more information.\n";
+    return 2;
+  }
 
   for (const std::string& dataFile : command.dataFiles)
     if (!EndsWithInAnyCase(dataFile, ".dat")) return usage("the data file must be a .dat file: " + dataFile);
@@ -335,6 +341,8 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
 
   const std::string shared = FindSharedRunFiles(command.dataFiles, command.outputDir);
   if (!shared.empty()) return usage(shared);
+  const std::string signal = CheckSignalOptions(app, signalTexts, command);
+  if (!signal.empty()) return usage(signal);
   const std::string global = CheckGlobalOptions(app, globalTexts, command);
   if (!global.empty()) return usage(global);
   if (!command.plot.empty() && command.dataFiles.size() > 1) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/SignalOptions.h"
 #include "results/GlobalRecord.h"
 #include "service/RunSequence.h"
 #include "platform/RunSettings.h"
@@ -25,6 +26,8 @@ struct FitCommand {
   bool quiet = false;   // no progress line, no line per file of a batch
   bool strict = false;  // a run that finished with warnings or failed methods exits 3
   std::optional<GlobalRequest> global;  // --global: the fit of every file's titration together
+  std::optional<SignalCommand> signal;  // --signal: the fit of a table's signal, instead of data files
+  const models::BindingModel* model = nullptr;  // --model, for --global and --signal
 
   bool ReadsResults() const {
     return global || !json.empty() || !jsonLines.empty() || !summary.empty() || !results.empty() || !candidates.empty() ||

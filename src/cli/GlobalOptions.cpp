@@ -18,23 +18,23 @@ void AddGlobalOptions(CLI::App& app, GlobalTexts& texts) {
                  "all, or keys joined by commas (n, K, omega or w)")
       ->type_name("all|KEYS")
       ->default_str("all");
-  app.add_option("--model", texts.model, "with --global, the binding model fitted")
+  app.add_option("--model", texts.model, "with --global or --signal, the binding model fitted")
       ->type_name("noncooperative|cooperative")
       ->default_str("noncooperative");
 }
 
 std::string CheckGlobalOptions(const CLI::App& app, const GlobalTexts& texts, FitCommand& command) {
-  const bool global = !app.get_option("--global")->empty();
-  for (const char* option : {"--share", "--model"})
-    if (!global && !app.get_option(option)->empty()) return std::string(option) + " belongs to --global NAME";
+  const bool global = !app.get_option("--global")->empty(), signal = !app.get_option("--signal")->empty();
+  if (!global && !app.get_option("--share")->empty()) return "--share belongs to --global NAME";
+  if (!global && !signal && !app.get_option("--model")->empty()) return "--model belongs to --global NAME or --signal TABLE";
+  for (const ModelChoice& m : ModelChoices())
+    if (texts.model == m.key) command.model = m.model;
+  if (command.model == nullptr) return "--model: '" + texts.model + "' is not noncooperative or cooperative";
   if (!global) return "";
   if (command.dataFiles.size() < 2) return "--global: a global fit needs at least two data files";
   const std::string problem = GlobalNameProblem(texts.name, command.dataFiles);
   if (!problem.empty()) return "--global: " + problem;
-  const models::BindingModel* model = nullptr;
-  for (const ModelChoice& m : ModelChoices())
-    if (texts.model == m.key) model = m.model;
-  if (model == nullptr) return "--model: '" + texts.model + "' is not noncooperative or cooperative";
+  const models::BindingModel* model = command.model;
   command.global = MakeGlobalRequest(texts.name, command.dataFiles, command.outputDir);
   command.global->model = model;
   if (!fit::ParseShared(*model, texts.share, command.global->shared)) {
