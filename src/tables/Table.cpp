@@ -115,6 +115,31 @@ bool IsNumber(std::string cell) {
   return ParseRealNumber(cell, ignored) == RealParse::Number;
 }
 
+// The text as a message shows it: control bytes and bytes of no UTF-8 character as \xNN, so a binary
+// file named as a table gives a readable refusal.
+std::string Shown(const std::string& text) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string shown;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    bool whole = length > 0 && i + length <= text.size() && !(length == 1 && (c < 0x20 || c == 0x7F));
+    for (size_t k = 1; whole && k < length; ++k) whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    if (whole) {
+      shown.append(text, i, length);
+      i += length - 1;
+    } else {
+      shown += "\\x";
+      shown += kHex[c >> 4];
+      shown += kHex[c & 0xF];
+    }
+  }
+  return shown;
+}
+
+// A cell in a message: cut after 40 bytes.
+std::string ShownCell(const std::string& cell) { return cell.size() > 40 ? cell.substr(0, 40) + "..." : cell; }
+
 }  // namespace
 
 std::string DelimiterName(Delimiter delimiter) {
@@ -135,7 +160,7 @@ std::string TableError::Text() const {
     where += "column " + std::to_string(column);
     if (!columnName.empty()) where += " (" + columnName + ")";
   }
-  return where.empty() ? reason : where + ": " + reason;
+  return Shown(where.empty() ? reason : where + ": " + reason);
 }
 
 std::string ShownColumnName(const Table& table, int column) {
@@ -191,7 +216,7 @@ bool ReadTable(std::string_view bytes, TableFormat& found, Table& table, TableEr
     }
     if (cells.size() > table.names.size()) {
       error = TableError{line, static_cast<int>(table.names.size()) + 1, "",
-                         "`" + cells[table.names.size()] + "` stands beyond the " +
+                         "`" + ShownCell(cells[table.names.size()]) + "` stands beyond the " +
                              std::to_string(table.names.size()) + " named columns of the header on line " +
                              std::to_string(table.headerLine)};
       return false;

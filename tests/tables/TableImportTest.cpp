@@ -189,6 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"DNA (uM),Eb (uM),Ef (uM)\n", "line 1: the table has a header but no rows of values"},
         Malformed{"DNA (uM),Eb (uM),Ef (uM)\n30,1,2\n30,\"1,2\n", "line 3: a quotation mark is not closed on its line"},
         Malformed{"DNA (uM),Eb (uM),Ef (uM)\n30,1,2,7\n", "line 2, column 4: `7` stands beyond the 3 named columns of the header on line 1"},
+        Malformed{"DNA (uM),Eb (uM),Ef (uM)\n30,1,2,\x01\xFF\n",
+                  "line 2, column 4: `\\x01\\xFF` stands beyond the 3 named columns of the header on line 1"},
         Malformed{"DNA (uM),Eb (uM),Ef (uM)\n30,1,x\n", "line 2, column 3 (Ef (uM)): `x` is not a number"},
         Malformed{"DNA (uM),Eb (uM),Ef (uM)\n30,1,2\n30,1\n", "line 3, column 3 (Ef (uM)): the cell is empty"},
         Malformed{"DNA (uM),Eb (uM),Ef (uM)\n30,-1,2\n", "line 2, column 2 (Eb (uM)): `-1` is negative: a concentration is 0 or more"},
