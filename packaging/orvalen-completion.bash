@@ -9,7 +9,7 @@ _orvalen_fit() {
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
   case "$prev" in
-    --json|--summary|--plot|--results|--candidates|--replicates|--curves|--json-lines)
+    --json|--summary|--plot|--results|--candidates|--replicates|--curves|--json-lines|--signal)
       COMPREPLY=($(compgen -f -- "$cur")); return ;;
     --output-dir)
       COMPREPLY=($(compgen -d -- "$cur")); return ;;
