@@ -29,10 +29,13 @@ MassBalanceRoot SolveMassBalance(const models::BindingModel& binding, std::span<
     }
     low = at;
   };
-  double v = std::isfinite(guessLnNu) && guessLnNu < high ? guessLnNu : high - 1.0;
+  // Without a guess, where little is bound: L ≈ T/(1 + K·D) and ν ≈ K·L.
+  const double lowSaturation = theta[0] + std::log(total) - std::log1p(dna * std::exp(theta[0]));
+  double v = std::isfinite(guessLnNu) && guessLnNu < high ? guessLnNu : std::min(lowSaturation, high - 0.01);
   for (int step = 0; step < 200; ++step) {
     const double value = h(v);
-    if (value == 0.0) break;
+    // L + D·ν within rounding of T: the root, its ln L and gradient those just found.
+    if (std::abs(value) <= 1e-15 * total) break;
     if (value > 0.0) high = std::min(high, v); else low = std::max(low, v);
     double next = v - value / slope;
     // A Newton step that leaves the bracket, or has no slope, is a bisection instead.
