@@ -77,6 +77,31 @@ TEST(SignalFit, RecoversItsParametersFromExactData) {
   }
 }
 
+TEST(SignalFit, RecoversOmegaOfTheCooperativeModel) {
+  // ω = 8 from the tests' own closed form, [DNA] diluted point by point.
+  const double K = 5e4, n = 3.0, omega = 8.0, sb = 4e3, sf = 1.2e4;
+  SignalInput input;
+  for (int i = 0; i < 24; ++i) {
+    const double dna = 5e-5 * (1.0 - 0.01 * i);
+    const Extended nu = (0.05L + 0.85L * i / 23) / static_cast<Extended>(n);
+    const Extended L = orvalen::testing::CooperativeFreeLigand(K, n, omega, nu);
+    const Extended B = static_cast<Extended>(dna) * nu;
+    input.totalLigand.push_back(static_cast<double>(L + B));
+    input.totalDna.push_back(dna);
+    input.signal.push_back(static_cast<double>(sf * L + sb * B));
+  }
+  SignalOptions options;
+  options.binding = &models::CooperativeLattice();
+  options.freeSignal = sf;
+  const SignalFit f = FitSignal(input, options);
+  ASSERT_TRUE(f.fit.fitted);
+  using C = models::Cooperative;
+  EXPECT_NEAR(f.fit.estimates[C::kN].value, n, 1e-6 * n);
+  EXPECT_NEAR(std::log(f.fit.estimates[C::kK].value), std::log(K), 1e-6);
+  EXPECT_NEAR(std::log(f.fit.estimates[C::kOmega].value), std::log(omega), 1e-6);
+  EXPECT_NEAR(f.boundSignal / sb, 1.0, 1e-6);
+}
+
 TEST(SignalFit, SaysWhenTheBoundSignalIsTheFreeOne) {
   SignalOptions options;
   options.binding = &models::NonCooperative();
