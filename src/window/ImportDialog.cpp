@@ -86,7 +86,8 @@ ImportDialog::ImportDialog(const QString& tablePath, QWidget* parent)
   Preview->setObjectName(QStringLiteral("Preview"));
   Preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Preview->setSelectionMode(QAbstractItemView::NoSelection);
-  Preview->setMinimumHeight(230);
+  Preview->horizontalHeader()->setStretchLastSection(true);
+  Preview->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   column->addWidget(Preview, 1);
 
   auto* choices = new QFormLayout;
@@ -134,7 +135,8 @@ ImportDialog::ImportDialog(const QString& tablePath, QWidget* parent)
   Files->horizontalHeader()->setStretchLastSection(true);
   Files->verticalHeader()->hide();
   Files->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  Files->setMaximumHeight(120);
+  Files->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  Files->setMaximumHeight(130);
   column->addWidget(Files);
   ErrorLabel = new QLabel(this);
   ErrorLabel->setObjectName(QStringLiteral("ErrorLabel"));
@@ -151,7 +153,7 @@ ImportDialog::ImportDialog(const QString& tablePath, QWidget* parent)
   connect(buttons, &QDialogButtonBox::accepted, this, &ImportDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &ImportDialog::reject);
   column->addWidget(buttons);
-  resize(640, 620);
+  resize(660, 600);
 
   int openError = 0;
   const WholeFile outcome = ReadWholeFile(tablePath_, bytes_, kLargestTable, openError);
@@ -163,12 +165,15 @@ ImportDialog::ImportDialog(const QString& tablePath, QWidget* parent)
     Refuse(Text(error.Text()));
   } else {
     readable_ = true;
-    FormatLabel->setText(QStringLiteral("Found: %1; header on line %2, %3 rows")
+    FormatLabel->setText(QStringLiteral("Found: %1; header on line %2, %3 rows (the first shown)")
                              .arg(Text(DescribeFormat(format_)))
                              .arg(table_.headerLine)
                              .arg(table_.rows.size()));
     FillChoices();
     Replan();
+    // Room for every row of the preview, without a scroll bar.
+    Preview->setMinimumHeight(Preview->horizontalHeader()->sizeHint().height() + 2 * Preview->frameWidth() + 4 +
+                              Preview->rowCount() * Preview->verticalHeader()->defaultSectionSize());
   }
   for (QComboBox* b : {BoundBox, FreeBox, DnaBox, TitrationBox, UnitBox, LatticeBox, DnaUnit}) {
     b->setEnabled(readable_);

@@ -63,7 +63,7 @@ TEST_F(WindowsTest, ImportDialogShowsTheTableAndWhatItWrites) {
   WriteFile(dir / "titration.csv", Fixture("titration.csv"));
   ImportDialog dialog(Q(dir / "titration.csv"));
   EXPECT_EQ(dialog.FormatLabel->text().toStdString(),
-            "Found: semicolon-separated, decimal comma, CR LF line ends; header on line 1, 16 rows");
+            "Found: semicolon-separated, decimal comma, CR LF line ends; header on line 1, 16 rows (the first shown)");
   ASSERT_EQ(dialog.Preview->rowCount(), ImportDialog::kPreviewRows);
   ASSERT_EQ(dialog.Preview->columnCount(), 3);
   EXPECT_EQ(dialog.Preview->item(0, 0)->text(), "0,598465");
