@@ -19,6 +19,7 @@
 #include "service/Registry.h"
 #include "window/AboutWindow.h"
 #include "window/GlobalFitWindow.h"
+#include "window/ImportDialog.h"
 #include "window/MethodWindow.h"
 #include "window/RepeatCommand.h"
 #include "window/SettingsWindow.h"
@@ -147,6 +148,7 @@ TForm1::TForm1(orvalen::RunSettings& settings, QWidget* parent)
   GlobalButton->setGeometry(435 - 8 - 110, 114, 110, 28);
   connect(GlobalButton, &QPushButton::clicked, this, &TForm1::GlobalButtonClick);
   GlobalWindow = new orvalen::GlobalFitWindow(*this);
+  ImportButton = orvalen::AddImportButton(*this, fields);  // at the global fit's left
 
   RepeatRow = new QWidget(central);
   RepeatRow->setObjectName(QStringLiteral("RepeatRow"));
@@ -178,8 +180,8 @@ TForm1::TForm1(orvalen::RunSettings& settings, QWidget* parent)
   ConfigureDataFileDialog(*OpenDialog1);
 
   setAcceptDrops(true);
-  setMinimumSize(435, 299);
-  setGeometry(207, 98, 435, 420);
+  setMinimumSize(520, 299);  // the upper extreme's row holds both buttons
+  setGeometry(207, 98, 520, 420);
 }
 
 void TForm1::SetWindows(TForm2* methods, TAboutBox* about, TForm3* settingsWindow) {
@@ -242,11 +244,13 @@ QString TForm1::DroppedDataFile(const QMimeData* mime) {
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  if (!DroppedDataFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  const QMimeData* mime = event->mimeData();
+  if (!DroppedDataFile(mime).isEmpty() || !orvalen::DroppedTable(mime).isEmpty()) event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
   const QString path = DroppedDataFile(event->mimeData());
+  if (path.isEmpty() && orvalen::TakeDroppedTable(*this, event)) return;  // a table, for the import dialog
   if (path.isEmpty()) return;
   event->acceptProposedAction();
   ChooseDataFile(path);
@@ -401,6 +405,7 @@ void TForm1::resizeEvent(QResizeEvent* event) {
   // The path field reaches the window's right edge, and so does the global fit's button.
   Edit1->setFixedWidth(std::max(345, event->size().width() - Edit1->x() - 8));
   GlobalButton->move(Edit1->x() + Edit1->width() - GlobalButton->width(), GlobalButton->y());
+  ImportButton->move(GlobalButton->x() - 6 - ImportButton->width(), GlobalButton->y());
 }
 
 QString TForm1::FitProgram() {

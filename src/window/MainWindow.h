@@ -1,8 +1,8 @@
 #pragma once
 // The main window: the data file, the upper extreme for n, the six menu commands, and after each run
 // the orvalen-fit command line that repeats it, above an area kept for the run's results. A data file
-// can also be named on the command line or dropped onto the window; the file dialog remembers its
-// folders.
+// can also be named on the command line or dropped onto the window, and a table dropped or imported
+// makes data files; the file dialog remembers its folders.
 #include <QAction>
 #include <QFileDialog>
 #include <QLabel>
@@ -102,6 +102,7 @@ class TForm1 : public QMainWindow {
   QLineEdit* CommandLine;  // the orvalen-fit command line that repeats the last run
   QPushButton* CopyButton;
   QPushButton* GlobalButton;  // opens the window of the global fit
+  QPushButton* ImportButton;  // opens the import dialog on a table (window/ImportDialog.h)
   orvalen::GlobalFitWindow* GlobalWindow;
 
  signals:
