@@ -367,7 +367,8 @@ QPushButton* AddImportButton(TForm1& form, QWidget* fields) {
   button->setObjectName(QStringLiteral("ImportButton"));
   button->setToolTip(QStringLiteral("Make data files of a table of [E]_b, [E]_f and [DNA]_o (.csv, .tsv, .txt)"));
   const QRect global = form.GlobalButton->geometry();
-  button->setGeometry(global.x() - 6 - global.width(), global.y(), global.width(), global.height());
+  // In the band under the menu bar, right above the global fit's button: the fields' row keeps its width.
+  button->setGeometry(global.x(), 36, global.width(), global.height());
   auto* dialog = new QFileDialog(button, QStringLiteral("Import a table"));
   dialog->setObjectName(QStringLiteral("ImportFileDialog"));
   dialog->setAcceptMode(QFileDialog::AcceptOpen);

@@ -148,7 +148,7 @@ TForm1::TForm1(orvalen::RunSettings& settings, QWidget* parent)
   GlobalButton->setGeometry(435 - 8 - 110, 114, 110, 28);
   connect(GlobalButton, &QPushButton::clicked, this, &TForm1::GlobalButtonClick);
   GlobalWindow = new orvalen::GlobalFitWindow(*this);
-  ImportButton = orvalen::AddImportButton(*this, fields);  // at the global fit's left
+  ImportButton = orvalen::AddImportButton(*this, fields);  // above the global fit's, in the band
 
   RepeatRow = new QWidget(central);
   RepeatRow->setObjectName(QStringLiteral("RepeatRow"));
@@ -180,8 +180,8 @@ TForm1::TForm1(orvalen::RunSettings& settings, QWidget* parent)
   ConfigureDataFileDialog(*OpenDialog1);
 
   setAcceptDrops(true);
-  setMinimumSize(520, 299);  // the upper extreme's row holds both buttons
-  setGeometry(207, 98, 520, 420);
+  setMinimumSize(435, 299);
+  setGeometry(207, 98, 435, 420);
 }
 
 void TForm1::SetWindows(TForm2* methods, TAboutBox* about, TForm3* settingsWindow) {
@@ -405,7 +405,7 @@ void TForm1::resizeEvent(QResizeEvent* event) {
   // The path field reaches the window's right edge, and so does the global fit's button.
   Edit1->setFixedWidth(std::max(345, event->size().width() - Edit1->x() - 8));
   GlobalButton->move(Edit1->x() + Edit1->width() - GlobalButton->width(), GlobalButton->y());
-  ImportButton->move(GlobalButton->x() - 6 - ImportButton->width(), GlobalButton->y());
+  ImportButton->move(GlobalButton->x(), ImportButton->y());
 }
 
 QString TForm1::FitProgram() {

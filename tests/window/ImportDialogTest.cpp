@@ -219,12 +219,12 @@ TEST_F(WindowsTest, DroppedTableOpensTheDialogAndADroppedDataFileIsStillChosen) 
   EXPECT_FALSE(entered);
 }
 
-TEST_F(WindowsTest, ImportButtonAsksForATableBesideTheGlobalFit) {
+TEST_F(WindowsTest, ImportButtonAsksForATableAboveTheGlobalFit) {
   form1.show();
   const QRect import = form1.ImportButton->geometry(), global = form1.GlobalButton->geometry();
-  EXPECT_EQ(import.y(), global.y());
-  EXPECT_EQ(import.right() + 7, global.left());
-  EXPECT_GT(import.left(), form1.Edit2->geometry().right()) << "clear of the upper extreme's field";
+  EXPECT_EQ(import.x(), global.x());
+  EXPECT_LT(import.bottom(), form1.Edit1->geometry().top()) << "in the band above the data file's field";
+  EXPECT_EQ(form1.width(), 435) << "the window keeps its width";
   WriteFile(dir / "two-blocks.csv", Fixture("two-blocks.csv"));
   WhenShown<QFileDialog>([&](QFileDialog& files) {
     WhenShown<ImportDialog>([](ImportDialog& dialog) { dialog.OkButton->click(); });
