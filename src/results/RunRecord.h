@@ -30,6 +30,7 @@ class MessageSink {
 
 struct RunRequest {
   RunFiles files;
+  bool dataFileChosen = true;  // false: "Execute" before any file was chosen (files then name ".dat")
   int32_t upperExtreme = 9;                          // as read from its field; the run checks its range
   std::array<bool, 5> methods{true, true, true, true, true};
   std::optional<uint32_t> seed;                      // the bootstrap's starting state; the clock otherwise

@@ -145,7 +145,15 @@ RunReport RunSequence(const RunRequest& request, const RunSettings& settings, Me
     StopIfInterrupted();
     // No data file at all (a mistyped name, or two that differ only in letter case): set-up fails before
     // the run makes any file, not even the lock file.
+    // Before any file was chosen there is none to look for: a file named ".dat" in the working folder is
+    // no file the user chose, and is neither read nor written beside. The message is that of a file that
+    // is not there.
     std::string clash;
+    if (!request.dataFileChosen) {
+      sink.Show(kDataFileErrorMessage, "the data file " + request.files.Path(request.files.DataExtension) + " cannot be opened");
+      report.outcome = RunOutcome::SetupFailed;
+      return report;
+    }
     if (FindDataFile(request.files, clash).empty()) {
       SetupFailure failure;
       DataSet unread;

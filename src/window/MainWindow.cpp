@@ -386,6 +386,7 @@ void TForm1::Ejecutar1Click() {
   orvalen::RunGuarded(*sink_, [this] {
     orvalen::BatchJob job = JobFor(dataFile_);
     job.request.files = files_;
+    job.request.dataFileChosen = !dataFile_.empty();
     orvalen::RunRecord record;
     {
       const WaitCursor wait;

@@ -40,12 +40,16 @@ class CurrentFolder {
 
 TEST_F(WindowsTest, ExecuteWithNoFileChosenFindsNoDataFile) {
   QSignalSpy finished(&form1, &TForm1::runFinished);
+  // A file named ".dat" in the working folder is no file the user chose: it is neither fitted nor
+  // written beside.
+  WriteFile(dir / ".dat", ExampleText());
   {
     const CurrentFolder inside(dir.path());
     form1.Ejecutar1->trigger();
   }
   EXPECT_EQ(sink.messages, std::vector<std::string>{kDataFileErrorMessage});
-  EXPECT_FALSE(sink.details.at(0).empty()) << "the detail says which file";
+  EXPECT_EQ(sink.details.at(0), "the data file .dat cannot be opened");
+  for (const char* written : {".OUT", ".DXY", ".FIT", "..lock"}) EXPECT_FALSE(FileExists(dir / written)) << written;
   ASSERT_EQ(finished.count(), 1);
   EXPECT_EQ(finished.at(0).at(2).value<RunReport>().outcome, RunOutcome::SetupFailed);
   EXPECT_TRUE(form1.RepeatRow->isVisibleTo(&form1));
