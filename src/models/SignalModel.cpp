@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string_view>
 
 #include "models/Cooperative.h"
 #include "models/McGheeVonHippel.h"
@@ -12,6 +13,7 @@ namespace orvalen::models {
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kLeastK = 1.0, kLargestK = 1e12;
 
 }  // namespace
 
@@ -19,6 +21,14 @@ SignalModel::SignalModel(const BindingModel& binding, bool fitsFreeSignal, bool 
   name_ = "signal of the " + std::string(binding.Name());
   const auto own = binding.Parameters();
   parameters_.assign(own.begin(), own.end());
+  // K within 1 to 1E12 per mol/L: beyond either end a titration's signal no longer changes with K (no
+  // ligand bound, or all of it), and a step of the solver or a profile out there finds S flat or the
+  // mass balance beyond the range of a double.
+  for (Parameter& p : parameters_)
+    if (std::string_view(p.key) == "K") {
+      p.low = kLeastK;
+      p.high = kLargestK;
+    }
   order_.assign(binding.ReadingOrder().begin(), binding.ReadingOrder().end());
   const auto add = [this](const char* key, const char* text, std::size_t& index) {
     index = parameters_.size();

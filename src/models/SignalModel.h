@@ -5,7 +5,8 @@
 // s_b and s_f the signal of bound and free ligand per unit concentration and s_0 an offset. Its
 // isotherm is the binding model's (the coefficients do not change where ligand binds), so the curves,
 // figures and tables show it as they show the binding model; the fits of the signal take the
-// coefficients as further linear parameters. s_f and s_0 are parameters only when they are fitted.
+// coefficients as further linear parameters. s_f and s_0 are parameters only when they are fitted. K is
+// kept within 1 to 1E12 per mol/L, the range in which a titration's signal can tell it.
 #include <cstddef>
 #include <span>
 #include <string>

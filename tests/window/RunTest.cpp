@@ -42,7 +42,7 @@ TEST_F(WindowsTest, ExecuteWithNoFileChosenFindsNoDataFile) {
   QSignalSpy finished(&form1, &TForm1::runFinished);
   // A file named ".dat" in the working folder is no file the user chose: it is neither fitted nor
   // written beside.
-  WriteFile(dir / ".dat", ExampleText());
+  WriteFile(dir / ".dat", ReadFile(ORVALEN_EXAMPLE_DATA));
   {
     const CurrentFolder inside(dir.path());
     form1.Ejecutar1->trigger();

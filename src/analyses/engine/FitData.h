@@ -30,6 +30,8 @@ struct FitOptions {
   // estimate, so that it ends no higher (but for the weights of an error model, which differ by model).
   std::vector<double> start;
   bool profiles = true;  // the profile-likelihood intervals (without them, the estimates and S only)
+  // The profiles look into the estimate as into another valley of S (see Conclude in FitEngine.cpp).
+  bool profileFromEstimate = false;
 };
 
 }  // namespace orvalen::fit

@@ -141,6 +141,11 @@ void Conclude(std::span<const std::size_t> profiled, std::span<const double> dof
   if (lookIntoValleys && options.start.size() == p) valleys.push_back(options.start);
   if (lookIntoValleys && estimation.otherMinimum.size() == p && estimation.otherMinimum != best.theta)
     valleys.push_back(estimation.otherMinimum);
+  // A fit whose S is flat far out (a signal's, where K leaves the titration's range) profiles with the
+  // estimate as a valley of its own: each point starts from the nearer of the last and the last within
+  // the threshold, and one that rises past the threshold is tried again from the estimate, so that a
+  // profile that strayed onto a plateau does not stay there.
+  if (options.profileFromEstimate) valleys.push_back(best.theta);
   for (std::size_t j : profiled) {
     if (!options.profiles) break;
     const models::Parameter& parameter = space.Parameter(j);

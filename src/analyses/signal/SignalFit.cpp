@@ -186,6 +186,7 @@ SignalFit FitSignal(const SignalInput& input, const SignalOptions& options) {
   FitOptions fitOptions = options.fit;
   fitOptions.bootstrapReplications = 0;
   fitOptions.start = ScanStart(input, options, model, twoStep);
+  fitOptions.profileFromEstimate = true;
 
   SignalData data{input.totalLigand, input.totalDna, input.signal, fitsFree ? 0.0 : *options.freeSignal, 0.0};
   SignalResiduals res(model, std::move(data));
