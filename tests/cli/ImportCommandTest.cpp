@@ -17,17 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 Result RunImport(const TempDir& dir, const std::string& arguments) {
-  const std::string command = "cd '" + dir.path() + "' && '" ORVALEN_IMPORT_BINARY "' " + arguments + " 2>'" +
-                              dir.path() + "/stderr.txt'";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  Result result{-1, "", ""};
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.err = ReadFile(dir / "stderr.txt");
-  fs::remove(dir / "stderr.txt");
-  return result;
+  return RunProgram(ORVALEN_IMPORT_BINARY, dir, arguments);
 }
 
 std::vector<std::string> FilesOf(const TempDir& dir) {

@@ -1,5 +1,5 @@
 #pragma once
-// orvalen-fit run by the shell in a folder, for the command-line tests.
+// orvalen-fit (or another program of the build) run by the shell in a folder, for the command-line tests.
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -15,9 +15,9 @@ struct Result {
   std::string out, err;
 };
 
-// Runs orvalen-fit in the folder with the arguments (each already quoted for the shell).
-inline Result RunFit(const TempDir& dir, const std::string& arguments) {
-  const std::string command = "cd '" + dir.path() + "' && '" ORVALEN_FIT_BINARY "' " + arguments + " 2>'" +
+// Runs a program of the build in the folder with the arguments (each already quoted for the shell).
+inline Result RunProgram(const std::string& program, const TempDir& dir, const std::string& arguments) {
+  const std::string command = "cd '" + dir.path() + "' && '" + program + "' " + arguments + " 2>'" +
                               dir.path() + "/stderr.txt'";
   FILE* pipe = ::popen(command.c_str(), "r");
   Result result{-1, "", ""};
@@ -28,6 +28,10 @@ inline Result RunFit(const TempDir& dir, const std::string& arguments) {
   result.err = ReadFile(dir / "stderr.txt");
   std::filesystem::remove(dir / "stderr.txt");
   return result;
+}
+
+inline Result RunFit(const TempDir& dir, const std::string& arguments) {
+  return RunProgram(ORVALEN_FIT_BINARY, dir, arguments);
 }
 
 }  // namespace orvalen::testing
