@@ -15,6 +15,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "results/ValueText.h"
+#include "window/TableCopy.h"
+
 
 namespace orvalen {
 namespace {
@@ -59,6 +62,8 @@ ResultsPane::ResultsPane(QWidget* parent)
   table_->setHorizontalHeaderLabels(
       {QStringLiteral("Analysis"), QStringLiteral("n"), QStringLiteral("n interval"), QStringLiteral("K"),
        QStringLiteral("K interval"), QStringLiteral("Error"), QStringLiteral("Points")});
+  IntervalHeaderFields();
+  MakeTableCopyable(*table_);
   table_->verticalHeader()->hide();
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -96,6 +101,12 @@ ResultsPane::ResultsPane(QWidget* parent)
           [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder_)); });
 }
 
+void ResultsPane::IntervalHeaderFields() {
+  for (const std::string& key : parameters_)
+    if (QTableWidgetItem* header = table_->horizontalHeaderItem(IntervalColumn(key)))
+      header->setData(kFullText, Text(key + " low\t" + key + " high"));
+}
+
 int ResultsPane::EstimateColumn(const std::string& key) const {
   for (size_t i = 0; i < parameters_.size(); ++i)
     if (parameters_[i] == key) return 1 + 2 * static_cast<int>(i);
@@ -120,6 +131,7 @@ void ResultsPane::ShowSummary(const PaneSummary& summary, const std::string& rep
     headers << QStringLiteral("Error") << QStringLiteral("Points");
     table_->setColumnCount(static_cast<int>(headers.size()));
     table_->setHorizontalHeaderLabels(headers);
+    IntervalHeaderFields();
   }
   const int columns = table_->columnCount();
   for (const AnalysisSummary* s : summary.rows) {
@@ -130,6 +142,10 @@ void ResultsPane::ShowSummary(const PaneSummary& summary, const std::string& rep
       auto* item = new QTableWidgetItem(text);
       if (column != kAnalysis) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
       table_->setItem(r, column, item);
+    };
+    // Each number also at full precision, for the table taken away (window/TableCopy.h).
+    const auto full = [&](int column, const QString& fields) {
+      if (QTableWidgetItem* item = table_->item(r, column)) item->setData(kFullText, fields);
     };
     put(kAnalysis, Text(row < summary.labels.size() ? summary.labels[row] : s->info->label));
     table_->item(r, kAnalysis)->setToolTip(Text(s->info->name));
@@ -144,8 +160,14 @@ void ResultsPane::ShowSummary(const PaneSummary& summary, const std::string& rep
     for (const SummaryEstimate& e : s->estimates) {
       put(EstimateColumn(e.key), Text(EstimateText(e)));
       put(IntervalColumn(e.key), Text(IntervalText(e)));
+      full(EstimateColumn(e.key), Text(CsvNumber(e.value)));
+      const SummaryInterval* interval = e.Reported();
+      const auto end = [](const SummaryEnd& x) { return x.open ? std::string() : CsvNumber(x.value); };
+      full(IntervalColumn(e.key), interval == nullptr ? QStringLiteral("\t")
+                                                      : Text(end(interval->low) + "\t" + end(interval->high)));
     }
     put(ErrorColumn(), Text(ErrorText(*s)));
+    if (s->error) full(ErrorColumn(), Text(CsvNumber(*s->error)));
     put(PointsColumn(), s->points ? Points(*s->points) : QString());
     // A note on the analysis (the bootstrap's replicates, the fit's iterations) shows over its row.
     if (!s->note.empty())

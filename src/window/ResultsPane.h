@@ -49,6 +49,9 @@ class ResultsPane : public QWidget {
   QTabWidget* Tabs() const { return tabs_; }
 
  private:
+  // The interval columns' headers as the table taken away names their two ends ("n low", "n high").
+  void IntervalHeaderFields();
+
   QLabel* banner_;
   QTabWidget* tabs_;
   QTableWidget* table_;
