@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringDecoder>
@@ -97,8 +98,15 @@ ResultsPane::ResultsPane(QWidget* parent)
   buttons->addWidget(openFolder_);
   reportColumn->addLayout(buttons);
   tabs_->addTab(report, QStringLiteral("Report"));
-  connect(openFolder_, &QPushButton::clicked, this,
-          [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder_)); });
+  // Without a file manager to open it, the folder is said, to be opened by hand.
+  connect(openFolder_, &QPushButton::clicked, this, [this] {
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder_))) return;
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Open folder"),
+                    QStringLiteral("No file manager could open the folder of the run's files:\n%1").arg(folder_),
+                    QMessageBox::Ok, this);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.exec();
+  });
 }
 
 void ResultsPane::IntervalHeaderFields() {

@@ -37,18 +37,6 @@ std::vector<std::string> Listing(const TempDir& dir) {
   return names;
 }
 
-// Runs `act` on the modal window of type T once its event loop runs; another window there is closed,
-// and the test fails, so that no exec waits for ever.
-template <class T>
-void WhenShown(std::function<void(T&)> act) {
-  QTimer::singleShot(0, [act] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (auto* window = qobject_cast<T*>(modal)) return act(*window);
-    ADD_FAILURE() << "the modal window is not the one awaited";
-    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-  });
-}
-
 void SendDrop(TForm1& form, const QString& path, bool& entered) {
   QMimeData mime;
   mime.setUrls({QUrl::fromLocalFile(path)});

@@ -12,7 +12,9 @@
 #include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QStandardPaths>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -221,6 +223,17 @@ TEST_F(WindowsTest, ResultsPaneShowsEachMethodFromItsFiles) {
   expected.remove('\r');
   EXPECT_EQ(views.pane->Report()->toPlainText(), expected);
   EXPECT_TRUE(views.pane->OpenFolderButton()->isEnabled());
+  // Where no file manager opens the folder (none is installed), a box says which folder, instead of
+  // nothing at all.
+  if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) {
+    QString said;
+    WhenShown<QMessageBox>([&said](QMessageBox& box) {
+      said = box.text();
+      box.accept();
+    });
+    views.pane->OpenFolderButton()->click();
+    EXPECT_TRUE(said.contains(QString::fromStdString(dir.path()))) << said.toStdString();
+  }
   // An intercept t of 0 leaves Method 5 few candidates a resample, so its replicates spread (how, depends
   // on the clock's seed): the pane lists the run's warnings, one a line, and each is about Method 5.
   const QStringList lines = views.pane->Warnings()->text().split('\n');

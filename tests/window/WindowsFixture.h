@@ -3,7 +3,11 @@
 // instead of shown.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
+#include <QTimer>
+#include <functional>
 #include <string>
 
 #include "window/AboutWindow.h"
@@ -42,5 +46,17 @@ void Type(QLineEdit* field, const std::string& keys);
 
 // Every setting compared, the extended and 6-byte ones to the bit; the message names each that differs.
 ::testing::AssertionResult SameSettings(const RunSettings& actual, const RunSettings& expected);
+
+// Runs `act` on the modal window of type T once its event loop runs; another window there is closed,
+// and the test fails, so that no exec waits for ever.
+template <class T>
+void WhenShown(std::function<void(T&)> act) {
+  QTimer::singleShot(0, [act] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* window = qobject_cast<T*>(modal)) return act(*window);
+    ADD_FAILURE() << "the modal window is not the one awaited";
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+  });
+}
 
 }  // namespace orvalen::testing
