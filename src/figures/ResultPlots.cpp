@@ -32,7 +32,8 @@ ResultPlots::ResultPlots(QWidget* parent)
   outer->setContentsMargins(0, 0, 0, 0);
   previous_->setObjectName(QStringLiteral("PreviousFiguresNote"));
   previous_->setText(QStringLiteral("Figures of the previous run: the data file or a setting has changed since."));
-  previous_->setStyleSheet(QStringLiteral("QLabel { background: #fff3c4; border: 1px solid #d9b84a; padding: 3px; }"));
+  previous_->setStyleSheet(
+      QStringLiteral("QLabel { background: #fff3c4; color: #302600; border: 1px solid #d9b84a; padding: 3px; }"));
   previous_->hide();
   outer->addWidget(previous_);
   note_->setAlignment(Qt::AlignCenter);

@@ -18,7 +18,8 @@ void NumberField::ShowFrameOnFocusOnly() {
 
 void NumberField::Restyle() {
   if (!problem_.isEmpty()) {
-    setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #d01010; background: #fff0f0; }"));
+    // Its own text colour on its own light ground, whatever the palette (a dark one has light text).
+    setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #d01010; background: #fff0f0; color: #300000; }"));
   } else if (frameOnFocusOnly_) {
     setStyleSheet(
         QStringLiteral("QLineEdit { border: 1px solid transparent; background: palette(base); "

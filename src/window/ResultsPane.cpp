@@ -47,7 +47,7 @@ ResultsPane::ResultsPane(QWidget* parent)
   banner_->setObjectName(QStringLiteral("PreviousRunBanner"));
   banner_->setWordWrap(true);
   banner_->setStyleSheet(
-      QStringLiteral("QLabel { background: #fff3c4; border: "
+      QStringLiteral("QLabel { background: #fff3c4; color: #302600; border: "
                      "1px solid #d9b84a; padding: 3px; }"));
   banner_->setText(
       QStringLiteral("These are the results of the previous run: the data file "
