@@ -16,13 +16,13 @@ std::string CsvNumber(Extended x) { return std::isfinite(x) ? ExtendedToText(x, 
 
 std::string RecordNumber(Extended x) { return ExtendedToText(x, 21); }
 
-std::string WindowNumberOfN(Extended n) { return ExtendedToText(n, 4); }
+std::string WindowNumberOfN(Extended n, int digits) { return ExtendedToText(n, digits); }
 
-std::string WindowNumberOfK(Extended K) {
+std::string WindowNumberOfK(Extended K, int digits) {
   // What the screen can show: beyond the range of a double, the general form.
-  if (!std::isfinite(static_cast<double>(K))) return ExtendedToText(K, 4);
+  if (!std::isfinite(static_cast<double>(K))) return ExtendedToText(K, digits);
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, K, std::chars_format::scientific, 3);
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, K, std::chars_format::scientific, digits - 1);
   const std::string text(buffer, result.ptr);  // d.ddde[+-]xx
   const size_t e = text.find('e');
   return text.substr(0, e) + "E" + std::to_string(std::atoi(text.c_str() + e + 1));

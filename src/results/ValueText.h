@@ -16,9 +16,9 @@ std::string CsvNumber(Extended x);
 // "nan" spelt out, since a result file may hold them and a dump must show what is there).
 std::string RecordNumber(Extended x);
 // The window's results pane and the figures: n and error measures with 4 significant digits, K always in
-// scientific form with 4 ("1.994E5").
-std::string WindowNumberOfN(Extended n);
-std::string WindowNumberOfK(Extended K);
+// scientific form with 4 ("1.994E5"); with more digits where 4 would show two different values alike.
+std::string WindowNumberOfN(Extended n, int digits = 4);
+std::string WindowNumberOfK(Extended K, int digits = 4);
 // <base>.FIT and the warnings: 6 significant digits, shortest of fixed and scientific ("4.51234",
 // "123457", "1.23457E+07"), "NaN" and "infinity" spelt out.
 std::string FitNumber(double x);

@@ -53,8 +53,16 @@ std::string EstimateText(const SummaryEstimate& e) {
 std::string IntervalText(const SummaryEstimate& e) {
   const SummaryInterval* interval = e.Reported();
   if (interval == nullptr || !interval->Closed()) return "";
-  const auto text = [&e](Extended x) { return e.logScale ? WindowNumberOfK(x) : WindowNumberOfN(x); };
-  return text(interval->low.value) + "–" + text(interval->high.value);
+  // Ends that differ are shown to as many digits as tell them apart (up to 10): a tight interval
+  // would otherwise read "1.000E5–1.000E5".
+  const auto text = [&e](Extended x, int digits) {
+    return e.logScale ? WindowNumberOfK(x, digits) : WindowNumberOfN(x, digits);
+  };
+  int digits = 4;
+  while (digits < 10 && interval->low.value != interval->high.value &&
+         text(interval->low.value, digits) == text(interval->high.value, digits))
+    ++digits;
+  return text(interval->low.value, digits) + "–" + text(interval->high.value, digits);
 }
 
 std::string ErrorText(const AnalysisSummary& s) {
