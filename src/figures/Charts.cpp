@@ -87,7 +87,9 @@ QChart* ProfileChart(const RunPlotData& data) {
     series->setMarkerSize(5.0);
     Attach(chart, series, x, y);
   }
-  if (data.profiles.empty()) SayEmpty(chart, QStringLiteral("No results of Methods 1 to 4"));
+  if (data.profiles.empty())
+    SayEmpty(chart, data.candidateMethodsSelected ? QStringLiteral("No results of Methods 1 to 4")
+                                                  : QStringLiteral("Methods 1 to 4 were not selected"));
   return chart;
 }
 
@@ -97,8 +99,11 @@ QChart* HistogramChart(const RunPlotData& data) {
     total += b.count;
     tallest = std::max(tallest, b.count);
   }
-  QChart* chart = NewChart(QStringLiteral("Bootstrap: n of %1 replicates").arg(total));
-  if (data.histogram.empty()) SayEmpty(chart, QStringLiteral("No results of Method 5"));
+  QChart* chart = NewChart(data.bootstrapSelected ? QStringLiteral("Bootstrap: n of %1 replicates").arg(total)
+                                                  : QStringLiteral("Bootstrap"));
+  if (data.histogram.empty())
+    SayEmpty(chart, data.bootstrapSelected ? QStringLiteral("No results of Method 5")
+                                           : QStringLiteral("Method 5 was not selected"));
   chart->legend()->hide();
   // Each bar is one grid value of n, as wide as the grid step, drawn as the outline of one area.
   const double half = Screen(data.binWidth) / 2.0;

@@ -21,5 +21,5 @@ void orvalen_plot_finish();
 }
 
 namespace orvalen {
-inline constexpr int kPlotPluginInterface = 2;
+inline constexpr int kPlotPluginInterface = 3;
 }  // namespace orvalen

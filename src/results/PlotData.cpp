@@ -79,6 +79,9 @@ RunPlotData MakePlotData(const std::string& title, const RunRecord& record, cons
     if (s.info->method == 5) plot.histogramColour = s.info->colour;
   if (results.bootstrap) plot.histogram = ReplicateHistogram(results.bootstrap->replicates);
   plot.binWidth = settings.PartitionStep;
+  const auto& selected = record.request.methods;
+  plot.candidateMethodsSelected = selected[0] || selected[1] || selected[2] || selected[3];
+  plot.bootstrapSelected = selected[4];
   return plot;
 }
 

@@ -64,6 +64,10 @@ struct RunPlotData {
   std::vector<HistogramBin> histogram;  // empty when Method 5 gave no results
   uint32_t histogramColour = 0;         // Method 5's colour
   Extended binWidth = 0.0L;             // the grid step, the width of a histogram bar
+  // Whether the run was asked for Methods 1 to 4 (any of them) and for Method 5: an empty figure says
+  // "not selected" rather than "no results", which would read as a failure.
+  bool candidateMethodsSelected = true;
+  bool bootstrapSelected = true;
 };
 
 // The plot data of a finished run from its record (its results read back and its data as read). Throws

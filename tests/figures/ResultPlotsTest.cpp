@@ -162,6 +162,36 @@ TEST(ResultPlots, EachFigureHasOneScaleAndNoSilentEmptyFrame) {
   }
 }
 
+// A method the run was not asked for leaves its figure empty with that said, not as a failure.
+TEST(ResultPlots, AnEmptyFigureSaysWhetherItsMethodsWereSelected) {
+  TempDir dir;
+  RunRecord run = RunExample(dir, "t");
+  ResultPlots plots;
+  const auto said = [&plots](ResultPlots::Figure figure) {
+    QStringList texts;
+    for (QGraphicsItem* item : plots.Chart(figure)->childItems())
+      if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item)) texts << text->text();
+    return texts.join(QLatin1Char('|')).toStdString();
+  };
+  struct Case {
+    bool selected;
+    const char* title;
+    const char* candidates;
+    const char* bootstrap;
+  };
+  for (const Case& c : {Case{true, "Bootstrap: n of 0 replicates", "No results of Methods 1 to 4", "No results of Method 5"},
+                        Case{false, "Bootstrap", "Methods 1 to 4 were not selected", "Method 5 was not selected"}}) {
+    run.request.methods.fill(c.selected);
+    RunPlotData data = MakePlotData("t", run, DefaultSettings());
+    data.profiles.clear();
+    data.histogram.clear();
+    plots.ShowPlotData(data);
+    EXPECT_EQ(plots.Chart(ResultPlots::kHistogram)->title().toStdString(), c.title);
+    EXPECT_EQ(said(ResultPlots::kProfile), c.candidates);
+    EXPECT_EQ(said(ResultPlots::kHistogram), c.bootstrap);
+  }
+}
+
 // With many points (up to 201 pairs) the markers shrink so that neighbours stay apart.
 TEST(ResultPlots, MarkersShrinkForManyPoints) {
   TempDir dir;
