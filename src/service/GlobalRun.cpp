@@ -3,18 +3,14 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <chrono>
 #include <set>
 
 #include "grid/settings/SettingsText.h"
 #include "models/Cooperative.h"
 #include "models/McGheeVonHippel.h"
-#include "platform/FileError.h"
-#include "platform/RecordFile.h"
-#include "platform/RunStaging.h"
 #include "results/GlobalFitText.h"
+#include "service/CommitFiles.h"
 #include "service/RunAnalysis.h"
-#include "service/RunSequence.h"
 
 namespace orvalen {
 namespace {
@@ -23,28 +19,6 @@ namespace {
 std::string FileNameOf(const std::string& dataFile) {
   const std::size_t slash = dataFile.rfind('/');
   return slash == std::string::npos ? dataFile : dataFile.substr(slash + 1);
-}
-
-// Writes <NAME>.FIT whole under its own lock, through the staging folder and the commit a run's files
-// take; the reason when it cannot be written.
-std::string CommitGlobalFile(const RunFiles& files, const std::string& text) {
-  try {
-    RunLock lock(files, std::chrono::milliseconds(kLockWaitMilliseconds));
-    if (lock.state() == RunLock::State::Busy) return "another run holds its lock";
-    if (lock.state() != RunLock::State::Held) return DescribeErrno(lock.error());
-    RecoverStaging(files);
-    RunStaging staging(files);
-    TextWriter file(staging.Files().Path(kFitExtension));
-    file.Create();
-    file.Write(text);
-    file.Close();
-    staging.Commit();
-  } catch (const RunInterrupted&) {
-    throw;
-  } catch (const FileError& error) {
-    return error.what();
-  }
-  return "";
 }
 
 std::string Lowered(std::string text) {
@@ -109,7 +83,9 @@ GlobalRecord RunGlobal(const GlobalRequest& request, const std::vector<const Run
     record.warnings.push_back(fit::Warning{fit::kGlobalFitFailed, "Global fit: " + record.failure + ".", "global"});
   }
   if (!record.fit) return record;
-  const std::string why = CommitGlobalFile(request.files, fit::GlobalFileText(*record.fit, names, record.warnings));
+  const std::string text = fit::GlobalFileText(*record.fit, names, record.warnings);
+  const std::string why =
+      CommitResultFiles(request.files, [&](const RunFiles& staged) { WriteTextFile(staged.Path(kFitExtension), text); });
   record.written = why.empty();
   if (!record.written)
     record.warnings.push_back(fit::Warning{fit::kFitFileNotWritten,

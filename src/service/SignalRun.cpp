@@ -1,15 +1,11 @@
 #include "service/SignalRun.h"
 
-#include <chrono>
 #include <cstdio>
 
 #include "grid/settings/SettingsText.h"
-#include "platform/FileError.h"
-#include "platform/RecordFile.h"
-#include "platform/RunStaging.h"
 #include "results/SignalFitText.h"
 #include "results/ValueText.h"
-#include "service/RunSequence.h"
+#include "service/CommitFiles.h"
 
 namespace orvalen {
 
@@ -23,14 +19,6 @@ std::string DataNumber(double x) {
   char text[32];
   std::snprintf(text, sizeof text, "%.11E", x);
   return text;
-}
-
-// Writes one text file among the staged ones.
-void WriteStaged(const std::string& path, const std::string& text) {
-  TextWriter file(path);
-  file.Create();
-  file.Write(text);
-  file.Close();
 }
 
 }  // namespace
@@ -73,14 +61,7 @@ SignalRecord RunSignal(const SignalRequest& request, const fit::SignalInput& inp
   const fit::FitInput& pairs = record.fit->derived;
   const bool derive = record.fit->fit.fitted && !pairs.nu.empty() && pairs.nu.size() <= 201;
   const std::string derivedName = request.files.BaseName + kSignalPairsSuffix + ".dat";
-  std::string why;
-  try {
-    RunLock lock(request.files, std::chrono::milliseconds(kLockWaitMilliseconds));
-    if (lock.state() == RunLock::State::Busy) throw FileError("another run holds its lock");
-    if (lock.state() != RunLock::State::Held) throw FileError(DescribeErrno(lock.error()));
-    RecoverStaging(request.files);
-    RunStaging staging(request.files);
-    const RunFiles& staged = staging.Files();
+  const std::string why = CommitResultFiles(request.files, [&](const RunFiles& staged) {
     if (derive) {
       std::vector<double> bound;
       for (double nu : pairs.nu) bound.push_back(nu * pairs.dnaTotal);
@@ -89,19 +70,13 @@ SignalRecord RunSignal(const SignalRequest& request, const fit::SignalInput& inp
               "): [E]_b = (signal - s_0 - s_f [E]t) / (s_b - s_f) with s_b " + FitNumber(record.fit->boundSignal) +
               ", s_f " + FitNumber(record.fit->freeSignal) + ", s_0 " + FitNumber(record.fit->offset) +
               ", and [E]_f = [E]t - [E]_b; [E]_b is nu times this [DNA]_o, the median of the table's."};
-      WriteStaged(staged.StagingDirectory + derivedName,
-                  DataFileOfPairs(pairs.dnaTotal, bound, pairs.freeLigand, notes));
+      WriteTextFile(staged.StagingDirectory + derivedName, DataFileOfPairs(pairs.dnaTotal, bound, pairs.freeLigand, notes));
       record.derivedFile = request.files.ResultFolder() + derivedName;
     }
-    const std::string text = fit::SignalFileText(*record.fit, request.table, record.derivedFile, record.warnings);
-    WriteStaged(staged.Path(kSignalExtension), text);
-    staging.Commit();
-    record.written = true;
-  } catch (const RunInterrupted&) {
-    throw;
-  } catch (const FileError& error) {
-    why = error.what();
-  }
+    WriteTextFile(staged.Path(kSignalExtension),
+                  fit::SignalFileText(*record.fit, request.table, record.derivedFile, record.warnings));
+  });
+  record.written = why.empty();
   if (!record.written) {
     record.derivedFile.clear();
     record.warnings.push_back(fit::Warning{fit::kFitFileNotWritten,
