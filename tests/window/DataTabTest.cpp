@@ -1,0 +1,134 @@
+// The Data tab after a run: every pair with ν and ν/L as the run converted them and the analyses that
+// used it; marking pairs and pressing the button writes the data file without them and runs it, so the
+// report and the repeat line name the new file, and the original is never changed.
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+#include "WindowsFixture.h"
+#include "grid/Messages.h"
+#include "results/ValueText.h"
+#include "window/DataTab.h"
+#include "window/ResultsPane.h"
+#include "window/ResultsPanel.h"
+#include "window/TableCopy.h"
+
+namespace orvalen::testing {
+namespace {
+
+class DataTabTest : public WindowsTest {
+ protected:
+  DataTabTest() : views(AttachResults(form1)) {
+    QObject::connect(&form1, &TForm1::runRecorded, [this](const RunRecord& r) { last = r; });
+    tab = views.pane->findChild<DataTab*>(QStringLiteral("DataTab"));
+  }
+  void Run() {
+    form1.Ejecutar1->trigger();
+    QApplication::processEvents();
+  }
+  void Mark(std::initializer_list<int> pairs) {
+    for (int pair : pairs) tab->Table()->item(pair - 1, DataTab::kPair)->setCheckState(Qt::Checked);
+  }
+  void Press() {
+    QTest::mouseClick(tab->FitButton(), Qt::LeftButton);
+    QApplication::processEvents();
+  }
+
+  ResultsViews views;
+  DataTab* tab = nullptr;
+  RunRecord last;
+};
+
+TEST_F(DataTabTest, ListsThePairsOfTheRunAndWhichAnalysesUsedThem) {
+  ASSERT_NE(tab, nullptr);
+  EXPECT_EQ(views.pane->Tabs()->tabText(views.pane->Tabs()->indexOf(tab)), "Data");
+  ChooseExample("titration.dat");
+  SelectMethods("1234567");
+  Run();
+  ASSERT_EQ(last.report.outcome, RunOutcome::Finished);
+  const DataCopy& copy = last.results->converted;
+  QTableWidget* table = tab->Table();
+  ASSERT_EQ(table->rowCount(), 16);
+  QStringList analyses;
+  for (int c = DataTab::kFirstAnalysis; c < table->columnCount(); ++c) analyses << table->horizontalHeaderItem(c)->text();
+  EXPECT_EQ(analyses, (QStringList{"M1", "M2", "M3", "M4", "M5", "Direct", "Coop."}));
+  for (int r = 0; r < 16; ++r) {
+    const std::size_t i = static_cast<std::size_t>(r);
+    EXPECT_EQ(table->item(r, DataTab::kPair)->text(), QString::number(r + 1));
+    EXPECT_EQ(table->item(r, DataTab::kPair)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(table->item(r, DataTab::kBound)->data(kFullText).toString().toStdString(), CsvNumber(last.asRead->X[i]));
+    EXPECT_EQ(table->item(r, DataTab::kFree)->data(kFullText).toString().toStdString(), CsvNumber(last.asRead->Y[i]));
+    EXPECT_EQ(table->item(r, DataTab::kNu)->text().toStdString(), WindowNumberOfData(copy.nu[i]));
+    EXPECT_EQ(table->item(r, DataTab::kNu)->data(kFullText).toString().toStdString(), CsvNumber(copy.nu[i]));
+    EXPECT_EQ(table->item(r, DataTab::kNuOverL)->data(kFullText).toString().toStdString(), CsvNumber(copy.nuOverL[i]));
+    for (int c = DataTab::kFirstAnalysis; c < table->columnCount(); ++c)
+      EXPECT_EQ(table->item(r, c)->text(), QStringLiteral("✓")) << r << " " << c;
+  }
+  EXPECT_EQ(table->item(0, DataTab::kNu)->text(), "1.99488E-2");  // 5.98465E-07 / 3.000E-05
+  EXPECT_FALSE(tab->FitButton()->isEnabled()) << "nothing is marked yet";
+}
+
+TEST_F(DataTabTest, MarkingThreeAndSevenFitsTheFileWithoutThem) {
+  const std::string original = ChooseExample("titration.dat");
+  SelectMethods("1234567");
+  Run();
+  Mark({7, 3});
+  EXPECT_TRUE(tab->FitButton()->isEnabled());
+  EXPECT_EQ(tab->Outcome()->text(), "2 pairs marked: the fit will be of titration-without-3+7.dat.");
+  Press();
+
+  const std::string made = dir / "titration-without-3+7.dat";
+  ASSERT_TRUE(FileExists(made)) << tab->Outcome()->text().toStdString();
+  EXPECT_EQ(ReadFile(original), ReadFile(ORVALEN_EXAMPLE_DATA));
+  EXPECT_EQ(sink.messages, (std::vector<std::string>{kFinishedMessage, kFinishedMessage}));
+  // The second run is of the new file: the field, the record, the report, the repeat line and the .FIT.
+  EXPECT_EQ(form1.Edit1->text().toStdString(), made);
+  EXPECT_EQ(last.dataFile, made);
+  ASSERT_EQ(last.report.outcome, RunOutcome::Finished);
+  EXPECT_EQ(last.asRead->Last, 13);
+  EXPECT_TRUE(views.pane->Report()->toPlainText().contains(
+      QString::fromStdString(" Data file : " + dir / "titration-without-3+7.DAT")))
+      << views.pane->Report()->toPlainText().left(300).toStdString();
+  EXPECT_TRUE(form1.CommandLine->text().contains(QStringLiteral("titration-without-3+7.dat")))
+      << form1.CommandLine->text().toStdString();
+  EXPECT_TRUE(FileExists(dir / "titration-without-3+7.FIT"));
+  EXPECT_EQ(tab->Table()->rowCount(), 14);
+  EXPECT_EQ(tab->Table()->item(2, DataTab::kBound)->data(kFullText).toString().toStdString(),
+            CsvNumber(last.asRead->X[2]));
+  EXPECT_EQ(tab->Outcome()->text(),
+            "This run is of titration-without-3+7.dat: the pairs of titration.dat without pairs 3+7.");
+  EXPECT_TRUE(tab->MarkedPairs().empty());
+}
+
+TEST_F(DataTabTest, ARefusalIsSaidInTheTabAndNothingIsWrittenOrRun) {
+  ChooseExample("titration.dat");
+  SelectMethods("1");
+  Run();
+  const auto before = ReadFile(dir / "titration.OUT");
+  struct Case {
+    std::initializer_list<int> pairs;
+    const char* says;
+  };
+  WriteFile(dir / "titration-without-3+7.dat", "someone else's file\n");
+  const Case cases[] = {{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, "would keep 2"},
+                        {{3, 7}, "titration-without-3+7.dat exists already with other contents"}};
+  for (const Case& c : cases) {
+    for (int r = 0; r < tab->Table()->rowCount(); ++r)
+      tab->Table()->item(r, DataTab::kPair)->setCheckState(Qt::Unchecked);
+    Mark(c.pairs);
+    Press();
+    EXPECT_TRUE(tab->Outcome()->text().contains(QString::fromUtf8(c.says))) << tab->Outcome()->text().toStdString();
+  }
+  EXPECT_EQ(ReadFile(dir / "titration-without-3+7.dat"), "someone else's file\n");
+  EXPECT_FALSE(FileExists(dir / "titration-without-1-14.dat"));
+  EXPECT_EQ(sink.messages.size(), 1u) << "no second run";
+  EXPECT_EQ(ReadFile(dir / "titration.OUT"), before);
+}
+
+}  // namespace
+}  // namespace orvalen::testing
