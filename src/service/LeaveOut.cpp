@@ -25,8 +25,9 @@ std::vector<std::size_t> Sorted(std::vector<std::size_t> pairs) {
   return pairs;
 }
 
-// Consecutive pairs as runs [first, last].
-std::vector<std::pair<std::size_t, std::size_t>> Runs(const std::vector<std::size_t>& sorted) {
+// The items of a list of sorted pairs: a run of three or more consecutive pairs as its first, `to` and its
+// last, any other pair alone.
+std::vector<std::string> Items(const std::vector<std::size_t>& sorted, const char* to) {
   std::vector<std::pair<std::size_t, std::size_t>> runs;
   for (std::size_t p : sorted) {
     if (!runs.empty() && runs.back().second + 1 == p)
@@ -34,24 +35,14 @@ std::vector<std::pair<std::size_t, std::size_t>> Runs(const std::vector<std::siz
     else
       runs.push_back({p, p});
   }
-  return runs;
-}
-
-// "pair 3", "pairs 3 and 7", "pairs 3 to 5, 9 and 12": the note's words for the list.
-std::string PairWords(const std::vector<std::size_t>& sorted) {
   std::vector<std::string> items;
-  for (const auto& [first, last] : Runs(sorted)) {
+  for (const auto& [first, last] : runs) {
     if (last >= first + 2)
-      items.push_back(std::to_string(first) + " to " + std::to_string(last));
+      items.push_back(std::to_string(first) + to + std::to_string(last));
     else
       for (std::size_t p = first; p <= last; ++p) items.push_back(std::to_string(p));
   }
-  std::string text = sorted.size() == 1 ? "pair " : "pairs ";
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
-    text += items[i];
-  }
-  return text;
+  return items;
 }
 
 std::string FileNameOf(const std::string& path) {
@@ -114,12 +105,17 @@ LeaveOutOutcome Refused(std::string why) {
 
 std::string PairListText(std::vector<std::size_t> pairs) {
   std::string text;
-  for (const auto& [first, last] : Runs(Sorted(std::move(pairs)))) {
-    const auto add = [&](const std::string& item) { text += (text.empty() ? "" : "+") + item; };
-    if (last >= first + 2)
-      add(std::to_string(first) + "-" + std::to_string(last));
-    else
-      for (std::size_t p = first; p <= last; ++p) add(std::to_string(p));
+  for (const std::string& item : Items(Sorted(std::move(pairs)), "-")) text += (text.empty() ? "" : "+") + item;
+  return text;
+}
+
+std::string PairWords(std::vector<std::size_t> pairs) {
+  const std::vector<std::size_t> sorted = Sorted(std::move(pairs));
+  const std::vector<std::string> items = Items(sorted, " to ");
+  std::string text = sorted.size() == 1 ? "pair " : "pairs ";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+    text += items[i];
   }
   return text;
 }
@@ -136,7 +132,7 @@ LeaveOutOutcome WriteWithout(const std::string& original, const std::vector<std:
   if (!RunFiles::IsDataExtension(files.DataExtension))
     return Refused(name + " is not a data file: its name does not end in .dat.");
   const std::vector<std::size_t> left = Sorted(pairs);
-  if (left.empty()) return Refused("No pair is marked: mark the pairs to leave out first.");
+  if (left.empty()) return Refused("No pair to leave out is named.");
 
   DataSet data;
   SetupFailure failure;

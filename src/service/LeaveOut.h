@@ -22,6 +22,9 @@ constexpr std::size_t kFewestPairsKept = 3;
 // written "first-last", joined by "+": {7, 3, 4, 5, 9} gives "3-5+7+9", {3, 4} gives "3+4".
 std::string PairListText(std::vector<std::size_t> pairs);
 
+// The same list as a sentence says it: "pair 3", "pairs 3 and 7", "pairs 3 to 5, 9 and 12".
+std::string PairWords(std::vector<std::size_t> pairs);
+
 // The path of the file without `pairs` beside `original` (a path ending in .dat in any letter case):
 // its folder, its name without the extension, "-without-", the list, and the original's extension.
 std::string WithoutPath(const std::string& original, const std::vector<std::size_t>& pairs);

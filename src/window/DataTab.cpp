@@ -56,18 +56,25 @@ DataTab::DataTab(QWidget* parent)
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setWordWrap(false);
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // Rows of one line and columns as narrow as their texts, so that the pane shows every analysis's column.
+  table_->verticalHeader()->setMinimumSectionSize(1);
+  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+  table_->horizontalHeader()->setMinimumSectionSize(1);
+  table_->setStyleSheet(QStringLiteral("QHeaderView::section { padding: 1px 3px; }"));
   MakeTableCopyable(*table_);
   column->addWidget(table_, 1);
+  // The outcome below the button, across the tab, so that a file's name fits on its line.
   auto* row = new QHBoxLayout;
-  outcome_->setObjectName(QStringLiteral("LeaveOutOutcome"));
-  outcome_->setWordWrap(true);
-  outcome_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  row->addWidget(outcome_, 1);
+  row->addStretch(1);
   fit_->setObjectName(QStringLiteral("FitWithoutButton"));
   fit_->setAccessibleName(fit_->text());
   fit_->setToolTip(QStringLiteral("Write a data file without the marked pairs beside this one, and run it"));
-  row->addWidget(fit_, 0, Qt::AlignTop);
+  row->addWidget(fit_);
   column->addLayout(row);
+  outcome_->setObjectName(QStringLiteral("LeaveOutOutcome"));
+  outcome_->setWordWrap(true);
+  outcome_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  column->addWidget(outcome_);
   connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (item->column() == kPair) MarkingChanged();
   });
@@ -105,12 +112,21 @@ void DataTab::ShowRun(const RunRecord& record, const RunSettings& settings) {
   table_->setColumnCount(kFirstAnalysis + static_cast<int>(uses.size()));
   QStringList headers = {QStringLiteral("Pair"), QStringLiteral("[E]_b"), QStringLiteral("[E]_f"),
                          QStringLiteral("ν"), QStringLiteral("ν/L")};
-  for (const PairUse& use : uses) headers << Text(use.summary->info->legend);
+  // An analysis's column is headed by its mark in the residual figures, to keep the columns narrow; the
+  // table taken away names it in full.
+  QStringList fits;
+  for (const PairUse& use : uses) {
+    headers << Text(use.summary->info->mark);
+    if (use.summary->info->kind != AnalysisKind::GridMethod)
+      fits << QStringLiteral("%1 the %2").arg(Text(use.summary->info->mark), Text(use.summary->info->label).toLower());
+  }
   table_->setHorizontalHeaderLabels(headers);
   table_->horizontalHeaderItem(kPair)->setToolTip(QStringLiteral("Check a pair to leave it out"));
-  for (std::size_t a = 0; a < uses.size(); ++a)
-    table_->horizontalHeaderItem(kFirstAnalysis + static_cast<int>(a))
-        ->setToolTip(Text(std::string(uses[a].summary->info->name) + " used " + uses[a].how));
+  for (std::size_t a = 0; a < uses.size(); ++a) {
+    QTableWidgetItem* header = table_->horizontalHeaderItem(kFirstAnalysis + static_cast<int>(a));
+    header->setToolTip(Text(std::string(uses[a].summary->info->label) + " used " + uses[a].how));
+    header->setData(kFullText, Text(uses[a].summary->info->legend));
+  }
   table_->setRowCount(static_cast<int>(count));
   for (std::size_t i = 0; i < count; ++i) {
     const int r = static_cast<int>(i);
@@ -135,11 +151,13 @@ void DataTab::ShowRun(const RunRecord& record, const RunSettings& settings) {
   table_->show();
   original_ = record.dataFile;
   asRead_ = asRead;
+  QString columns = QStringLiteral("the methods by their numbers");
+  if (!fits.isEmpty()) columns += QStringLiteral(", ") + fits.join(QStringLiteral(", "));
   note_->setText(QStringLiteral("The %1 pairs of %2 as the run read them ([DNA]_o = %3), with ν and ν/L as it "
-                                "converted them; %4 marks the pairs each analysis used (its column's head says "
-                                "which it uses). Check the pairs to leave out.")
+                                "converted them. %4 marks the pairs each analysis used: %5. Check the pairs to "
+                                "leave out.")
                      .arg(count)
-                     .arg(NameOf(original_), Text(WindowNumberOfData(asRead.DnaTotal)), kUsed));
+                     .arg(NameOf(original_), Text(WindowNumberOfData(asRead.DnaTotal)), kUsed, columns));
   // The run of a file this tab made says what the file is.
   const bool ranMade = !made_.isEmpty() && PathText(record.dataFile) == made_;
   SayOutcome(ranMade ? madeText_ : QString(), false);
@@ -187,8 +205,8 @@ void DataTab::FitWithoutMarked() {
   }
   made_ = PathText(outcome.path);
   const QString name = NameOf(outcome.path);
-  madeText_ = QStringLiteral("This run is of %1: the pairs of %2 without pairs %3.")
-                  .arg(name, NameOf(original_), Text(PairListText(marked)));
+  madeText_ = QStringLiteral("This run is of %1: %2 without its %3.")
+                  .arg(name, NameOf(original_), Text(PairWords(marked)));
   if (outcome.reused) madeText_ += QStringLiteral(" The file was there already with these contents.");
   SayOutcome(QStringLiteral("%1 %2: running it.").arg(name, outcome.reused ? "is there already" : "written"), false);
   emit dataFileMade(made_);

@@ -29,7 +29,7 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-TEST(LeaveOut, TheNameListsThePairsSortedWithRunsOfThreeAsRanges) {
+TEST(LeaveOut, TheNameAndTheNoteListThePairsSortedWithRunsOfThreeAsRanges) {
   struct Case {
     std::vector<std::size_t> pairs;
     const char* list;
@@ -38,6 +38,9 @@ TEST(LeaveOut, TheNameListsThePairsSortedWithRunsOfThreeAsRanges) {
                         {{12}, "12"},        {{5, 5, 3}, "3+5"},  {{1, 2, 3, 4, 7, 9, 10}, "1-4+7+9+10"},
                         {{9, 10, 11, 13, 14, 15, 16}, "9-11+13-16"}};
   for (const Case& c : cases) EXPECT_EQ(PairListText(c.pairs), c.list);
+  const std::pair<std::vector<std::size_t>, const char*> words[] = {
+      {{3}, "pair 3"}, {{7, 3}, "pairs 3 and 7"}, {{12, 3, 4, 5, 9}, "pairs 3 to 5, 9 and 12"}, {{4, 5}, "pairs 4 and 5"}};
+  for (const auto& [pairs, text] : words) EXPECT_EQ(PairWords(pairs), text);
   EXPECT_EQ(WithoutPath("data/titration.dat", {7, 3}), "data/titration-without-3+7.dat");
   EXPECT_EQ(WithoutPath("TITRA1.DAT", {2}), "TITRA1-without-2.DAT");
   EXPECT_EQ(WithoutPath("a/t-without-3.dat", {1, 2, 3}), "a/t-without-3-without-1-3.dat");
@@ -144,7 +147,7 @@ TEST(LeaveOut, ARefusalSaysWhyAndWritesNothing) {
     const char* says;
   };
   const Case cases[] = {
-      {{}, "No pair is marked"},
+      {{}, "No pair to leave out is named."},
       {{17}, "titration.dat has no pair 17: its pairs are numbered 1 to 16."},
       {{0, 3}, "titration.dat has no pair 0"},
       {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14},

@@ -55,8 +55,9 @@ TEST_F(DataTabTest, ListsThePairsOfTheRunAndWhichAnalysesUsedThem) {
   QTableWidget* table = tab->Table();
   ASSERT_EQ(table->rowCount(), 16);
   QStringList analyses;
-  for (int c = DataTab::kFirstAnalysis; c < table->columnCount(); ++c) analyses << table->horizontalHeaderItem(c)->text();
-  EXPECT_EQ(analyses, (QStringList{"M1", "M2", "M3", "M4", "M5", "Direct", "Coop."}));
+  for (int c = DataTab::kFirstAnalysis; c < table->columnCount(); ++c)
+    analyses << table->horizontalHeaderItem(c)->text() + "=" + table->horizontalHeaderItem(c)->data(kFullText).toString();
+  EXPECT_EQ(analyses, (QStringList{"1=M1", "2=M2", "3=M3", "4=M4", "5=M5", "D=Direct", "C=Coop."}));
   for (int r = 0; r < 16; ++r) {
     const std::size_t i = static_cast<std::size_t>(r);
     EXPECT_EQ(table->item(r, DataTab::kPair)->text(), QString::number(r + 1));
@@ -101,7 +102,7 @@ TEST_F(DataTabTest, MarkingThreeAndSevenFitsTheFileWithoutThem) {
   EXPECT_EQ(tab->Table()->item(2, DataTab::kBound)->data(kFullText).toString().toStdString(),
             CsvNumber(last.asRead->X[2]));
   EXPECT_EQ(tab->Outcome()->text(),
-            "This run is of titration-without-3+7.dat: the pairs of titration.dat without pairs 3+7.");
+            "This run is of titration-without-3+7.dat: titration.dat without its pairs 3 and 7.");
   EXPECT_TRUE(tab->MarkedPairs().empty());
 }
 
