@@ -1,9 +1,11 @@
 #include "window/DataTab.h"
 
+#include <QAction>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -62,6 +64,7 @@ DataTab::DataTab(QWidget* parent)
   table_->horizontalHeader()->setMinimumSectionSize(1);
   table_->setStyleSheet(QStringLiteral("QHeaderView::section { padding: 1px 3px; }"));
   MakeTableCopyable(*table_);
+  table_->installEventFilter(this);
   column->addWidget(table_, 1);
   // The outcome below the button, across the tab, so that a file's name fits on its line.
   auto* row = new QHBoxLayout;
@@ -165,6 +168,26 @@ void DataTab::ShowRun(const RunRecord& record, const RunSettings& settings) {
   fit_->setEnabled(false);
 }
 
+void DataTab::FollowRunCommand(QAction* execute) {
+  execute_ = execute;
+  connect(execute, &QAction::changed, this, &DataTab::MarkingChanged);
+}
+
+// Space on a selected row marks its pair (or clears it), whichever cell of the row is current; with
+// several rows selected, all of them take the state of the first.
+bool DataTab::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != table_ || event->type() != QEvent::KeyPress ||
+      static_cast<QKeyEvent*>(event)->key() != Qt::Key_Space)
+    return QWidget::eventFilter(watched, event);
+  QList<QTableWidgetItem*> pairs;
+  for (const QModelIndex& index : table_->selectionModel()->selectedRows(kPair))
+    if (QTableWidgetItem* item = table_->item(index.row(), kPair)) pairs << item;
+  if (pairs.isEmpty()) return QWidget::eventFilter(watched, event);
+  const Qt::CheckState state = pairs.first()->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked;
+  for (QTableWidgetItem* item : pairs) item->setCheckState(state);
+  return true;
+}
+
 std::vector<std::size_t> DataTab::MarkedPairs() const {
   std::vector<std::size_t> marked;
   for (int r = 0; r < table_->rowCount(); ++r)
@@ -175,7 +198,8 @@ std::vector<std::size_t> DataTab::MarkedPairs() const {
 
 void DataTab::MarkingChanged() {
   const std::vector<std::size_t> marked = MarkedPairs();
-  fit_->setEnabled(!marked.empty() && !original_.empty());
+  const bool running = execute_ != nullptr && !execute_->isEnabled();
+  fit_->setEnabled(!marked.empty() && !original_.empty() && !running);
   if (marked.empty()) {
     SayOutcome(QString(), false);
     return;
@@ -196,7 +220,7 @@ void DataTab::MarkingChanged() {
 }
 
 void DataTab::FitWithoutMarked() {
-  if (original_.empty() || !asRead_) return;
+  if (original_.empty() || !asRead_ || (execute_ != nullptr && !execute_->isEnabled())) return;
   const std::vector<std::size_t> marked = MarkedPairs();
   const LeaveOutOutcome outcome = WriteWithout(original_, marked, &*asRead_);
   if (!outcome.Made()) {
@@ -221,6 +245,7 @@ DataTab* AttachDataTab(TForm1& form, ResultsPane& pane) {
   auto* tab = new DataTab;
   tab->setObjectName(QStringLiteral("DataTab"));
   pane.Tabs()->addTab(tab, QStringLiteral("Data"));
+  tab->FollowRunCommand(form.Ejecutar1);
   QObject::connect(&form, &TForm1::runRecorded, tab,
                    [tab](const RunRecord& record, const RunSettings& settings) { tab->ShowRun(record, settings); });
   QObject::connect(form.GlobalWindow, &GlobalFitWindow::globalRecorded, tab, [tab] {

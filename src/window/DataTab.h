@@ -2,7 +2,8 @@
 // The Data tab of the results pane: every pair of the last run as read, numbered from 1 as in the
 // report's table, with ν and ν/L as the run converted them and a mark for each analysis that used the
 // pair; a box per pair to leave it out, and a button that writes the data file without the marked pairs
-// beside the original (service/LeaveOut.h) and runs it as "Execute" runs a chosen file.
+// beside the original (service/LeaveOut.h) and runs it as "Execute" runs a chosen file. Space marks or
+// clears the selected rows' pairs.
 #include <QWidget>
 #include <cstddef>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "grid/data/DataSetup.h"
 #include "results/RunRecord.h"
 
+class QAction;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -31,6 +33,8 @@ class DataTab : public QWidget {
   void ShowRun(const RunRecord& record, const RunSettings& settings);
   // Shows no pairs, and why.
   void ShowNothing(const QString& why);
+  // The command that runs the file made; while it is disabled (a run is under way) nothing is made.
+  void FollowRunCommand(QAction* execute);
 
   // The columns: the pair's number with its box, [E]_b and [E]_f as read, ν and ν/L, then one per
   // analysis with a result.
@@ -49,6 +53,7 @@ class DataTab : public QWidget {
   void dataFileMade(const QString& path);
 
  private:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void MarkingChanged();
   void FitWithoutMarked();
   void SayOutcome(const QString& text, bool refused);
@@ -57,6 +62,7 @@ class DataTab : public QWidget {
   QTableWidget* table_;
   QPushButton* fit_;
   QLabel* outcome_;
+  QAction* execute_ = nullptr;
   std::string original_;            // the data file of the run shown
   std::optional<DataSet> asRead_;   // its pairs as the run read them
   QString made_;                    // the file last made, and what the tab says of it once it has run

@@ -106,6 +106,27 @@ TEST_F(DataTabTest, MarkingThreeAndSevenFitsTheFileWithoutThem) {
   EXPECT_TRUE(tab->MarkedPairs().empty());
 }
 
+TEST_F(DataTabTest, SpaceMarksTheSelectedRowsAndTheButtonWaitsForARunUnderWay) {
+  ChooseExample("titration.dat");
+  SelectMethods("1");
+  Run();
+  QTableWidget* table = tab->Table();
+  table->setCurrentCell(2, DataTab::kNu);
+  table->selectRow(2);
+  table->selectionModel()->select(table->model()->index(6, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  QTest::keyClick(table, Qt::Key_Space);
+  EXPECT_EQ(tab->MarkedPairs(), (std::vector<std::size_t>{3, 7}));
+  EXPECT_TRUE(tab->FitButton()->isEnabled());
+  // While "Execute" is disabled (a run is under way) the button is too.
+  form1.Ejecutar1->setEnabled(false);
+  EXPECT_FALSE(tab->FitButton()->isEnabled());
+  form1.Ejecutar1->setEnabled(true);
+  EXPECT_TRUE(tab->FitButton()->isEnabled());
+  QTest::keyClick(table, Qt::Key_Space);
+  EXPECT_TRUE(tab->MarkedPairs().empty());
+}
+
 TEST_F(DataTabTest, ARefusalIsSaidInTheTabAndNothingIsWrittenOrRun) {
   ChooseExample("titration.dat");
   SelectMethods("1");
