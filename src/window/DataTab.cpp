@@ -62,7 +62,7 @@ DataTab::DataTab(QWidget* parent)
   table_->verticalHeader()->setMinimumSectionSize(1);
   table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
   table_->horizontalHeader()->setMinimumSectionSize(1);
-  table_->setStyleSheet(QStringLiteral("QHeaderView::section { padding: 1px 3px; }"));
+  table_->setStyleSheet(QStringLiteral("QHeaderView::section { padding: 1px 1px; }"));
   MakeTableCopyable(*table_);
   table_->installEventFilter(this);
   column->addWidget(table_, 1);
