@@ -238,7 +238,10 @@ void DataTab::FitWithoutMarked() {
 
 void DataTab::SayOutcome(const QString& text, bool refused) {
   outcome_->setText(text);
-  outcome_->setStyleSheet(refused ? QStringLiteral("QLabel { color: #a01010; }") : QString());
+  // A refusal is red on a light ground of its own, readable under a dark palette too.
+  outcome_->setStyleSheet(refused ? QStringLiteral("QLabel { background: #fbe4e4; color: #8a0c0c; border: 1px solid "
+                                                   "#d99a9a; padding: 3px; }")
+                                  : QString());
 }
 
 DataTab* AttachDataTab(TForm1& form, ResultsPane& pane) {

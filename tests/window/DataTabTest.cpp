@@ -3,6 +3,7 @@
 // report and the repeat line name the new file, and the original is never changed.
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -150,6 +151,35 @@ TEST_F(DataTabTest, ARefusalIsSaidInTheTabAndNothingIsWrittenOrRun) {
   EXPECT_FALSE(FileExists(dir / "titration-without-1-14.dat"));
   EXPECT_EQ(sink.messages.size(), 1u) << "no second run";
   EXPECT_EQ(ReadFile(dir / "titration.OUT"), before);
+}
+
+// A refusal reads under a dark palette too: its text stands out from its ground.
+TEST_F(WindowsTest, ARefusalInTheDataTabReadsUnderADarkPalette) {
+  const QPalette light = QApplication::palette();
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(40, 40, 40));
+  dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+  QApplication::setPalette(dark);
+  const ResultsViews views = AttachResults(form1);
+  auto* tab = views.pane->findChild<DataTab*>(QStringLiteral("DataTab"));
+  ChooseExample("titration.dat");
+  SelectMethods("1");
+  form1.Ejecutar1->trigger();
+  form1.show();
+  views.pane->Tabs()->setCurrentWidget(tab);
+  for (int r = 0; r < 14; ++r) tab->Table()->item(r, DataTab::kPair)->setCheckState(Qt::Checked);
+  QTest::mouseClick(tab->FitButton(), Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_TRUE(tab->Outcome()->text().contains(QStringLiteral("would keep 2")));
+  const QImage shown = tab->Outcome()->grab().toImage();
+  QApplication::setPalette(light);
+  int low = 255, high = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x) {
+      low = std::min(low, qGray(shown.pixel(x, y)));
+      high = std::max(high, qGray(shown.pixel(x, y)));
+    }
+  EXPECT_GT(high - low, 120) << "the refusal's text against its ground";
 }
 
 }  // namespace
