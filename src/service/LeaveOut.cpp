@@ -174,7 +174,8 @@ LeaveOutOutcome WriteWithout(const std::string& original, const std::vector<std:
 
   // The original's line ends, for the note.
   const std::size_t firstEnd = text.find('\n');
-  const std::string lineEnd = firstEnd != std::string::npos && firstEnd > 0 && text[firstEnd - 1] == '\r' ? "\r\n" : "\n";
+  const bool crlf = firstEnd != std::string::npos && firstEnd > 0 && text[firstEnd - 1] == '\r';
+  const std::string lineEnd = crlf ? "\r\n" : "\n";
   std::string made = text.substr(0, layout.headEnd);
   made += text.substr(layout.headEnd, layout.countStart - layout.headEnd) + std::to_string(kept) +
           text.substr(layout.countEnd, layout.countLineEnd - layout.countEnd);

@@ -39,7 +39,10 @@ TEST(LeaveOut, TheNameAndTheNoteListThePairsSortedWithRunsOfThreeAsRanges) {
                         {{9, 10, 11, 13, 14, 15, 16}, "9-11+13-16"}};
   for (const Case& c : cases) EXPECT_EQ(PairListText(c.pairs), c.list);
   const std::pair<std::vector<std::size_t>, const char*> words[] = {
-      {{3}, "pair 3"}, {{7, 3}, "pairs 3 and 7"}, {{12, 3, 4, 5, 9}, "pairs 3 to 5, 9 and 12"}, {{4, 5}, "pairs 4 and 5"}};
+      {{3}, "pair 3"},
+      {{7, 3}, "pairs 3 and 7"},
+      {{12, 3, 4, 5, 9}, "pairs 3 to 5, 9 and 12"},
+      {{4, 5}, "pairs 4 and 5"}};
   for (const auto& [pairs, text] : words) EXPECT_EQ(PairWords(pairs), text);
   EXPECT_EQ(WithoutPath("data/titration.dat", {7, 3}), "data/titration-without-3+7.dat");
   EXPECT_EQ(WithoutPath("TITRA1.DAT", {2}), "TITRA1-without-2.DAT");

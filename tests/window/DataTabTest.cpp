@@ -57,7 +57,8 @@ TEST_F(DataTabTest, ListsThePairsOfTheRunAndWhichAnalysesUsedThem) {
   ASSERT_EQ(table->rowCount(), 16);
   QStringList analyses;
   for (int c = DataTab::kFirstAnalysis; c < table->columnCount(); ++c)
-    analyses << table->horizontalHeaderItem(c)->text() + "=" + table->horizontalHeaderItem(c)->data(kFullText).toString();
+    analyses << table->horizontalHeaderItem(c)->text() + "=" +
+                    table->horizontalHeaderItem(c)->data(kFullText).toString();
   EXPECT_EQ(analyses, (QStringList{"1=M1", "2=M2", "3=M3", "4=M4", "5=M5", "D=Direct", "C=Coop."}));
   for (int r = 0; r < 16; ++r) {
     const std::size_t i = static_cast<std::size_t>(r);
