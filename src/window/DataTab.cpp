@@ -97,8 +97,12 @@ void DataTab::ShowNothing(const QString& why) {
 }
 
 void DataTab::ShowRun(const RunRecord& record, const RunSettings& settings) {
-  if (record.report.outcome != RunOutcome::Finished || !record.asRead || !record.results) {
+  if (record.report.outcome != RunOutcome::Finished || !record.asRead) {
     ShowNothing(QStringLiteral("No pairs: the run did not finish."));
+    return;
+  }
+  if (!record.results) {
+    ShowNothing(QStringLiteral("No pairs: the run's files could not be read back (%1).").arg(Text(record.readError)));
     return;
   }
   const DataSet& asRead = *record.asRead;

@@ -108,6 +108,20 @@ TEST_F(DataTabTest, MarkingThreeAndSevenFitsTheFileWithoutThem) {
   EXPECT_TRUE(tab->MarkedPairs().empty());
 }
 
+TEST_F(DataTabTest, ARunThatDoesNotFinishLeavesNoPairsToMark) {
+  const std::string original = ChooseExample("titration.dat");
+  SelectMethods("1");
+  Run();
+  ASSERT_EQ(tab->Table()->rowCount(), 16);
+  WriteFile(original, "3.000E-05\n0\n");
+  Run();
+  EXPECT_EQ(sink.messages.back(), kDataFileErrorMessage);
+  EXPECT_EQ(tab->Table()->rowCount(), 0);
+  EXPECT_FALSE(tab->Table()->isVisibleTo(tab));
+  EXPECT_EQ(tab->Note()->text(), "No pairs: the run did not finish.");
+  EXPECT_FALSE(tab->FitButton()->isEnabled());
+}
+
 TEST_F(DataTabTest, SpaceMarksTheSelectedRowsAndTheButtonWaitsForARunUnderWay) {
   ChooseExample("titration.dat");
   SelectMethods("1");
