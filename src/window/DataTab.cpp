@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -44,7 +46,7 @@ DataTab::DataTab(QWidget* parent)
     : QWidget(parent),
       note_(new QLabel),
       table_(new QTableWidget(0, kFirstAnalysis)),
-      fit_(new QPushButton(QStringLiteral("Fit without the marked pairs"))),
+      fit_(new QPushButton(QStringLiteral("Fit &without the marked pairs"))),
       outcome_(new QLabel) {
   auto* column = new QVBoxLayout(this);
   note_->setObjectName(QStringLiteral("DataNote"));
@@ -70,7 +72,7 @@ DataTab::DataTab(QWidget* parent)
   auto* row = new QHBoxLayout;
   row->addStretch(1);
   fit_->setObjectName(QStringLiteral("FitWithoutButton"));
-  fit_->setAccessibleName(fit_->text());
+  fit_->setAccessibleName(QStringLiteral("Fit without the marked pairs"));
   fit_->setToolTip(QStringLiteral("Write a data file without the marked pairs beside this one, and run it"));
   row->addWidget(fit_);
   column->addLayout(row);
@@ -251,7 +253,14 @@ void DataTab::SayOutcome(const QString& text, bool refused) {
 DataTab* AttachDataTab(TForm1& form, ResultsPane& pane) {
   auto* tab = new DataTab;
   tab->setObjectName(QStringLiteral("DataTab"));
-  pane.Tabs()->addTab(tab, QStringLiteral("Data"));
+  const int index = pane.Tabs()->addTab(tab, QStringLiteral("Data"));
+  pane.Tabs()->setTabToolTip(index, QStringLiteral("The pairs of the run, to leave some out (Alt+A)"));
+  // Alt+A: the pairs, to mark them from the keyboard (arrows, Space, then Alt+W).
+  auto* toPairs = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_A), &pane);
+  QObject::connect(toPairs, &QShortcut::activated, tab, [tab, &pane] {
+    pane.Tabs()->setCurrentWidget(tab);
+    tab->Table()->setFocus(Qt::ShortcutFocusReason);
+  });
   tab->FollowRunCommand(form.Ejecutar1);
   QObject::connect(&form, &TForm1::runRecorded, tab,
                    [tab](const RunRecord& record, const RunSettings& settings) { tab->ShowRun(record, settings); });

@@ -143,6 +143,28 @@ TEST_F(DataTabTest, SpaceMarksTheSelectedRowsAndTheButtonWaitsForARunUnderWay) {
   EXPECT_TRUE(tab->MarkedPairs().empty());
 }
 
+TEST_F(DataTabTest, TheKeyboardAloneLeavesPairsOutAndFitsAgain) {
+  ChooseExample("titration.dat");
+  SelectMethods("1");
+  Run();
+  form1.show();
+  form1.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form1));
+  QTest::keyClick(&form1, Qt::Key_A, Qt::AltModifier);
+  EXPECT_EQ(views.pane->Tabs()->currentWidget(), tab);
+  ASSERT_TRUE(tab->Table()->hasFocus());
+  tab->Table()->setCurrentCell(0, DataTab::kPair);
+  for (const int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Space, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down,
+                        Qt::Key_Down, Qt::Key_Space})
+    QTest::keyClick(tab->Table(), static_cast<Qt::Key>(key));
+  EXPECT_EQ(tab->MarkedPairs(), (std::vector<std::size_t>{3, 7}));
+  // The button's mnemonic clicks it as the button shows a click: after a moment.
+  QTest::keyClick(&form1, Qt::Key_W, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return sink.messages.size() == 2; }, 5000));
+  EXPECT_EQ(last.dataFile, dir / "titration-without-3+7.dat");
+  EXPECT_EQ(sink.messages.size(), 2u);
+}
+
 TEST_F(DataTabTest, ARefusalIsSaidInTheTabAndNothingIsWrittenOrRun) {
   ChooseExample("titration.dat");
   SelectMethods("1");
