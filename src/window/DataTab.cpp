@@ -259,7 +259,9 @@ DataTab* AttachDataTab(TForm1& form, ResultsPane& pane) {
   auto* toPairs = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_A), &pane);
   QObject::connect(toPairs, &QShortcut::activated, tab, [tab, &pane] {
     pane.Tabs()->setCurrentWidget(tab);
-    tab->Table()->setFocus(Qt::ShortcutFocusReason);
+    QTableWidget* table = tab->Table();
+    if (!table->currentIndex().isValid() && table->rowCount() > 0) table->setCurrentCell(0, DataTab::kPair);
+    table->setFocus(Qt::ShortcutFocusReason);
   });
   tab->FollowRunCommand(form.Ejecutar1);
   QObject::connect(&form, &TForm1::runRecorded, tab,

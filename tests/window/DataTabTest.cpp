@@ -153,7 +153,6 @@ TEST_F(DataTabTest, TheKeyboardAloneLeavesPairsOutAndFitsAgain) {
   QTest::keyClick(&form1, Qt::Key_A, Qt::AltModifier);
   EXPECT_EQ(views.pane->Tabs()->currentWidget(), tab);
   ASSERT_TRUE(tab->Table()->hasFocus());
-  tab->Table()->setCurrentCell(0, DataTab::kPair);
   for (const int key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Space, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down,
                         Qt::Key_Down, Qt::Key_Space})
     QTest::keyClick(tab->Table(), static_cast<Qt::Key>(key));
