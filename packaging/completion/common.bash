@@ -21,7 +21,7 @@ _orvalen_unquote() {
 # two spaces (the description's column) come first; "=default" is not part of it.
 _orvalen_option_kinds() {
   "$1" --help 2>/dev/null | awk '
-    /^ +-/ {
+    /^ +-[-A-Za-z]/ {
       sub(/^ +/, "")
       names = $0; sub(/[ =].*/, "", names)
       rest = substr($0, length(names) + 1)
