@@ -106,6 +106,7 @@ TEST_F(DataTabTest, MarkingThreeAndSevenFitsTheFileWithoutThem) {
   EXPECT_EQ(tab->Outcome()->text(),
             "This run is of titration-without-3+7.dat: titration.dat without its pairs 3 and 7.");
   EXPECT_TRUE(tab->MarkedPairs().empty());
+  EXPECT_FALSE(tab->FitButton()->isEnabled()) << "nothing is marked in the new run's pairs";
 }
 
 TEST_F(DataTabTest, ARunThatDoesNotFinishLeavesNoPairsToMark) {
