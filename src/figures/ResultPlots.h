@@ -5,16 +5,19 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <optional>
+#include <set>
 
 #include "results/GlobalPlotData.h"
 #include "results/PlotData.h"
 
 class QChart;
-class QChartView;
 class QLabel;
 class QMenu;
 
 namespace orvalen {
+
+class FigureView;
 
 class ResultPlots : public QWidget {
   Q_OBJECT
@@ -34,8 +37,17 @@ class ResultPlots : public QWidget {
   void MarkPrevious(bool previous);
   QLabel* PreviousNote() const { return previous_; }
 
-  // The menu a right click on a figure opens: save as PNG or SVG, copy to the clipboard.
+  // The data file the figures were drawn from: an export is named after it and offered in its folder.
+  void SetDataFile(const QString& path);
+  const QString& DataFile() const { return dataFile_; }
+
+  // The menu a right click on a figure opens: back to the whole figure, save as PNG or SVG, copy to the
+  // clipboard, export every figure.
   QMenu* FigureMenu(Figure figure);
+  // Asks where, in what format and at what size to export all figures, then does it.
+  void ExportWithDialog();
+  // The folder an export is offered in: the last one used for this data file, otherwise the data file's.
+  QString ExportFolder() const;
   // Draws one figure into an .svg or .png file, as the menu's save commands do: the picture is made
   // whole, then written beside the target and renamed over it, so a failure keeps the earlier file.
   // Throws FileError.
@@ -43,18 +55,37 @@ class ResultPlots : public QWidget {
   void CopyFigure(Figure figure) const;
 
   QChart* Chart(Figure figure) const;
+  FigureView* View(Figure figure) const { return views_[static_cast<size_t>(figure)]; }
+  // Whether the figures of a run or a global overlay are shown, and which.
+  bool ShowsFigures() const { return run_.has_value() || global_.has_value(); }
+  // The same figures as `other`, zoomed alike, with the same analyses hidden.
+  void ShowSameAs(const ResultPlots& other);
+  // Hides every series of the analysis (or titration) in every figure, or shows them again; as a click
+  // on its legend entry does.
+  void ToggleAnalysis(const QString& name);
+  bool Hidden(const QString& name) const { return hidden_.count(name) > 0; }
+  // The line under the figures that tells the value under the pointer, or how to work the figures.
+  QLabel* PointerLine() const { return pointer_; }
   // The line that says why nothing is shown; hidden while figures are shown.
   QLabel* Note() const { return note_; }
 
  private:
   void Replace(Figure figure, QChart* chart);
-  // The Scatchard legends take their corner at the view's size, and again once the layout has settled.
-  void PlaceLegendOf(Figure figure);
+  // A click on a legend entry hides or shows its analysis; a hidden one keeps its entry, greyed.
+  void ConnectLegend(QChart* chart);
+  void ShowHidden();
 
   QLabel* note_;
   QLabel* previous_;
   QWidget* grid_;
-  std::array<QChartView*, kFigures + 1> views_{};  // the run's five, then the overlay
+  QLabel* pointer_;
+  std::array<FigureView*, kFigures + 1> views_{};  // the run's five, then the overlay
+  std::optional<RunPlotData> run_;
+  std::optional<GlobalPlotData> global_;
+  std::set<QString> hidden_;
+  QString dataFile_;
+  QString exportFolder_;    // the folder of the last export
+  QString exportDataFile_;  // the data file of that export
 };
 
 // Draws the figures of a run side by side into an .svg or .png file (by the extension of the path, in

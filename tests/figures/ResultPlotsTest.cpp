@@ -291,25 +291,6 @@ TEST(ResultPlots, LegendsKeepTheirLabelsWhenNarrow) {
   }
 }
 
-// The Scatchard legend stands in the corner of the plot area that hides no data point: data that rise to
-// the top right (as a cooperative titration's first points do) move it from there.
-TEST(ResultPlots, ScatchardLegendLeavesTheDataInSight) {
-  RunPlotData data;
-  for (int i = 0; i < 20; ++i) data.measured.push_back({0.02L * i, 2E4L * i});
-  ResultPlots plots;
-  plots.resize(800, 600);
-  plots.show();
-  plots.ShowPlotData(data);
-  QApplication::processEvents();
-  QChart* chart = plots.Chart(ResultPlots::kScatchard);
-  const QRectF legend = chart->legend()->geometry();
-  EXPECT_TRUE(chart->plotArea().contains(legend));
-  auto* points = qobject_cast<QScatterSeries*>(SeriesNamed(chart, "data"));
-  ASSERT_NE(points, nullptr);
-  for (const QPointF& p : points->points())
-    EXPECT_FALSE(legend.contains(chart->mapToPosition(p, points))) << p.x() << ", " << p.y();
-}
-
 // Qt Charts draws no axis for a range narrower than 1E-12: residuals that small (data made from the model)
 // are drawn in a unit scaled by a power of ten that the axis title names.
 TEST(ResultPlots, TinyResidualsKeepTheirAxis) {
@@ -339,7 +320,8 @@ TEST(ResultPlots, FigureCanBeSavedAndCopied) {
   QMenu* menu = plots.FigureMenu(ResultPlots::kScatchard);
   QStringList commands;
   for (QAction* action : menu->actions()) commands << action->text();
-  EXPECT_EQ(commands, QStringList({"Save as PNG…", "Save as SVG…", "Copy"}));
+  EXPECT_EQ(commands, QStringList({"Show the whole figure", "", "Save as PNG…", "Save as SVG…", "Copy", "",
+                                    "Export all figures…"}));
   delete menu;
 
   plots.SaveFigure(ResultPlots::kScatchard, QString::fromStdString(dir / "scatchard.png"));
