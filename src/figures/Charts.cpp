@@ -1,6 +1,7 @@
 // The charts of a run's figures, each made from its plot data alone.
 #include "figures/Charts.h"
 
+#include <QFontMetricsF>
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QChart>
 #include <QtCharts/QLegend>
@@ -31,6 +32,16 @@ QChart* NewChart(const QString& title) {
   chart->setAnimationOptions(QChart::NoAnimation);
   chart->legend()->setAlignment(Qt::AlignBottom);
   chart->setMargins(QMargins(4, 4, 4, 4));
+  // A title wider than a narrow chart is set smaller, down to the size of the axes' labels, where Qt
+  // would cut it short.
+  QObject::connect(chart, &QGraphicsWidget::geometryChanged, chart, [chart] {
+    QFont title = chart->titleFont();
+    for (qreal points = 9.0; points >= 7.5; points -= 0.5) {
+      title.setPointSizeF(points);
+      if (QFontMetricsF(title).horizontalAdvance(chart->title()) <= chart->size().width() - 40.0) break;
+    }
+    if (title != chart->titleFont()) chart->setTitleFont(title);
+  });
   return chart;
 }
 
@@ -112,7 +123,7 @@ QChart* HistogramChart(const RunPlotData& data) {
     total += b.count;
     tallest = std::max(tallest, b.count);
   }
-  QChart* chart = NewChart(data.bootstrapSelected ? QStringLiteral("Bootstrap: n of %1 replicates").arg(total)
+  QChart* chart = NewChart(data.bootstrapSelected ? QStringLiteral("Bootstrap: %1 replicates").arg(total)
                                                   : QStringLiteral("Bootstrap"));
   if (data.histogram.empty())
     SayEmpty(chart, data.bootstrapSelected ? QStringLiteral("No results of Method 5")
@@ -200,7 +211,7 @@ QChart* ResidualChart(const RunPlotData& data, bool bound) {
     xRange = xs.Padded(0.0, 1.0);
     x = ValueAxis(chart, bound ? QStringLiteral("[E]_f") : QStringLiteral("ν"), Qt::AlignBottom, xRange);
   }
-  QValueAxis* y = ValueAxis(chart, (bound ? QStringLiteral("[E]_b − predicted") : QStringLiteral("ν/L − isotherm")) + unit,
+  QValueAxis* y = ValueAxis(chart, (bound ? QStringLiteral("Δ[E]_b") : QStringLiteral("Δ(ν/L)")) + unit,
                             Qt::AlignLeft, ys.Padded(-1.0, 1.0));
   QLineSeries* zero = Line(QString(), {{static_cast<Extended>(xRange.first), 0.0L}, {static_cast<Extended>(xRange.second), 0.0L}},
                            Qt::gray, 1.0);

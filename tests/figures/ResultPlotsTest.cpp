@@ -179,7 +179,7 @@ TEST(ResultPlots, AnEmptyFigureSaysWhetherItsMethodsWereSelected) {
     const char* candidates;
     const char* bootstrap;
   };
-  for (const Case& c : {Case{true, "Bootstrap: n of 0 replicates", "No results of Methods 1 to 4", "No results of Method 5"},
+  for (const Case& c : {Case{true, "Bootstrap: 0 replicates", "No results of Methods 1 to 4", "No results of Method 5"},
                         Case{false, "Bootstrap", "Methods 1 to 4 were not selected", "Method 5 was not selected"}}) {
     run.request.methods.fill(c.selected);
     RunPlotData data = MakePlotData("t", run, DefaultSettings());
