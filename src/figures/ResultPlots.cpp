@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QGridLayout>
 #include <QLabel>
+#include <QTabBar>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -39,8 +40,8 @@ namespace {
 using chart::AnalysisOf;
 
 const QString kHowTo = QStringLiteral(
-    "Drag a box to zoom; Shift+drag, the middle button or the arrow keys pan; double-click or Home shows the "
-    "whole figure; a click on a legend entry hides or shows it.");
+    "Drag: zoom. Shift+drag, arrow keys: pan. Double-click, Home: whole figure. Click a legend entry: hide "
+    "or show it.");
 
 // The range an axis shows, of either kind of axis the figures have.
 std::pair<double, double> RangeOf(const QAbstractAxis* axis) {
@@ -56,7 +57,8 @@ ResultPlots::ResultPlots(QWidget* parent)
       note_(new QLabel(this)),
       previous_(new QLabel(this)),
       grid_(new QWidget(this)),
-      pointer_(new QLabel(this)) {
+      pointer_(new QLabel(this)),
+      tabs_(new QTabBar(this)) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   previous_->setObjectName(QStringLiteral("PreviousFiguresNote"));
@@ -68,7 +70,17 @@ ResultPlots::ResultPlots(QWidget* parent)
   note_->setAlignment(Qt::AlignCenter);
   note_->setWordWrap(true);
   outer->addWidget(note_, 1);
+  tabs_->setObjectName(QStringLiteral("FigureTabs"));
+  tabs_->setExpanding(false);
+  tabs_->setElideMode(Qt::ElideNone);
+  tabs_->setUsesScrollButtons(true);
+  for (const char* name : {"Scatchard", "Profiles", "Bootstrap", "Δ(ν/L)", "Δ[E]_b"})
+    tabs_->addTab(QString::fromUtf8(name));
+  tabs_->hide();
+  outer->addWidget(tabs_);
+  connect(tabs_, &QTabBar::currentChanged, this, [this] { ArrangeFigures(); });
   auto* grid = new QGridLayout(grid_);
+  layout_ = grid;
   grid->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(grid_, 1);
   for (int f = 0; f <= kGlobal; ++f) {
@@ -84,14 +96,9 @@ ResultPlots::ResultPlots(QWidget* parent)
     });
     views_[static_cast<size_t>(f)] = view;
   }
-  grid->addWidget(views_[kScatchard], 0, 0, 2, 1);
-  grid->addWidget(views_[kProfile], 0, 1);
-  grid->addWidget(views_[kHistogram], 0, 2);
-  grid->addWidget(views_[kNuOverLResiduals], 1, 1);
-  grid->addWidget(views_[kBoundResiduals], 1, 2);
-  grid->setColumnStretch(0, 4);
-  grid->setColumnStretch(1, 3);
-  grid->setColumnStretch(2, 3);
+  for (int f = 0; f < kFigures; ++f) grid->addWidget(views_[static_cast<size_t>(f)], 0, 0);
+  oneAtATime_ = true;
+  ArrangeFigures();
   views_[kGlobal]->setParent(this);
   views_[kGlobal]->hide();
   outer->addWidget(views_[kGlobal], 1);
@@ -101,6 +108,40 @@ ResultPlots::ResultPlots(QWidget* parent)
   pointer_->setForegroundRole(QPalette::PlaceholderText);
   outer->addWidget(pointer_);
   ShowNothing(QStringLiteral("No run yet."));
+}
+
+namespace {
+// Below this room, in pixels, five figures side by side cut their texts.
+constexpr int kSideBySideWidth = 640;
+constexpr int kSideBySideHeight = 420;
+}  // namespace
+
+void ResultPlots::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  ArrangeFigures();
+}
+
+void ResultPlots::ArrangeFigures() {
+  const bool oneAtATime = width() < kSideBySideWidth || height() < kSideBySideHeight;
+  tabs_->setVisible(oneAtATime && grid_->isVisibleTo(this));
+  if (oneAtATime != oneAtATime_) {
+    oneAtATime_ = oneAtATime;
+    for (int f = 0; f < kFigures; ++f) layout_->removeWidget(views_[static_cast<size_t>(f)]);
+    if (oneAtATime) {
+      for (int f = 0; f < kFigures; ++f) layout_->addWidget(views_[static_cast<size_t>(f)], 0, 0);
+      for (int c = 0; c < 3; ++c) layout_->setColumnStretch(c, c == 0 ? 1 : 0);
+    } else {
+      layout_->addWidget(views_[kScatchard], 0, 0, 2, 1);
+      layout_->addWidget(views_[kProfile], 0, 1);
+      layout_->addWidget(views_[kHistogram], 0, 2);
+      layout_->addWidget(views_[kNuOverLResiduals], 1, 1);
+      layout_->addWidget(views_[kBoundResiduals], 1, 2);
+      layout_->setColumnStretch(0, 4);
+      layout_->setColumnStretch(1, 3);
+      layout_->setColumnStretch(2, 3);
+    }
+  }
+  for (int f = 0; f < kFigures; ++f) views_[static_cast<size_t>(f)]->setVisible(!oneAtATime || f == tabs_->currentIndex());
 }
 
 QChart* ResultPlots::Chart(Figure figure) const { return views_[static_cast<size_t>(figure)]->chart(); }
@@ -118,6 +159,7 @@ void ResultPlots::ShowPlotData(const RunPlotData& data) {
   note_->hide();
   views_[kGlobal]->hide();
   grid_->show();
+  pointer_->show();
   run_ = data;
   global_.reset();
   hidden_.clear();
@@ -126,6 +168,7 @@ void ResultPlots::ShowPlotData(const RunPlotData& data) {
   Replace(kHistogram, HistogramChart(data));
   Replace(kNuOverLResiduals, ResidualChart(data, false));
   Replace(kBoundResiduals, ResidualChart(data, true));
+  ArrangeFigures();
   MarkPrevious(false);
 }
 
@@ -133,6 +176,8 @@ void ResultPlots::ShowGlobalPlot(const GlobalPlotData& data) {
   note_->hide();
   grid_->hide();
   views_[kGlobal]->show();
+  tabs_->hide();
+  pointer_->show();
   run_.reset();
   global_ = data;
   hidden_.clear();
@@ -211,6 +256,8 @@ void ResultPlots::ShowNothing(const QString& why) {
   views_[kGlobal]->hide();
   note_->setText(why);
   note_->show();
+  pointer_->hide();
+  tabs_->hide();
   MarkPrevious(false);
 }
 

@@ -12,8 +12,10 @@
 #include "results/PlotData.h"
 
 class QChart;
+class QGridLayout;
 class QLabel;
 class QMenu;
+class QTabBar;
 
 namespace orvalen {
 
@@ -66,19 +68,31 @@ class ResultPlots : public QWidget {
   bool Hidden(const QString& name) const { return hidden_.count(name) > 0; }
   // The line under the figures that tells the value under the pointer, or how to work the figures.
   QLabel* PointerLine() const { return pointer_; }
+  // Too small for five figures side by side (a small screen, a narrow window), the run's figures are
+  // shown one at a time, chosen with these tabs; otherwise the tabs are hidden.
+  QTabBar* FigureTabs() const { return tabs_; }
+
   // The line that says why nothing is shown; hidden while figures are shown.
   QLabel* Note() const { return note_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void Replace(Figure figure, QChart* chart);
   // A click on a legend entry hides or shows its analysis; a hidden one keeps its entry, greyed.
   void ConnectLegend(QChart* chart);
   void ShowHidden();
+  // Side by side, or one at a time when the room is too small.
+  void ArrangeFigures();
 
   QLabel* note_;
   QLabel* previous_;
   QWidget* grid_;
   QLabel* pointer_;
+  QTabBar* tabs_;
+  QGridLayout* layout_;
+  bool oneAtATime_ = false;
   std::array<FigureView*, kFigures + 1> views_{};  // the run's five, then the overlay
   std::optional<RunPlotData> run_;
   std::optional<GlobalPlotData> global_;

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QSvgRenderer>
+#include <QTabBar>
 #include <QTest>
 #include <QtCharts/QChart>
 #include <QtCharts/QLegend>
@@ -61,8 +62,9 @@ TEST(Ticks, StepAndFormat) {
   }
 }
 
-// At the figures' sizes in an 800×600 window, in 1366×768 and 2560×1600 at scale 2, and at the size of a
-// saved picture: no text is cut short, no legend covers a point, and every tick at 0 reads "0".
+// At the figures' sizes in an 800×600 window (one figure at a time), in 1366×768 and 2560×1600 at scale
+// 2, and at the size of a saved picture: no text of a figure shown is cut short, no legend covers a point,
+// and every tick at 0 reads "0".
 TEST(FigureLayout, NothingCutOrCoveredAtAnySize) {
   TempDir dir;
   const RunPlotData data = EveryAnalysis(dir);
@@ -70,7 +72,7 @@ TEST(FigureLayout, NothingCutOrCoveredAtAnySize) {
   // Data rising to the top right, as a cooperative titration's first points do.
   rising.measured.clear();
   for (int i = 0; i < 20; ++i) rising.measured.push_back({0.02L * i, 2E4L * i});
-  for (const QSize size : {QSize(640, 560), QSize(760, 640), QSize(1800, 960)}) {
+  for (const QSize size : {QSize(470, 360), QSize(640, 560), QSize(760, 640), QSize(1800, 960)}) {
     for (const RunPlotData* shown : std::initializer_list<const RunPlotData*>{&data, &rising}) {
       SCOPED_TRACE(::testing::Message() << size.width() << "x" << size.height());
       ResultPlots plots;
@@ -79,6 +81,11 @@ TEST(FigureLayout, NothingCutOrCoveredAtAnySize) {
       plots.ShowPlotData(*shown);
       QApplication::processEvents();
       for (int f = 0; f < ResultPlots::kFigures; ++f) {
+        if (!plots.View(static_cast<Figure>(f))->isVisible()) {
+          plots.FigureTabs()->setCurrentIndex(f);
+          QApplication::processEvents();
+        }
+        ASSERT_TRUE(plots.View(static_cast<Figure>(f))->isVisible()) << f;
         QChart* chart = plots.Chart(static_cast<Figure>(f));
         for (const QString& text : TextsOf(chart)) {
           EXPECT_FALSE(text.contains(QStringLiteral("...")) || text.contains(QChar(0x2026)))
@@ -103,6 +110,38 @@ TEST(FigureLayout, NothingCutOrCoveredAtAnySize) {
           }
         }
       }
+    }
+  }
+}
+
+// Five figures side by side where there is room, else one at a time with tabs to choose it, each
+// then as large as all five would be.
+TEST(FigureLayout, OneAtATimeWhenTheRoomIsSmall) {
+  TempDir dir;
+  ResultPlots plots;
+  plots.show();
+  plots.ShowPlotData(EveryAnalysis(dir));
+  const auto shown = [&plots] {
+    std::vector<int> visible;
+    for (int f = 0; f < ResultPlots::kFigures; ++f)
+      if (plots.View(static_cast<Figure>(f))->isVisible()) visible.push_back(f);
+    return visible;
+  };
+  for (const QSize size : {QSize(1200, 700), QSize(480, 360), QSize(900, 380), QSize(1200, 700)}) {
+    SCOPED_TRACE(::testing::Message() << size.width() << "x" << size.height());
+    plots.resize(size);
+    QApplication::processEvents();
+    const bool oneAtATime = size.width() < 640 || size.height() < 420;
+    EXPECT_EQ(plots.FigureTabs()->isVisible(), oneAtATime);
+    if (!oneAtATime) {
+      EXPECT_EQ(shown().size(), 5u);
+      continue;
+    }
+    for (int f = 0; f < ResultPlots::kFigures; ++f) {
+      plots.FigureTabs()->setCurrentIndex(f);
+      QApplication::processEvents();
+      EXPECT_EQ(shown(), std::vector<int>{f});
+      EXPECT_GT(plots.View(static_cast<Figure>(f))->width(), size.width() * 9 / 10);
     }
   }
 }
