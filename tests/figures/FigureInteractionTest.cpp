@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QSvgRenderer>
 #include <QTabBar>
+#include <QMouseEvent>
 #include <QTest>
 #include <QtCharts/QChart>
 #include <QtCharts/QLegend>
@@ -146,6 +147,34 @@ TEST(FigureLayout, OneAtATimeWhenTheRoomIsSmall) {
   }
 }
 
+// A figure with nothing to draw says why on a plot area that no grid line crosses; a figure with data
+// keeps its grid.
+TEST(FigureLayout, EmptyFigureTextIsCrossedByNoGridLine) {
+  TempDir dir;
+  RunPlotData data = EveryAnalysis(dir);
+  data.profiles.clear();
+  data.histogram.clear();
+  for (FigureFit& f : data.fits) {
+    f.residuals.outsideIsotherm += f.residuals.nuOverL.size();
+    f.residuals.nuOverL.clear();
+  }
+  ResultPlots plots;
+  plots.resize(1200, 700);
+  plots.show();
+  plots.ShowPlotData(data);
+  QApplication::processEvents();
+  const struct {
+    Figure figure;
+    bool empty;
+  } kCases[] = {{ResultPlots::kScatchard, false},
+                {ResultPlots::kProfile, true},
+                {ResultPlots::kHistogram, true},
+                {ResultPlots::kNuOverLResiduals, true},
+                {ResultPlots::kBoundResiduals, false}};
+  for (const auto& c : kCases)
+    for (QAbstractAxis* axis : plots.Chart(c.figure)->axes()) EXPECT_EQ(axis->isGridLineVisible(), !c.empty) << c.figure;
+}
+
 // A residual axis whose range crosses zero, as the [E]_b residuals in M do: its zero tick reads "0".
 TEST(FigureLayout, ZeroTickOfTinyResidualsReadsZero) {
   TempDir dir;
@@ -200,6 +229,20 @@ TEST(FigureView, ZoomPanAndReset) {
   const auto panned = RangeOf(chart, Qt::Horizontal);
   EXPECT_GT(panned.first, zoomedX.first);
   EXPECT_NEAR(panned.second - panned.first, zoomedX.second - zoomedX.first, 1e-12);
+  // Dragged with Shift held, the figure follows the pointer: to the right shows what lies to the left.
+  for (const Qt::MouseButton button : {Qt::LeftButton, Qt::MiddleButton}) {
+    const auto before = RangeOf(chart, Qt::Horizontal), beforeY = RangeOf(chart, Qt::Vertical);
+    const Qt::KeyboardModifiers held = button == Qt::LeftButton ? Qt::ShiftModifier : Qt::NoModifier;
+    QTest::mousePress(view->viewport(), button, held, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to.x(), from.y()), view->viewport()->mapToGlobal(QPointF(to.x(), from.y())),
+                     Qt::NoButton, button, held);
+    QApplication::sendEvent(view->viewport(), &move);
+    QTest::mouseRelease(view->viewport(), button, held, QPoint(to.x(), from.y()));
+    const auto after = RangeOf(chart, Qt::Horizontal);
+    EXPECT_LT(after.first, before.first) << button;
+    EXPECT_NEAR(after.second - after.first, before.second - before.first, 1e-12) << button;
+    EXPECT_NEAR(RangeOf(chart, Qt::Vertical).first, beforeY.first, (beforeY.second - beforeY.first) * 1e-9) << button;
+  }
 
   const struct {
     const char* how;
