@@ -45,6 +45,8 @@ QChart* GlobalScatchardChart(const GlobalPlotData& data) {
     Attach(chart, points, x, y);
     for (QLegendMarker* marker : chart->legend()->markers(points)) marker->setBrush(Colour(t.colour));
   }
+  // Each titration's entry in the shape of its points.
+  chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
   PlaceLegendBelow(chart);
   return chart;
 }
