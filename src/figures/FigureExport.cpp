@@ -35,7 +35,7 @@ constexpr Offered kOffered[] = {{"1800 × 960 pixels", {1800, 960}},
                                 {"3600 × 1920 pixels (300 per inch at 30 cm wide)", {3600, 1920}},
                                 {"5400 × 2880 pixels", {5400, 2880}}};
 
-// Draws `plots` laid out at `layout` onto a painter whose device is `scale` times as large.
+// Draws the figures onto a painter whose device is `scale` times the size they are laid out at.
 void Draw(ResultPlots& copy, QPainter& painter, qreal scale) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
