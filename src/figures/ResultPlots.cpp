@@ -71,6 +71,7 @@ ResultPlots::ResultPlots(QWidget* parent)
   note_->setWordWrap(true);
   outer->addWidget(note_, 1);
   tabs_->setObjectName(QStringLiteral("FigureTabs"));
+  tabs_->setAccessibleName(QStringLiteral("Figure shown"));
   tabs_->setExpanding(false);
   tabs_->setElideMode(Qt::ElideNone);
   tabs_->setUsesScrollButtons(true);
@@ -103,6 +104,7 @@ ResultPlots::ResultPlots(QWidget* parent)
   views_[kGlobal]->hide();
   outer->addWidget(views_[kGlobal], 1);
   pointer_->setObjectName(QStringLiteral("FigurePointerLine"));
+  pointer_->setAccessibleName(QStringLiteral("Value under the pointer"));
   pointer_->setText(kHowTo);
   pointer_->setWordWrap(true);
   pointer_->setForegroundRole(QPalette::PlaceholderText);
@@ -152,6 +154,7 @@ void ResultPlots::Replace(Figure figure, QChart* chart) {
   QChart* old = view->chart();
   view->setChart(chart);
   delete old;
+  view->setAccessibleName(chart->title().isEmpty() ? QStringLiteral("Figure") : chart->title());
   ConnectLegend(chart);
 }
 
