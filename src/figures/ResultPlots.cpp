@@ -11,7 +11,9 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QGridLayout>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
@@ -307,9 +309,17 @@ void ResultPlots::SaveFigure(Figure figure, const QString& path) const {
   if (svg) {
     bytes = SvgOf(*view, view->size(), view->chart()->title());
   } else {
+    QImage image(view->size() * kSavedScale, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+      QPainter painter(&image);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.scale(kSavedScale, kSavedScale);
+      view->render(&painter);
+    }
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!view->grab().save(&buffer, "PNG")) throw FileError(name + ": the picture cannot be made");
+    if (!image.save(&buffer, "PNG")) throw FileError(name + ": the picture cannot be made");
   }
   try {
     WriteOutputFile(name, std::string(bytes.constData(), static_cast<size_t>(bytes.size())));

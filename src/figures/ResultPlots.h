@@ -50,11 +50,15 @@ class ResultPlots : public QWidget {
   void ExportWithDialog();
   // The folder an export is offered in: the last one used for this data file, otherwise the data file's.
   QString ExportFolder() const;
-  // Draws one figure into an .svg or .png file, as the menu's save commands do: the picture is made
+  // Draws one figure into an .svg or .png file, as the menu's save commands do, a PNG at three times the
+  // figure's size on screen, for print: the picture is made
   // whole, then written beside the target and renamed over it, so a failure keeps the earlier file.
   // Throws FileError.
   void SaveFigure(Figure figure, const QString& path) const;
   void CopyFigure(Figure figure) const;
+
+  // How many times its size on screen a figure saved as PNG is drawn.
+  static constexpr int kSavedScale = 3;
 
   QChart* Chart(Figure figure) const;
   FigureView* View(Figure figure) const { return views_[static_cast<size_t>(figure)]; }

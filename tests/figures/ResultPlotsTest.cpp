@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <set>
 
+#include "figures/FigureView.h"
 #include "support/ExampleRun.h"
 #include "platform/RecordFile.h"
 #include "platform/FileError.h"
@@ -327,7 +328,8 @@ TEST(ResultPlots, FigureCanBeSavedAndCopied) {
   plots.SaveFigure(ResultPlots::kScatchard, QString::fromStdString(dir / "scatchard.png"));
   const QImage image(QString::fromStdString(dir / "scatchard.png"));
   ASSERT_FALSE(image.isNull());
-  EXPECT_LT(image.width(), 1200) << "one figure, not all five";
+  EXPECT_EQ(image.size(), plots.View(ResultPlots::kScatchard)->size() * ResultPlots::kSavedScale)
+      << "one figure, not all five, drawn larger than on screen";
   plots.SaveFigure(ResultPlots::kProfile, QString::fromStdString(dir / "profile.SVG"));
   EXPECT_TRUE(QSvgRenderer(QString::fromStdString(dir / "profile.SVG")).isValid());
   EXPECT_THROW(plots.SaveFigure(ResultPlots::kProfile, QString::fromStdString(dir / "profile.gif")), FileError);
@@ -421,7 +423,7 @@ TEST(ResultPlots, SavedFigureIsWholeOrKeepsTheEarlierFile) {
     } else {
       const QImage image(path);
       ASSERT_FALSE(image.isNull());
-      EXPECT_EQ(image.size(), plots.Chart(ResultPlots::kScatchard)->scene()->views().at(0)->size());
+      EXPECT_EQ(image.size(), plots.Chart(ResultPlots::kScatchard)->scene()->views().at(0)->size() * ResultPlots::kSavedScale);
     }
   }
 }
