@@ -17,6 +17,7 @@
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
 #include <cmath>
+#include <set>
 #include <functional>
 
 #include "figures/FigureExport.h"
@@ -302,6 +303,25 @@ TEST(FigureView, LegendEntryHidesAndShowsItsAnalysis) {
         EXPECT_EQ(marker->labelBrush().color().alphaF() < 1.0, hidden);
       }
   }
+}
+
+// The Scatchard legend draws each entry in the shape of its series, so that no two entries look alike:
+// the direct fit's black line and the data's black dots once shared one black square.
+TEST(FigureLayout, NoTwoScatchardEntriesLookAlike) {
+  TempDir dir;
+  ResultPlots plots;
+  plots.ShowPlotData(EveryAnalysis(dir));
+  QChart* chart = plots.Chart(ResultPlots::kScatchard);
+  EXPECT_EQ(chart->legend()->markerShape(), QLegend::MarkerShapeFromSeries);
+  std::set<std::pair<QString, QString>> looks;  // the colour and the shape of each entry
+  for (QLegendMarker* marker : chart->legend()->markers()) {
+    QAbstractSeries* series = marker->series();
+    const auto* points = qobject_cast<QScatterSeries*>(series);
+    const QString shape = points != nullptr ? QStringLiteral("dot %1").arg(points->markerShape()) : QStringLiteral("line");
+    const QColor colour = points != nullptr ? points->color() : qobject_cast<QXYSeries*>(series)->pen().color();
+    EXPECT_TRUE(looks.insert({colour.name(), shape}).second) << series->name().toStdString();
+  }
+  EXPECT_EQ(looks.size(), 8u);  // seven analyses and the data
 }
 
 // A figure with the keyboard focus draws a frame in the highlight colour round itself; without it, none.
