@@ -389,6 +389,17 @@ TEST(FigureExport, OneFileOfAllFiguresNamedAfterTheDataFile) {
   for (const char* expected : {"Scatchard plot", "Residuals of ν/L", "Residuals of [E]_b", "Direct: n = "})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << " in " << text;
 
+  // What is exported is what the screen shows: zoomed alike, with the same analyses hidden.
+  plots.View(ResultPlots::kProfile)->ZoomTo(QRectF(plots.Chart(ResultPlots::kProfile)->plotArea().center(), QSizeF(60, 40)));
+  plots.ToggleAnalysis(QStringLiteral("data"));
+  ResultPlots copy;
+  copy.resize(1800, 960);
+  copy.ShowSameAs(plots);
+  EXPECT_TRUE(copy.Hidden(QStringLiteral("data")));
+  for (const Qt::Orientation o : {Qt::Horizontal, Qt::Vertical})
+    EXPECT_EQ(RangeOf(copy.Chart(ResultPlots::kProfile), o), RangeOf(plots.Chart(ResultPlots::kProfile), o)) << o;
+  EXPECT_TRUE(plots.View(ResultPlots::kProfile)->Zoomed());
+
   EXPECT_THROW(ExportFigures(plots, base + ".gif", QSize(1800, 960)), FileError);
   EXPECT_THROW(ExportFigures(plots, QString::fromStdString(dir / "missing/f.pdf"), QSize(1800, 960)), FileError);
   EXPECT_EQ(FigureLayoutSize(QSize(3600, 1920)), QSize(1800, 960));
