@@ -16,6 +16,7 @@
 #include "cli/FitOutputs.h"
 #include "cli/ProgressLine.h"
 #include "cli/SignalCommand.h"
+#include "cli/Usage.h"
 #include "results/GlobalFitText.h"
 #include "service/Batch.h"
 #include "service/GlobalRun.h"
@@ -59,9 +60,18 @@ void CatchInterrupts() {
   ::sigaction(SIGTERM, &action, nullptr);
 }
 
-// The one line of an interrupted command, and its exit status: 128 + the signal.
-int ExitInterrupted() {
-  std::cerr << "orvalen-fit: interrupted; nothing of an unfinished run was saved, the earlier results were kept\n";
+// An interrupted command: the runs that finished before it keep their rows, lines and document, and one
+// line says so; the exit status is 128 + the signal.
+int ExitInterrupted(FitOutputs& outputs, std::vector<RunRecord>& records) {
+  std::vector<RunRecord> kept;
+  for (RunRecord& record : records)
+    if (record.report.interruptedBy == 0) kept.push_back(std::move(record));
+  // With no run finished the earlier tables and document stay as they were.
+  if (!kept.empty()) outputs.Finish(kept);
+  std::cerr << "orvalen-fit: interrupted; " << kept.size() << " of " << records.size()
+            << " runs had ended and are kept with their rows and lines; nothing of an unfinished run was "
+               "saved, the earlier results of its files were kept\n";
+  StandardOutputStatus("orvalen-fit");
   return 128 + InterruptSignal();
 }
 
@@ -121,8 +131,8 @@ int Main(int argc, char** argv) {
     ConsoleSink sink(messages, progress);
     batch.front().request.progress = progress.Progress();
     records.push_back(RunJob(batch.front(), command.settings, &sink, readResults));
-    if (InterruptSignal() == 0) {
-      progress.Print([&] { PrintWarnings(records.front(), false); });
+    if (records.front().report.interruptedBy == 0) {
+      if (InterruptSignal() == 0) progress.Print([&] { PrintWarnings(records.front(), false); });
       outputs.RunEnded(0, records.front());
     }
   } else {
@@ -145,7 +155,15 @@ int Main(int argc, char** argv) {
     records = RunBatch(batch, command.settings, command.jobs, readResults, [&](size_t i, const RunRecord& record) {
       ++finished;
       progress.FileDone();
-      if (InterruptSignal() != 0) return;
+      // A run that ended before an interrupt keeps its rows and line, whatever comes after.
+      if (record.report.interruptedBy != 0) {
+        outputs.RunSkipped(i);
+        return;
+      }
+      if (InterruptSignal() != 0) {
+        outputs.RunEnded(i, record);
+        return;
+      }
       if (!command.quiet)
         progress.Print([&] {
           std::cerr << "orvalen-fit: " << record.dataFile << ": " << OutcomeWord(record) << " (" << finished
@@ -165,7 +183,7 @@ int Main(int argc, char** argv) {
     }, outputs.KeepsRecords());
   }
   progress.Stop();
-  if (InterruptSignal() != 0) return ExitInterrupted();
+  if (InterruptSignal() != 0) return ExitInterrupted(outputs, records);
 
   int status = 0;
   bool reservations = false;
@@ -197,8 +215,9 @@ int Main(int argc, char** argv) {
     reservations = reservations || !global->warnings.empty();
   }
   status = std::max(status, outputs.Finish(records, global ? &*global : nullptr));
+  status = std::max(status, StandardOutputStatus("orvalen-fit"));
   // Outputs are written whole or not at all, so an interrupt while they are written only changes the exit.
-  if (InterruptSignal() != 0) return ExitInterrupted();
+  if (InterruptSignal() != 0) return 128 + InterruptSignal();
   if (status == 0 && command.strict && reservations) return 3;
   return status;
 }

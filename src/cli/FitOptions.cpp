@@ -10,9 +10,12 @@
 #include <cmath>
 #include <optional>
 #include <iostream>
+#include <iterator>
 #include <set>
 
 #include "cli/GlobalOptions.h"
+#include "cli/OutputChecks.h"
+#include "cli/Usage.h"
 #include "grid/settings/SettingsText.h"
 #include "grid/FileNames.h"
 #include "grid/data/DataSetup.h"
@@ -21,6 +24,8 @@
 #include "platform/NumberText.h"
 #include "platform/OutputFile.h"
 #include "platform/RunStaging.h"
+#include "platform/WholeFile.h"
+#include "platform/FileError.h"
 
 namespace orvalen {
 namespace {
@@ -29,6 +34,8 @@ std::string Lowered(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
+
+constexpr size_t kLargestFileList = 64 << 20;
 
 // A setting as its field in the settings window reads it: the text is kept as given and parsed after.
 struct SettingOption {
@@ -40,48 +47,39 @@ struct SettingOption {
   bool given = false;
 };
 
-// The files each run reads or writes, which no output may be written over.
-std::vector<NamedPath> RunFilesOf(const FitCommand& command) {
-  // The report and the data copy, then every file of every analysis, each once.
-  std::vector<std::string> extensions = {kReportExtension, kDataCopyExtension};
-  for (const Analysis& a : Analyses())
-    for (const std::string& extension : a.info.extensions)
-      if (std::find(extensions.begin(), extensions.end(), extension) == extensions.end())
-        extensions.push_back(extension);
-  std::vector<NamedPath> files;
-  for (const std::string& dataFile : command.dataFiles) {
-    const RunFiles run = command.FilesOf(dataFile);
-    files.emplace_back("the data file", dataFile);
-    std::string clash;
-    const std::string found = FindDataFile(run, clash);
-    if (!found.empty() && found != dataFile) files.emplace_back("the data file", found);
-    for (const std::string& extension : extensions) files.emplace_back("the result file", run.Path(extension));
-    files.emplace_back("the lock file", LockFileOf(run));
-  }
-  return files;
-}
-
-size_t EditDistance(const std::string& a, const std::string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
+// Adds the names of the list `path` ("-": standard input) to `names`: one a line, or NUL-separated.
+// Empty names are skipped. Why the list cannot be read, or "".
+std::string ReadFileList(const std::string& path, bool nulSeparated, std::vector<std::string>& names) {
+  if (path.empty()) return "give a file, or - for standard input";
+  std::string bytes;
+  if (path == "-") {
+    bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    if (std::cin.bad()) return "standard input cannot be read";
+  } else {
+    int openError = 0;
+    switch (ReadWholeFile(path, bytes, kLargestFileList, openError)) {
+      case WholeFile::Read:
+        break;
+      case WholeFile::CannotOpen:
+        return path + ": " + DescribeErrno(openError);
+      case WholeFile::NotRegular:
+        return path + ": not a regular file";
+      case WholeFile::TooLarge:
+        return path + ": larger than 64 MiB, not a list of data files";
     }
   }
-  return row[b.size()];
-}
-
-// Why `path` cannot take the run's files, or "" when it is a folder.
-std::string NotAFolder(const std::string& path) {
-  struct stat st{};
-  if (::stat(path.c_str(), &st) != 0)
-    return errno == ENOENT || errno == ENOTDIR ? " does not exist; make the folder first" : " is not a folder";
-  return S_ISDIR(st.st_mode) ? "" : " is not a folder";
+  const char separator = nulSeparated ? '\0' : '\n';
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find(separator, start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string name = bytes.substr(start, end - start);
+    // A list saved on Windows ends its lines with CR LF.
+    if (!nulSeparated && !name.empty() && name.back() == '\r') name.pop_back();
+    if (!name.empty()) names.push_back(std::move(name));
+    start = end + 1;
+  }
+  return "";
 }
 
 }  // namespace
@@ -104,31 +102,12 @@ std::string PlotPathFor(const std::string& plotPath, const std::string& dataFile
   return plotPath.substr(0, stemEnd) + "-" + SplitDataFileName(dataFile).BaseName + plotPath.substr(stemEnd);
 }
 
-std::string NearestOption(const std::string& mistyped, const std::vector<std::string>& known) {
-  std::string word = mistyped.substr(0, mistyped.find('='));
-  if (word.rfind("--", 0) != 0) return "";
-  // A known option that begins with what was typed is the likeliest ("--upper"); otherwise the one fewest
-  // edits away, when that is a small part of its length.
-  for (const std::string& option : known)
-    if (word.size() >= 4 && option.rfind(word, 0) == 0) return option;
-  std::string best;
-  size_t bestDistance = 0;
-  for (const std::string& option : known) {
-    const size_t distance = EditDistance(word, option);
-    if (best.empty() || distance < bestDistance) {
-      best = option;
-      bestDistance = distance;
-    }
-  }
-  return !best.empty() && bestDistance <= std::max<size_t>(2, best.size() / 4) ? best : "";
-}
-
 int ParseFitCommand(int argc, char** argv, FitCommand& command) {
   CLI::App app{"Fits the McGhee-von Hippel model to titrations, as \"Execute\" does, writing the report "
                "and result files beside each data file (or in --output-dir), and the fits of the isotherm with "
                "the test of cooperativity to <base>.FIT."};
   app.set_version_flag("--version", std::string("orvalen-fit ") + ORVALEN_VERSION);
-  app.get_formatter()->column_width(36);
+  WrapHelp(app);
   // Every analysis runs unless -m says otherwise; the help names each fit's digit after the methods'.
   std::string allDigits, fitDigits;
   for (const Analysis& a : Analyses()) {
@@ -181,7 +160,7 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
       ->type_name("REAL > 0")
       ->default_str("1");
 
-  app.add_option("-j,--jobs", jobsText, "run up to N data files at once")->type_name("INT 1..")->default_str("1");
+  app.add_option("-j,--jobs", jobsText, "run up to N data files at once (N from 1 up)")->type_name("N")->default_str("1");
   std::string outputDir;
   app.add_option("--output-dir", outputDir,
                  "write each run's files to DIR instead of beside its data file, named after its base name")
@@ -212,37 +191,31 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
   SignalTexts signalTexts;
   AddSignalOptions(app, signalTexts);
   app.add_flag("-q,--quiet", command.quiet, "no progress line and no line per file of a batch on standard error");
+  std::string filesFrom;
+  bool nulSeparated = false;
+  app.add_option("--files-from", filesFrom,
+                 "read more data files from FILE (- for standard input), one name a line; they run after those "
+                 "named on the command line")
+      ->type_name("FILE|-");
+  app.add_flag("-0,--null", nulSeparated, "with --files-from, the names are separated by NUL characters");
   app.add_flag("--strict", command.strict,
                "exit 3 when a run finished with warnings or with a method that found no result");
 
-  auto usage = [](const std::string& message) {
-    std::cerr << "orvalen-fit: " << message << "\nRun with --help for more information.\n";
-    return 2;
-  };
+  auto usage = [](const std::string& message) { return BadUsage("orvalen-fit", message); };
   try {
     app.parse(argc, argv);
-  } catch (const CLI::ExtrasError& e) {
-    std::vector<std::string> known;
-    for (const CLI::Option* option : app.get_options())
-      for (const std::string& name : option->get_lnames()) known.push_back("--" + name);
-    std::string hint;
-    for (int i = 1; i < argc && hint.empty(); ++i)
-      if (std::string(argv[i]).rfind("--", 0) == 0 && app.get_option_no_throw(std::string(argv[i]).substr(0, std::string(argv[i]).find('='))) == nullptr) {
-        const std::string nearest = NearestOption(argv[i], known);
-        if (!nearest.empty()) hint = std::string(argv[i]) + " is not an option; did you mean " + nearest + "?";
-      }
-    if (!hint.empty()) return usage(hint);
-    return app.exit(e) == 0 ? 0 : 2;
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
-    return code == 0 ? 0 : 2;
+    return ParseFailed(app, e, "orvalen-fit", argc, argv);
+  }
+  if (!app.get_option("--files-from")->empty()) {
+    const std::string why = ReadFileList(filesFrom, nulSeparated, command.dataFiles);
+    if (!why.empty()) return usage("--files-from: " + why);
+  } else if (nulSeparated) {
+    return usage("--null belongs to --files-from");
   }
   for (SettingOption& option : settingOptions) option.given = !app.get_option(option.name)->empty();
   // A data file is required, but for a signal fit, whose titration is a table's.
-  if (command.dataFiles.empty() && app.get_option("--signal")->empty()) {
-    std::cerr << "DATAFILE is required\nRun with --help for more information.\n";
-    return 2;
-  }
+  if (command.dataFiles.empty() && app.get_option("--signal")->empty()) return usage("DATAFILE is required");
 
   for (const std::string& dataFile : command.dataFiles)
     if (!EndsWithInAnyCase(dataFile, ".dat")) return usage("the data file must be a .dat file: " + dataFile);
@@ -315,27 +288,22 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
 
   if (!app.get_option("--output-dir")->empty()) {
     if (outputDir.empty()) return usage("--output-dir: give a folder");
-    const std::string why = NotAFolder(outputDir);
-    if (!why.empty()) return usage("--output-dir: " + outputDir + why);
+    const std::string why = OutputFolderProblem(outputDir);
+    if (!why.empty()) return usage("--output-dir: " + why);
     command.outputDir = outputDir.back() == '/' ? outputDir : outputDir + "/";
   }
 
-  struct Named {
-    const char* option;
-    std::string& path;
-    bool standardOutput;  // "-" is standard output
-  };
-  const Named outputs[] = {{"--json", command.json, true},          {"--json-lines", command.jsonLines, true},
-                           {"--summary", command.summary, false},   {"--results", command.results, false},
-                           {"--candidates", command.candidates, false}, {"--replicates", command.replicates, false},
-                           {"--curves", command.curves, false},     {"--plot", command.plot, false}};
-  for (const Named& output : outputs) {
-    if (app.get_option(output.option)->empty()) continue;
-    if (output.path.empty() || (!output.standardOutput && output.path == "-"))
-      return usage(std::string(output.option) + ": give a file name" + (output.standardOutput ? ", or - for standard output" : ""));
+  // Every output but the figures may go to standard output as "-".
+  const std::pair<const char*, const std::string*> outputs[] = {
+      {"--json", &command.json},         {"--json-lines", &command.jsonLines}, {"--summary", &command.summary},
+      {"--results", &command.results},   {"--candidates", &command.candidates},
+      {"--replicates", &command.replicates}, {"--curves", &command.curves},   {"--plot", &command.plot}};
+  for (const auto& [option, path] : outputs) {
+    if (app.get_option(option)->empty()) continue;
+    const bool figures = std::string(option) == "--plot";
+    if (path->empty() || (figures && *path == "-"))
+      return usage(std::string(option) + ": give a file name" + (figures ? "" : ", or - for standard output"));
   }
-  if (command.json == "-" && command.jsonLines == "-")
-    return usage("--json and --json-lines cannot both write to standard output");
   if (!command.plot.empty() && !EndsWithInAnyCase(command.plot, ".svg") && !EndsWithInAnyCase(command.plot, ".png"))
     return usage("--plot: the file must end in .svg or .png: " + command.plot);
 
@@ -352,19 +320,8 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
         return usage("--plot: two data files of the base name " + SplitDataFileName(dataFile).BaseName +
                      " would draw to the same file");
   }
-  std::vector<NamedPath> files;
-  for (const Named& output : outputs) {
-    if (output.path.empty() || output.path == "-") continue;
-    if (std::string(output.option) == "--plot") {
-      for (const std::string& dataFile : command.dataFiles)
-        files.emplace_back("--plot", PlotPathFor(command.plot, dataFile, command.dataFiles.size()));
-    } else {
-      files.emplace_back(output.option, output.path);
-    }
-  }
-  for (NamedPath& output : GlobalOutputs(command)) files.push_back(std::move(output));
-  const std::string clash = FindOutputClash(files, RunFilesOf(command));
-  if (!clash.empty()) return usage(clash);
+  const std::string outputProblem = CheckOutputs(command);
+  if (!outputProblem.empty()) return usage(outputProblem);
   return -1;
 }
 

@@ -20,8 +20,7 @@ struct FitCommand {
   RunRequest request;      // every run's request but its files
   unsigned jobs = 1;       // data files run at once
   std::string outputDir;   // the folder of the result files with its trailing "/", or empty: beside the data
-  // The outputs for other programs; empty when not asked for, "-" for standard output (--json,
-  // --json-lines).
+  // The outputs for other programs; empty when not asked for, "-" for standard output (all but --plot).
   std::string json, jsonLines, summary, results, candidates, replicates, curves, plot;
   bool quiet = false;   // no progress line, no line per file of a batch
   bool strict = false;  // a run that finished with warnings or failed methods exits 3
@@ -34,7 +33,11 @@ struct FitCommand {
            !replicates.empty() || !curves.empty() || !plot.empty();
   }
   // The messages go to standard error when an output takes standard output.
-  bool OutputOnStandardOutput() const { return json == "-" || jsonLines == "-"; }
+  bool OutputOnStandardOutput() const {
+    for (const std::string* path : {&json, &jsonLines, &summary, &results, &candidates, &replicates, &curves})
+      if (*path == "-") return true;
+    return false;
+  }
   // The run files of one data file: its folder or the output folder, and its base name.
   RunFiles FilesOf(const std::string& dataFile) const;
 };
@@ -50,8 +53,5 @@ std::string PlotPathFor(const std::string& plotPath, const std::string& dataFile
 
 // True when `text` ends with `lowerSuffix` in any letter case.
 bool EndsWithInAnyCase(const std::string& text, const std::string& lowerSuffix);
-
-// The known option of orvalen-fit nearest to a mistyped one, or empty when none is near.
-std::string NearestOption(const std::string& mistyped, const std::vector<std::string>& known);
 
 }  // namespace orvalen
