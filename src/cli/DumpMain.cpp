@@ -19,7 +19,7 @@ static int Main(int argc, char** argv) {
   CLI::App app{"Prints the records of a binary file of an Orvalen run: record number and value (21 "
                "significant digits) for the files of reals, the words for the ranking files."};
   app.set_version_flag("--version", std::string("orvalen-dump ") + ORVALEN_VERSION);
-  WrapHelp(app);
+  WrapHelp(app, "orvalen-dump");
   std::string path;
   bool csv = false;
   app.add_option("FILE", path, "a .DXY, .M1 to .M5, .M5b or .M1I to .M4I file")->required();

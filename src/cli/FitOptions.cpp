@@ -107,7 +107,7 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
                "and result files beside each data file (or in --output-dir), and the fits of the isotherm with "
                "the test of cooperativity to <base>.FIT."};
   app.set_version_flag("--version", std::string("orvalen-fit ") + ORVALEN_VERSION);
-  WrapHelp(app);
+  WrapHelp(app, "orvalen-fit");
   // Every analysis runs unless -m says otherwise; the help names each fit's digit after the methods'.
   std::string allDigits, fitDigits;
   for (const Analysis& a : Analyses()) {

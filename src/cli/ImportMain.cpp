@@ -33,7 +33,7 @@ int Main(int argc, char** argv) {
                "Columns not named are guessed from the header; a refusal names the line and column and "
                "writes nothing."};
   app.set_version_flag("--version", std::string("orvalen-import ") + ORVALEN_VERSION);
-  WrapHelp(app);
+  WrapHelp(app, "orvalen-import");
   ImportRequest request;
   bool force = false;
   app.add_option("TABLE", request.tablePath, "the table: one header row of column names, then the rows")->required();

@@ -1,14 +1,12 @@
-// orvalen-fit's outputs beside the runs: their paths checked before any run,
-// standard output checked and shared by one output, and an interrupted batch
-// that keeps its finished runs.
+// orvalen-fit's outputs beside the runs: their paths checked before any run, standard output checked and
+// shared by one output, and an interrupted batch that keeps its finished runs.
+#include <fcntl.h>
 #include <rapidjson/document.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,49 +17,36 @@
 #include "RunFit.h"
 #include "support/ExampleRun.h"
 
-extern char **environ;
+extern char** environ;
 
 namespace orvalen::testing {
 namespace {
 
-size_t LineCount(const std::string &text) {
-  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-}
+size_t LineCount(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 TEST(BatchOutputs, EveryOutputPathIsCheckedBeforeAnyRun) {
   struct Case {
-    const char *arguments;
-    const char *said; // the first line on standard error
+    const char* arguments;
+    const char* said;  // the first line on standard error
   };
   const Case kCases[] = {
-      {"--summary nodir/s.csv a.dat",
-       "orvalen-fit: --summary: the folder nodir does not exist"},
-      {"--json-lines nodir/l.jsonl a.dat",
-       "orvalen-fit: --json-lines: the folder nodir does not exist"},
-      {"--json nodir/a.json a.dat",
-       "orvalen-fit: --json: the folder nodir does not exist"},
-      {"--plot nodir/f.png a.dat",
-       "orvalen-fit: --plot: the folder nodir does not exist"},
-      {"--curves a.dat/c.csv a.dat",
-       "orvalen-fit: --curves: a.dat is not a folder"},
-      {"--results out a.dat",
-       "orvalen-fit: --results: out is a folder, not a file"},
-      {"--output-dir nodir a.dat",
-       "orvalen-fit: --output-dir: the folder nodir does not exist"},
-      {"--output-dir a.dat a.dat",
-       "orvalen-fit: --output-dir: a.dat is not a folder"},
-      {"--summary .a.staging a.dat",
-       "orvalen-fit: --summary .a.staging is the staging folder .a.staging"},
-      {"--summary .a.lock a.dat",
-       "orvalen-fit: --summary .a.lock is the lock file .a.lock"},
-      {"--replicates a.dat a.dat",
-       "orvalen-fit: --replicates a.dat is the data file a.dat"},
-      {"--summary - --results - a.dat", "orvalen-fit: --summary and --results "
-                                        "cannot both write to standard output"},
-      {"--json - --curves - a.dat",
-       "orvalen-fit: --json and --curves cannot both write to standard output"},
+      {"--summary nodir/s.csv a.dat", "orvalen-fit: --summary: the folder nodir does not exist"},
+      {"--json-lines nodir/l.jsonl a.dat", "orvalen-fit: --json-lines: the folder nodir does not exist"},
+      {"--json nodir/a.json a.dat", "orvalen-fit: --json: the folder nodir does not exist"},
+      {"--plot nodir/f.png a.dat", "orvalen-fit: --plot: the folder nodir does not exist"},
+      {"--curves a.dat/c.csv a.dat", "orvalen-fit: --curves: a.dat is not a folder"},
+      {"--results out a.dat", "orvalen-fit: --results: out is a folder, not a file"},
+      {"--output-dir nodir a.dat", "orvalen-fit: --output-dir: the folder nodir does not exist"},
+      {"--output-dir a.dat a.dat", "orvalen-fit: --output-dir: a.dat is not a folder"},
+      {"--summary .a.staging a.dat", "orvalen-fit: --summary .a.staging is the staging folder .a.staging"},
+      {"--summary .a.lock a.dat", "orvalen-fit: --summary .a.lock is the lock file .a.lock"},
+      {"--replicates a.dat a.dat", "orvalen-fit: --replicates a.dat is the data file a.dat"},
+      {"--summary - --results - a.dat",
+       "orvalen-fit: --summary and --results "
+       "cannot both write to standard output"},
+      {"--json - --curves - a.dat", "orvalen-fit: --json and --curves cannot both write to standard output"},
   };
-  for (const Case &c : kCases) {
+  for (const Case& c : kCases) {
     TempDir dir;
     WriteFile(dir / "a.dat", ExampleText());
     std::filesystem::create_directories(dir / "out");
@@ -71,16 +56,14 @@ TEST(BatchOutputs, EveryOutputPathIsCheckedBeforeAnyRun) {
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.said) << c.arguments;
     EXPECT_FALSE(FileExists(dir / "a.OUT")) << c.arguments;
   }
-  if (::geteuid() == 0)
-    return; // the superuser writes any folder
+  if (::geteuid() == 0) return;  // the superuser writes any folder
   TempDir dir;
   WriteFile(dir / "a.dat", ExampleText());
   std::filesystem::create_directories(dir / "ro");
   ::chmod((dir / "ro").c_str(), 0555);
   const Result r = RunFit(dir, "--summary ro/s.csv a.dat");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
-            "orvalen-fit: --summary: the folder ro cannot be written");
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "orvalen-fit: --summary: the folder ro cannot be written");
   ::chmod((dir / "ro").c_str(), 0755);
 }
 
@@ -89,13 +72,13 @@ TEST(BatchOutputs, AWriteToStandardOutputThatFailsIsAnError) {
   WriteFile(dir / "a.dat", ExampleText());
   ASSERT_EQ(RunFit(dir, "--seed 1 -m 1 a.dat").status, 0);
   struct Case {
-    const char *program;
-    const char *arguments;
+    const char* program;
+    const char* arguments;
   };
   const Case kCases[] = {
       {ORVALEN_FIT_BINARY, "--help"},
       {ORVALEN_FIT_BINARY, "--version"},
-      {ORVALEN_FIT_BINARY, "-m none a.dat"}, // the messages
+      {ORVALEN_FIT_BINARY, "-m none a.dat"},  // the messages
       {ORVALEN_FIT_BINARY, "-m 1 --json - a.dat"},
       {ORVALEN_FIT_BINARY, "-m 1 --summary - a.dat"},
       {ORVALEN_FIT_BINARY, "-m 1 --json-lines - a.dat"},
@@ -104,18 +87,13 @@ TEST(BatchOutputs, AWriteToStandardOutputThatFailsIsAnError) {
       {ORVALEN_DUMP_BINARY, "--help"},
       {ORVALEN_IMPORT_BINARY, "--version"},
   };
-  for (const Case &c : kCases) {
-    const Result r =
-        RunProgram(c.program, dir, std::string(c.arguments) + " >/dev/full");
+  for (const Case& c : kCases) {
+    const Result r = RunProgram(c.program, dir, std::string(c.arguments) + " >/dev/full");
     EXPECT_EQ(r.status, 1) << c.program << " " << c.arguments;
-    const std::string program =
-        std::filesystem::path(c.program).filename().string();
+    const std::string program = std::filesystem::path(c.program).filename().string();
     const std::string said = program + ": standard output cannot be written\n";
-    EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), said.size())),
-              said)
-        << c.arguments << ": " << r.err;
-    EXPECT_EQ(r.err.find(said), r.err.rfind(said))
-        << c.arguments << ": said once: " << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), said.size())), said) << c.arguments << ": " << r.err;
+    EXPECT_EQ(r.err.find(said), r.err.rfind(said)) << c.arguments << ": said once: " << r.err;
   }
 }
 
@@ -127,24 +105,21 @@ TEST(BatchOutputs, ATableOnStandardOutputSendsTheMessagesToStandardError) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("data file,outcome,", 0), 0u) << r.out;
   EXPECT_EQ(LineCount(r.out), 3u);
-  EXPECT_EQ(
-      r.err,
-      "a.dat: Calculations are finished\nb.dat: Calculations are finished\n");
+  EXPECT_EQ(r.err, "a.dat: Calculations are finished\nb.dat: Calculations are finished\n");
 }
 
 TEST(BatchOutputs, DataFilesFromAList) {
   struct Case {
     std::string list;
-    const char *arguments;
+    const char* arguments;
   };
   const Case kCases[] = {
       {"a.dat\nsub dir/b.dat\n", "--files-from list"},
-      {"a.dat\r\n\r\nsub dir/b.dat",
-       "--files-from list"}, // CR LF, an empty line, no last line end
+      {"a.dat\r\n\r\nsub dir/b.dat", "--files-from list"},  // CR LF, an empty line, no last line end
       {std::string("a.dat\0sub dir/b.dat\0", 20), "-0 --files-from list"},
       {"a.dat\nsub dir/b.dat\n", "--files-from - <list"},
   };
-  for (const Case &c : kCases) {
+  for (const Case& c : kCases) {
     TempDir dir;
     WriteFile(dir / "a.dat", ExampleText());
     std::filesystem::create_directories(dir / "sub dir");
@@ -152,48 +127,43 @@ TEST(BatchOutputs, DataFilesFromAList) {
     WriteFile(dir / "list", c.list);
     const Result r = RunFit(dir, std::string("-q -m none ") + c.arguments);
     EXPECT_EQ(r.status, 0) << c.arguments << r.err;
-    EXPECT_EQ(r.out, "a.dat: Calculations are finished\nsub dir/b.dat: "
-                     "Calculations are finished\n")
+    EXPECT_EQ(r.out,
+              "a.dat: Calculations are finished\nsub dir/b.dat: "
+              "Calculations are finished\n")
         << c.arguments;
   }
   TempDir dir;
   const Result r = RunFit(dir, "--files-from missing");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
-            "orvalen-fit: --files-from: missing: File not found");
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "orvalen-fit: --files-from: missing: File not found");
 }
 
 // Starts orvalen-fit in `dir` and returns its process.
-pid_t StartFit(const TempDir &dir, const std::vector<std::string> &arguments) {
-  std::vector<char *> argv;
+pid_t StartFit(const TempDir& dir, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
   std::string program = ORVALEN_FIT_BINARY;
   argv.push_back(program.data());
   std::vector<std::string> copies = arguments;
-  for (std::string &a : copies)
-    argv.push_back(a.data());
+  for (std::string& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr.txt").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
   posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
 
-// Ctrl-C in the middle of a batch: the JSON Lines have grown a line per
-// finished run while it ran, and after it every finished run is in the lines
-// and in the table, whole, and nothing of the others.
+// Ctrl-C in the middle of a batch: the JSON Lines have grown a line per finished run while it ran, and after
+// it every finished run is in the lines and in the table, whole, and nothing of the others.
 TEST(BatchOutputs, AnInterruptedBatchKeepsItsFinishedRuns) {
   for (const int signalNumber : {SIGINT, SIGTERM}) {
     TempDir dir;
-    std::vector<std::string> arguments = {
-        "-q",      "--seed",         "1",    "-m",
-        "5",       "--replications", "4000", "--json-lines",
-        "l.jsonl", "--summary",      "s.csv"};
+    std::vector<std::string> arguments = {"-q",   "--seed",       "1",       "-m",        "5",    "--replications",
+                                          "4000", "--json-lines", "l.jsonl", "--summary", "s.csv"};
     constexpr int kFiles = 40;
     for (int i = 0; i < kFiles; ++i) {
       WriteFile(dir / ("f" + std::to_string(i) + ".dat"), ExampleText());
@@ -204,10 +174,8 @@ TEST(BatchOutputs, AnInterruptedBatchKeepsItsFinishedRuns) {
     const pid_t pid = StartFit(dir, arguments);
     ASSERT_GT(pid, 0);
     // The lines are there while the batch runs: wait for two.
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (LineCount(ReadFile(dir / "l.jsonl")) < 2 &&
-           std::chrono::steady_clock::now() < until)
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (LineCount(ReadFile(dir / "l.jsonl")) < 2 && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ::kill(pid, signalNumber);
     int status = 0;
@@ -230,12 +198,11 @@ TEST(BatchOutputs, AnInterruptedBatchKeepsItsFinishedRuns) {
       EXPECT_STREQ(doc["run"]["outcome"].GetString(), "finished");
       EXPECT_TRUE(FileExists(dir / ("f" + std::to_string(index) + ".M5")));
     }
-    EXPECT_NE(ReadFile(dir / "stderr.txt")
-                  .find("interrupted; " + std::to_string(kept) + " of 40 runs"),
+    EXPECT_NE(ReadFile(dir / "stderr.txt").find("interrupted; " + std::to_string(kept) + " of 40 runs"),
               std::string::npos)
         << ReadFile(dir / "stderr.txt");
   }
 }
 
-} // namespace
-} // namespace orvalen::testing
+}  // namespace
+}  // namespace orvalen::testing
