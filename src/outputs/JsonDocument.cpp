@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "grid/Messages.h"
+#include "grid/methods/Methods.h"
 #include "outputs/JsonFit.h"
 #include "outputs/JsonGlobal.h"
 #include "outputs/JsonSignal.h"
@@ -164,6 +165,10 @@ void WriteMethods(JsonWriter& w, const RunRecord& record) {
     w.Uint(static_cast<unsigned>(k + 1));
     Key(w, "name");
     w.String(a.info.name);
+    Key(w, "checkBoxLabel");
+    w.String(a.info.name);
+    Key(w, "reportTitle");
+    w.String(kMethodSectionTitles[k]);
     Key(w, "status");
     w.String(status == MethodStatus::NotRun ? "notRun" : status == MethodStatus::Failed ? "failed" : "succeeded");
     if (k == 4 && status != MethodStatus::NotRun && record.report.seedUsed) {
