@@ -17,6 +17,7 @@
 #include "cli/ProgressLine.h"
 #include "cli/SignalCommand.h"
 #include "cli/Usage.h"
+#include "outputs/ShownText.h"
 #include "results/GlobalFitText.h"
 #include "service/Batch.h"
 #include "service/GlobalRun.h"
@@ -34,8 +35,8 @@ class ConsoleSink : public MessageSink {
   ConsoleSink(std::ostream& messages, ProgressLine& progress) : messages_(messages), progress_(progress) {}
   void Show(const std::string& text, const std::string& detail) override {
     progress_.Print([&] {
-      messages_ << text << '\n' << std::flush;
-      if (!detail.empty() && detail != lastDetail_) std::cerr << "orvalen-fit: " << detail << '\n';
+      messages_ << ShownText(text) << '\n' << std::flush;
+      if (!detail.empty() && detail != lastDetail_) std::cerr << "orvalen-fit: " << ShownText(detail) << '\n';
     });
     lastDetail_ = detail;
   }
@@ -93,7 +94,8 @@ const char* OutcomeWord(const RunRecord& record) {
 // [code]".
 void PrintWarnings(const RunRecord& record, bool named) {
   for (const fit::Warning& warning : record.analysis.warnings)
-    std::cerr << "orvalen-fit: " << (named ? record.dataFile + ": " : std::string()) << "warning: " << warning.text
+    std::cerr << "orvalen-fit: " << (named ? ShownText(record.dataFile) + ": " : std::string()) << "warning: "
+              << ShownText(warning.text)
               << " [" << warning.code << "]\n";
 }
 
@@ -144,9 +146,9 @@ int Main(int argc, char** argv) {
     auto print = [&](const RunRecord& record) {
       const std::string* lastDetail = nullptr;
       for (const ShownMessage& m : record.messages) {
-        messages << record.dataFile << ": " << m.text << '\n';
+        messages << ShownText(record.dataFile) << ": " << ShownText(m.text) << '\n';
         if (!m.detail.empty() && (lastDetail == nullptr || *lastDetail != m.detail))
-          std::cerr << "orvalen-fit: " << record.dataFile << ": " << m.detail << '\n';
+          std::cerr << "orvalen-fit: " << ShownText(record.dataFile) << ": " << ShownText(m.detail) << '\n';
         lastDetail = &m.detail;
       }
       messages << std::flush;
@@ -166,7 +168,7 @@ int Main(int argc, char** argv) {
       }
       if (!command.quiet)
         progress.Print([&] {
-          std::cerr << "orvalen-fit: " << record.dataFile << ": " << OutcomeWord(record) << " (" << finished
+          std::cerr << "orvalen-fit: " << ShownText(record.dataFile) << ": " << OutcomeWord(record) << " (" << finished
                     << " of " << batch.size() << ")\n";
         });
       outputs.RunEnded(i, record);
@@ -191,7 +193,7 @@ int Main(int argc, char** argv) {
     status = std::max(status, ExitStatusOf(record));
     reservations = reservations || FinishedWithReservations(record);
     if (!record.readError.empty())
-      std::cerr << "orvalen-fit: " << record.dataFile << ": the results cannot be read back: " << record.readError
+      std::cerr << "orvalen-fit: " << ShownText(record.dataFile) << ": the results cannot be read back: " << record.readError
                 << '\n';
   }
   // The global fit, once every file's own run has ended: its verdict among the messages, its warnings

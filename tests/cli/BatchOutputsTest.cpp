@@ -138,6 +138,30 @@ TEST(BatchOutputs, DataFilesFromAList) {
   EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "orvalen-fit: --files-from: missing: File not found");
 }
 
+// A file name that is not UTF-8 reads alike in the messages, the tables and the JSON, and as its bytes
+// in the report.
+TEST(BatchOutputs, ANameThatIsNotUtf8IsShownOneWayEverywhere) {
+  TempDir dir;
+  WriteFile(dir / "caf\xE9.dat", ExampleText());
+  WriteFile(dir / "b.dat", ExampleText());
+  const Result r =
+      RunFit(dir, "-q -m 1 --seed 1 --results r.csv --json j.json --json-lines l.jsonl 'caf\xE9.dat' b.dat");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string shown = "caf\\xE9.dat";
+  EXPECT_EQ(r.out, shown + ": Calculations are finished\nb.dat: Calculations are finished\n");
+  const std::string results = ReadFile(dir / "r.csv");
+  EXPECT_NE(results.find("\n" + shown + ",1,"), std::string::npos) << results;
+  rapidjson::Document doc;
+  doc.Parse(ReadFile(dir / "j.json").c_str());
+  ASSERT_FALSE(doc.HasParseError());
+  EXPECT_EQ(doc["runs"][0]["dataFile"].GetString(), shown);
+  const std::string lines = ReadFile(dir / "l.jsonl");
+  doc.Parse(lines.substr(0, lines.find('\n')).c_str());
+  ASSERT_FALSE(doc.HasParseError());
+  EXPECT_EQ(doc["run"]["dataFile"].GetString(), shown);
+  EXPECT_NE(ReadFile(dir / "caf\xE9.OUT").find("caf\xE9.DAT"), std::string::npos);
+}
+
 // Starts orvalen-fit in `dir` and returns its process.
 pid_t StartFit(const TempDir& dir, const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
