@@ -13,6 +13,7 @@
 #include <iterator>
 #include <set>
 
+#include "cli/BatchInputs.h"
 #include "cli/GlobalOptions.h"
 #include "cli/OutputChecks.h"
 #include "cli/Usage.h"
@@ -35,8 +36,6 @@ std::string Lowered(std::string text) {
   return text;
 }
 
-constexpr size_t kLargestFileList = 64 << 20;
-
 // A setting as its field in the settings window reads it: the text is kept as given and parsed after.
 struct SettingOption {
   const char* name;
@@ -47,46 +46,15 @@ struct SettingOption {
   bool given = false;
 };
 
-// Adds the names of the list `path` ("-": standard input) to `names`: one a line, or NUL-separated.
-// Empty names are skipped. Why the list cannot be read, or "".
-std::string ReadFileList(const std::string& path, bool nulSeparated, std::vector<std::string>& names) {
-  if (path.empty()) return "give a file, or - for standard input";
-  std::string bytes;
-  if (path == "-") {
-    bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    if (std::cin.bad()) return "standard input cannot be read";
-  } else {
-    int openError = 0;
-    switch (ReadWholeFile(path, bytes, kLargestFileList, openError)) {
-      case WholeFile::Read:
-        break;
-      case WholeFile::CannotOpen:
-        return path + ": " + DescribeErrno(openError);
-      case WholeFile::NotRegular:
-        return path + ": not a regular file";
-      case WholeFile::TooLarge:
-        return path + ": larger than 64 MiB, not a list of data files";
-    }
-  }
-  const char separator = nulSeparated ? '\0' : '\n';
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find(separator, start);
-    if (end == std::string::npos) end = bytes.size();
-    std::string name = bytes.substr(start, end - start);
-    // A list saved on Windows ends its lines with CR LF.
-    if (!nulSeparated && !name.empty() && name.back() == '\r') name.pop_back();
-    if (!name.empty()) names.push_back(std::move(name));
-    start = end + 1;
-  }
-  return "";
-}
-
 }  // namespace
 
 RunFiles FitCommand::FilesOf(const std::string& dataFile) const {
   RunFiles files = SplitDataFileName(dataFile);
   files.ResultDirectory = outputDir;
+  if (keepFolders && !outputDir.empty()) {
+    bool climbs = false;
+    files.ResultDirectory += MirroredFolder(files.DataDirectory, climbs);
+  }
   return files;
 }
 
@@ -198,6 +166,14 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
                  "named on the command line")
       ->type_name("FILE|-");
   app.add_flag("-0,--null", nulSeparated, "with --files-from, the names are separated by NUL characters");
+  app.add_flag("--keep-folders", command.keepFolders,
+               "with --output-dir, each run's files go to the data file's folder mirrored under DIR: a/b.dat to "
+               "DIR/a/b.*, /x/y/b.dat to DIR/x/y/b.*");
+  std::string stdinName;
+  app.add_option("--name", stdinName,
+                 "the base name of the data file - (read from standard input), kept as BASE.dat in the output "
+                 "folder (or the working folder) beside its results")
+      ->type_name("BASE");
   app.add_flag("--strict", command.strict,
                "exit 3 when a run finished with warnings or with a method that found no result");
 
@@ -218,7 +194,10 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
   if (command.dataFiles.empty() && app.get_option("--signal")->empty()) return usage("DATAFILE is required");
 
   for (const std::string& dataFile : command.dataFiles)
-    if (!EndsWithInAnyCase(dataFile, ".dat")) return usage("the data file must be a .dat file: " + dataFile);
+    if (dataFile == "-" && filesFrom == "-")
+      return usage("standard input can be read once: --files-from - and the data file - both read it");
+  for (const std::string& dataFile : command.dataFiles)
+    if (dataFile != "-" && !EndsWithInAnyCase(dataFile, ".dat")) return usage("the data file must be a .dat file: " + dataFile);
 
   RunSettings& settings = command.settings;
   settings = DefaultSettings();
@@ -292,6 +271,17 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
     if (!why.empty()) return usage("--output-dir: " + why);
     command.outputDir = outputDir.back() == '/' ? outputDir : outputDir + "/";
   }
+  if (command.keepFolders && command.outputDir.empty()) return usage("--keep-folders belongs to --output-dir");
+  StandardInputData standardInput;
+  {
+    const std::string why = TakeStandardInput(command.dataFiles, stdinName, command.outputDir, standardInput);
+    if (!why.empty()) return usage(why);
+  }
+  for (const std::string& dataFile : command.dataFiles) {
+    bool climbs = false;
+    if (command.keepFolders) MirroredFolder(SplitDataFileName(dataFile).DataDirectory, climbs);
+    if (climbs) return usage("--keep-folders: " + dataFile + " lies above the working folder, out of " + outputDir);
+  }
 
   // Every output but the figures may go to standard output as "-".
   const std::pair<const char*, const std::string*> outputs[] = {
@@ -307,7 +297,8 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
   if (!command.plot.empty() && !EndsWithInAnyCase(command.plot, ".svg") && !EndsWithInAnyCase(command.plot, ".png"))
     return usage("--plot: the file must end in .svg or .png: " + command.plot);
 
-  const std::string shared = FindSharedRunFiles(command.dataFiles, command.outputDir);
+  const std::string shared =
+      FindSharedRunFiles(command.dataFiles, [&command](const std::string& dataFile) { return command.FilesOf(dataFile); });
   if (!shared.empty()) return usage(shared);
   const std::string signal = CheckSignalOptions(app, signalTexts, command);
   if (!signal.empty()) return usage(signal);
@@ -322,6 +313,16 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
   }
   const std::string outputProblem = CheckOutputs(command);
   if (!outputProblem.empty()) return usage(outputProblem);
+  // Only a command found good makes folders and keeps the titration it read.
+  std::vector<std::string> folders;
+  if (command.keepFolders)
+    for (const std::string& dataFile : command.dataFiles) folders.push_back(command.FilesOf(dataFile).ResultFolder());
+  std::string why = MakeFolders(folders);
+  if (why.empty()) why = SaveStandardInput(standardInput);
+  if (!why.empty()) {
+    std::cerr << "orvalen-fit: " << why << '\n';
+    return 1;
+  }
   return -1;
 }
 

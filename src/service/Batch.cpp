@@ -195,6 +195,15 @@ int ExitStatusOf(const RunRecord& record) {
 }
 
 std::string FindSharedRunFiles(const std::vector<std::string>& dataFiles, const std::string& resultFolder) {
+  return FindSharedRunFiles(dataFiles, [&resultFolder](const std::string& dataFile) {
+    RunFiles files = SplitDataFileName(dataFile);
+    files.ResultDirectory = resultFolder;
+    return files;
+  });
+}
+
+std::string FindSharedRunFiles(const std::vector<std::string>& dataFiles,
+                               const std::function<RunFiles(const std::string&)>& filesOf) {
   // The first data file that shares its run files with a later one, and the first such later one. Each
   // folder is resolved once, however many data files it holds.
   std::unordered_map<std::string, std::string> folders;
@@ -206,8 +215,7 @@ std::string FindSharedRunFiles(const std::vector<std::string>& dataFiles, const 
   seen.reserve(dataFiles.size());
   size_t a = SIZE_MAX, b = SIZE_MAX;
   for (size_t i = 0; i < dataFiles.size(); ++i) {
-    RunFiles files = SplitDataFileName(dataFiles[i]);
-    files.ResultDirectory = resultFolder;
+    const RunFiles files = filesOf(dataFiles[i]);
     const std::string folderText = files.ResultFolder();
     auto folder = folders.find(folderText);
     if (folder == folders.end()) {

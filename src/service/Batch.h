@@ -55,5 +55,8 @@ int ExitStatusOf(const RunRecord& record);
 // names equal without regard to letter case), the text that refuses them; empty otherwise. The results go
 // beside each data file, or all to `resultFolder` when it is given.
 std::string FindSharedRunFiles(const std::vector<std::string>& dataFiles, const std::string& resultFolder = "");
+// The same, with the run files of each data file as `filesOf` names them.
+std::string FindSharedRunFiles(const std::vector<std::string>& dataFiles,
+                               const std::function<RunFiles(const std::string&)>& filesOf);
 
 }  // namespace orvalen
