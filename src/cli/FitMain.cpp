@@ -21,6 +21,7 @@
 #include "results/GlobalFitText.h"
 #include "service/Batch.h"
 #include "service/GlobalRun.h"
+#include "service/RunStamp.h"
 #include "platform/RunStaging.h"
 
 namespace {
@@ -119,9 +120,24 @@ int Main(int argc, char** argv) {
   const bool readResults = command.ReadsResults();
   std::vector<BatchJob> batch;
   for (const std::string& dataFile : command.dataFiles) {
-    BatchJob job{dataFile, command.request};
+    BatchJob job{dataFile, command.request, {}};
     job.request.files = command.FilesOf(dataFile);
+    if (command.resume) {
+      // A data file that cannot be read runs, to say why.
+      const std::optional<std::string> data = DataFileBytes(job.request.files);
+      if (data) job.stamp = RunStampText(job.request, command.settings, *data);
+      if (data && CommittedWithStamp(job.request.files, job.stamp)) {
+        if (!command.quiet)
+          std::cerr << "orvalen-fit: " << ShownText(dataFile)
+                    << ": skipped, its results are of the same data and settings\n";
+        continue;
+      }
+    }
     batch.push_back(std::move(job));
+  }
+  if (batch.empty()) {
+    if (!command.quiet) std::cerr << "orvalen-fit: every data file was skipped; nothing to run\n";
+    return StandardOutputStatus("orvalen-fit");
   }
 
   FitOutputs outputs(command);
@@ -129,7 +145,8 @@ int Main(int argc, char** argv) {
   // On a terminal, a line says what the run is doing, or how many files are done; gone when they end.
   ProgressLine progress(!command.quiet && ::isatty(STDERR_FILENO) == 1, batch.front().dataFile, batch.size(),
                         command.settings.BootstrapReplications);
-  if (batch.size() == 1) {
+  // One data file named: its messages as "Execute" shows them; several: each line headed by its file.
+  if (command.dataFiles.size() == 1) {
     ConsoleSink sink(messages, progress);
     batch.front().request.progress = progress.Progress();
     records.push_back(RunJob(batch.front(), command.settings, &sink, readResults));

@@ -24,6 +24,7 @@
 #include "service/Registry.h"
 #include "platform/NumberText.h"
 #include "platform/OutputFile.h"
+#include "platform/RecordFile.h"
 #include "platform/RunStaging.h"
 #include "platform/WholeFile.h"
 #include "platform/FileError.h"
@@ -169,6 +170,9 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
   app.add_flag("--keep-folders", command.keepFolders,
                "with --output-dir, each run's files go to the data file's folder mirrored under DIR: a/b.dat to "
                "DIR/a/b.*, /x/y/b.dat to DIR/x/y/b.*");
+  app.add_flag("--resume", command.resume,
+               "skip a data file whose committed results were made from the same data and settings (by a run "
+               "with --resume, which commits a stamp of both as <base>.RUN)");
   std::string stdinName;
   app.add_option("--name", stdinName,
                  "the base name of the data file - (read from standard input), kept as BASE.dat in the output "
@@ -304,6 +308,8 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
   if (!signal.empty()) return usage(signal);
   const std::string global = CheckGlobalOptions(app, globalTexts, command);
   if (!global.empty()) return usage(global);
+  if (command.resume && command.global)
+    return usage("--resume cannot go with --global: the global fit needs the run of every file");
   if (!command.plot.empty() && command.dataFiles.size() > 1) {
     std::set<std::string> names;
     for (const std::string& dataFile : command.dataFiles)
@@ -313,6 +319,13 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
   }
   const std::string outputProblem = CheckOutputs(command);
   if (!outputProblem.empty()) return usage(outputProblem);
+  // The tables of a resumed batch hold the runs it makes: one over an earlier file would lose the rows of
+  // the files it skips.
+  if (command.resume)
+    for (const auto& [option, path] : outputs)
+      if (std::string(option) != "--plot" && !path->empty() && *path != "-" && PathExists(*path))
+        return usage(std::string("--resume: ") + option + " " + *path +
+                     " is there already, with the rows of files this batch may skip; name a new file");
   // Only a command found good makes folders and keeps the titration it read.
   std::vector<std::string> folders;
   if (command.keepFolders)

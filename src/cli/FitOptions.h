@@ -24,6 +24,7 @@ struct FitCommand {
   std::string json, jsonLines, summary, results, candidates, replicates, curves, plot;
   bool quiet = false;   // no progress line, no line per file of a batch
   bool strict = false;  // a run that finished with warnings or failed methods exits 3
+  bool resume = false;       // --resume: skip a data file whose committed stamp matches
   bool keepFolders = false;  // --keep-folders: each run's files under outputDir in its data folder's mirror
   std::optional<GlobalRequest> global;  // --global: the fit of every file's titration together
   std::optional<SignalCommand> signal;  // --signal: the fit of a table's signal, instead of data files

@@ -79,5 +79,56 @@ TEST(BatchInputs, ATitrationFromStandardInputIsKeptBesideItsResults) {
   }
 }
 
+// --resume skips a file whose committed stamp says its results are of the same data and settings, by
+// content, so a copy of the folder (new dates, same bytes) still skips, and any change runs again.
+TEST(BatchInputs, ResumeSkipsOnlyResultsOfTheSameDataAndSettings) {
+  const std::string resume = "--resume -m 15 --replications 20 ";
+  struct Case {
+    const char* change;     // what is done after the first batch
+    const char* arguments;  // of the second
+    const char* ran;        // its messages: the files run again
+  };
+  const Case kCases[] = {
+      {"", "--seed 1 a.dat b.dat", ""},
+      {"copy", "--seed 1 a.dat b.dat", ""},
+      {"edit b", "--seed 1 a.dat b.dat", "b.dat: Calculations are finished\n"},
+      {"", "--seed 1 -u 8 a.dat b.dat", "a.dat: Calculations are finished\nb.dat: Calculations are finished\n"},
+      {"", "--seed 1 --t-slope 2.5 a.dat", "Calculations are finished\n"},
+      {"", "--seed 2 a.dat", "Calculations are finished\n"},
+      {"run a without --resume", "--seed 1 a.dat b.dat", "a.dat: Calculations are finished\n"},
+  };
+  for (const Case& c : kCases) {
+    TempDir first;
+    WriteFile(first / "a.dat", ExampleText());
+    WriteFile(first / "b.dat", ExampleText());
+    ASSERT_EQ(RunFit(first, "-q " + resume + "--seed 1 a.dat b.dat").status, 0);
+    EXPECT_TRUE(FileExists(first / "a.RUN"));
+    TempDir copy;
+    const std::string change = c.change;
+    const TempDir& dir = change == "copy" ? copy : first;
+    if (change == "copy") {
+      std::filesystem::copy(
+          first.path(), copy.path(),
+          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+      WriteFile(copy / "a.dat", ExampleText());  // written anew: a new date, the same bytes
+    }
+    if (change == "edit b") WriteFile(dir / "b.dat", ExampleText() + "\n");
+    if (change == "run a without --resume") {
+      ASSERT_EQ(RunFit(dir, "-q --seed 1 -m 15 -u 8 a.dat").status, 0);
+    }
+    const Result r = RunFit(dir, "-q " + resume + c.arguments);
+    EXPECT_EQ(r.status, 0) << c.change << c.arguments << r.err;
+    EXPECT_EQ(r.out, c.ran) << c.change << " / " << c.arguments;
+  }
+  TempDir dir;
+  WriteFile(dir / "a.dat", ExampleText());
+  WriteFile(dir / "s.csv", "earlier\n");
+  const Result r = RunFit(dir, resume + "--seed 1 --summary s.csv a.dat");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(FirstLine(r.err),
+            "orvalen-fit: --resume: --summary s.csv is there already, with the rows of files "
+            "this batch may skip; name a new file");
+}
+
 }  // namespace
 }  // namespace orvalen::testing
