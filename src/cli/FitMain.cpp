@@ -95,9 +95,8 @@ const char* OutcomeWord(const RunRecord& record) {
 // [code]".
 void PrintWarnings(const RunRecord& record, bool named) {
   for (const fit::Warning& warning : record.analysis.warnings)
-    std::cerr << "orvalen-fit: " << (named ? ShownText(record.dataFile) + ": " : std::string()) << "warning: "
-              << ShownText(warning.text)
-              << " [" << warning.code << "]\n";
+    std::cerr << "orvalen-fit: " << (named ? ShownText(record.dataFile) + ": " : std::string())
+              << "warning: " << ShownText(warning.text) << " [" << warning.code << "]\n";
 }
 
 // With --strict, a finished run with warnings or with a selected method that found no result exits 3.
@@ -143,8 +142,8 @@ int Main(int argc, char** argv) {
   FitOutputs outputs(command);
   std::vector<RunRecord> records;
   // On a terminal, a line says what the run is doing, or how many files are done; gone when they end.
-  ProgressLine progress(!command.quiet && ::isatty(STDERR_FILENO) == 1, batch.front().dataFile, batch.size(),
-                        command.settings.BootstrapReplications);
+  ProgressLine progress(!command.quiet && ::isatty(STDERR_FILENO) == 1, ShownText(batch.front().dataFile),
+                        batch.size(), command.settings.BootstrapReplications);
   // One data file named: its messages as "Execute" shows them; several: each line headed by its file.
   if (command.dataFiles.size() == 1) {
     ConsoleSink sink(messages, progress);
@@ -185,8 +184,8 @@ int Main(int argc, char** argv) {
       }
       if (!command.quiet)
         progress.Print([&] {
-          std::cerr << "orvalen-fit: " << ShownText(record.dataFile) << ": " << OutcomeWord(record) << " (" << finished
-                    << " of " << batch.size() << ")\n";
+          std::cerr << "orvalen-fit: " << ShownText(record.dataFile) << ": " << OutcomeWord(record) << " ("
+                    << finished << " of " << batch.size() << ")\n";
         });
       outputs.RunEnded(i, record);
       // Only what the messages need is kept until the earlier files are printed.

@@ -201,7 +201,8 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
     if (dataFile == "-" && filesFrom == "-")
       return usage("standard input can be read once: --files-from - and the data file - both read it");
   for (const std::string& dataFile : command.dataFiles)
-    if (dataFile != "-" && !EndsWithInAnyCase(dataFile, ".dat")) return usage("the data file must be a .dat file: " + dataFile);
+    if (dataFile != "-" && !EndsWithInAnyCase(dataFile, ".dat"))
+      return usage("the data file must be a .dat file: " + dataFile);
 
   RunSettings& settings = command.settings;
   settings = DefaultSettings();
@@ -302,7 +303,7 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
     return usage("--plot: the file must end in .svg or .png: " + command.plot);
 
   const std::string shared =
-      FindSharedRunFiles(command.dataFiles, [&command](const std::string& dataFile) { return command.FilesOf(dataFile); });
+      FindSharedRunFiles(command.dataFiles, [&command](const std::string& file) { return command.FilesOf(file); });
   if (!shared.empty()) return usage(shared);
   const std::string signal = CheckSignalOptions(app, signalTexts, command);
   if (!signal.empty()) return usage(signal);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "outputs/JsonDocument.h"
+#include "outputs/ShownText.h"
 #include "cli/GlobalOptions.h"
 #include "results/GlobalPlotData.h"
 #include "results/GlobalSummary.h"
@@ -103,7 +104,7 @@ void FitOutputs::RunEnded(size_t index, const RunRecord& record) {
   if (command_.plot.empty() || InterruptSignal() != 0) return;
   const std::string path = PlotPathFor(command_.plot, record.dataFile, command_.dataFiles.size());
   if (!record.results || !record.asRead) {
-    std::cerr << "orvalen-fit: --plot: " << record.dataFile << ": no figures, the run has no results\n";
+    std::cerr << "orvalen-fit: --plot: " << ShownText(record.dataFile) << ": no figures, the run has no results\n";
     status_ = 1;
     return;
   }
@@ -111,7 +112,7 @@ void FitOutputs::RunEnded(size_t index, const RunRecord& record) {
   std::string picture, why;
   if (!plotter_.Render(MakePlotData(record.dataFile, record, command_.settings), EndsWithInAnyCase(path, ".svg"),
                        picture, why)) {
-    Fail("--plot", record.dataFile, why);
+    Fail("--plot", ShownText(record.dataFile), why);
     return;
   }
   try {

@@ -140,7 +140,8 @@ TEST(RunsJson, EachMethodHasItsCheckBoxLabelAndItsReportTitle) {
                                  "Bootstrap based methodology"};
   for (rapidjson::SizeType k = 0; k < 5; ++k) {
     EXPECT_STREQ(methods[k]["checkBoxLabel"].GetString(), kLabels[k]);
-    const std::string title = " * Method " + std::to_string(k + 1) + ": " + methods[k]["reportTitle"].GetString() + "\r\n";
+    const std::string title =
+        " * Method " + std::to_string(k + 1) + ": " + methods[k]["reportTitle"].GetString() + "\r\n";
     EXPECT_NE(report.find(title), std::string::npos) << title;
   }
 }
