@@ -184,10 +184,12 @@ pid_t StartFit(const TempDir& dir, const std::vector<std::string>& arguments) {
 // Ctrl-C in the middle of a batch: the JSON Lines have grown a line per finished run while it ran, and after
 // it every finished run is in the lines and in the table, whole, and nothing of the others.
 TEST(BatchOutputs, AnInterruptedBatchKeepsItsFinishedRuns) {
-  for (const int signalNumber : {SIGINT, SIGTERM}) {
+  const std::pair<int, const char*> kCases[] = {{SIGINT, "1"}, {SIGTERM, "3"}};  // the signal, the jobs at once
+  for (const auto& [signalNumber, jobs] : kCases) {
     TempDir dir;
-    std::vector<std::string> arguments = {"-q",   "--seed",       "1",       "-m",        "5",    "--replications",
-                                          "4000", "--json-lines", "l.jsonl", "--summary", "s.csv"};
+    std::vector<std::string> arguments = {
+        "-q",   "-j",           jobs,      "--seed",    "1",     "-m",     "5",     "--replications",
+        "4000", "--json-lines", "l.jsonl", "--summary", "s.csv", "--json", "j.json"};
     constexpr int kFiles = 40;
     for (int i = 0; i < kFiles; ++i) {
       WriteFile(dir / ("f" + std::to_string(i) + ".dat"), ExampleText());
@@ -204,24 +206,34 @@ TEST(BatchOutputs, AnInterruptedBatchKeepsItsFinishedRuns) {
     ::kill(pid, signalNumber);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_TRUE(WIFEXITED(status)) << jobs;
     EXPECT_EQ(WEXITSTATUS(status), 128 + signalNumber);
     const std::string lines = ReadFile(dir / "l.jsonl");
     const std::string table = ReadFile(dir / "s.csv");
     const size_t kept = LineCount(lines);
-    EXPECT_GE(kept, 2u);
-    EXPECT_LT(kept, static_cast<size_t>(kFiles));
+    EXPECT_GE(kept, 2u) << jobs;
+    EXPECT_LT(kept, static_cast<size_t>(kFiles)) << jobs;
     EXPECT_EQ(LineCount(table), kept + 1) << table;
+    rapidjson::Document all;
+    all.Parse(ReadFile(dir / "j.json").c_str());
+    ASSERT_FALSE(all.HasParseError()) << jobs;
+    EXPECT_EQ(all["runs"].Size(), kept) << jobs;
+    // Every line is a whole run that was committed, in input order; a file without a line has no results.
     std::istringstream in(lines);
-    size_t index = 0;
-    for (std::string line; std::getline(in, line); ++index) {
+    int64_t previous = -1;
+    size_t committed = 0;
+    for (std::string line; std::getline(in, line);) {
       rapidjson::Document doc;
       doc.Parse(line.c_str());
       ASSERT_FALSE(doc.HasParseError()) << line;
-      EXPECT_EQ(doc["index"].GetUint64(), index);
+      const int64_t index = doc["index"].GetInt64();
+      EXPECT_GT(index, previous) << jobs;
+      previous = index;
       EXPECT_STREQ(doc["run"]["outcome"].GetString(), "finished");
-      EXPECT_TRUE(FileExists(dir / ("f" + std::to_string(index) + ".M5")));
+      EXPECT_TRUE(FileExists(dir / ("f" + std::to_string(index) + ".M5"))) << index;
     }
+    for (int i = 0; i < kFiles; ++i) committed += FileExists(dir / ("f" + std::to_string(i) + ".M5")) ? 1 : 0;
+    EXPECT_EQ(committed, kept) << jobs;
     EXPECT_NE(ReadFile(dir / "stderr.txt").find("interrupted; " + std::to_string(kept) + " of 40 runs"),
               std::string::npos)
         << ReadFile(dir / "stderr.txt");
