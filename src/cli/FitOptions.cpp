@@ -278,6 +278,10 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
   }
   if (command.keepFolders && command.outputDir.empty()) return usage("--keep-folders belongs to --output-dir");
   StandardInputData standardInput;
+  const bool fromStandardInput =
+      std::find(command.dataFiles.begin(), command.dataFiles.end(), "-") != command.dataFiles.end();
+  if (command.keepFolders && fromStandardInput)
+    return usage("--keep-folders: the data file - has no folder to mirror");
   {
     const std::string why = TakeStandardInput(command.dataFiles, stdinName, command.outputDir, standardInput);
     if (!why.empty()) return usage(why);

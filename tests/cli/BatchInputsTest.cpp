@@ -44,6 +44,8 @@ TEST(BatchInputs, RefusesWhatCannotBeMirroredOrReadFromStandardInput) {
       {"--files-from - --name b - <list",
        "orvalen-fit: standard input can be read once: --files-from - and the data "
        "file - both read it"},
+      {"--output-dir out --keep-folders --name b - <a.dat",
+       "orvalen-fit: --keep-folders: the data file - has no folder to mirror"},
       {"--name sub/b - <a.dat", "orvalen-fit: --name: 'sub/b' is not a base name (no folder, no leading -)"},
       {"--name other - <a.dat", "orvalen-fit: other.dat is there already with other data; give another --name"},
   };
