@@ -90,7 +90,8 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
   std::string upperText = "9", methodsText = allDigits, seedText, jobsText = "1", levelText = "0.95";
   std::string errorModelText = "both", errorRatioText = "1";
   app.add_option("DATAFILE", command.dataFiles,
-                 "the data files (.dat in any letter case), each run in turn with the same settings")
+                 "the data files (.dat in any letter case), each run in turn with the same settings; - for a "
+                 "titration on standard input (with --name)")
       ->type_name("FILE");
   app.add_option("-u,--upper-extreme", upperText, "the upper extreme for n, the grid's largest candidate")
       ->type_name("INT 1..32767")
@@ -139,18 +140,19 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
                  "(the messages then go to standard error)")
       ->type_name("FILE|-");
   app.add_option("--json-lines", command.jsonLines,
-                 "one compact JSON document per data file, a line each, written as each run ends; - for "
-                 "standard output")
+                 "one compact JSON document per data file, a line each, added once each run is saved (an "
+                 "earlier FILE is replaced when the batch starts); - for standard output")
       ->type_name("FILE|-");
   app.add_option("--summary", command.summary,
-                 "CSV, one row per data file: each analysis' status, best n and K, intervals and error")
-      ->type_name("FILE");
-  app.add_option("--results", command.results, "CSV, one row per data file and analysis")->type_name("FILE");
+                 "CSV, one row per data file: each analysis' status, best n and K, intervals and error; - for "
+                 "standard output (as for every table; the messages then go to standard error)")
+      ->type_name("FILE|-");
+  app.add_option("--results", command.results, "CSV, one row per data file and analysis")->type_name("FILE|-");
   app.add_option("--candidates", command.candidates, "CSV, every ranked candidate of Methods 1 to 4")
-      ->type_name("FILE");
-  app.add_option("--replicates", command.replicates, "CSV, every bootstrap replicate")->type_name("FILE");
+      ->type_name("FILE|-");
+  app.add_option("--replicates", command.replicates, "CSV, every bootstrap replicate")->type_name("FILE|-");
   app.add_option("--curves", command.curves, "CSV, the fitted isotherm of each analysis and each point's residuals")
-      ->type_name("FILE");
+      ->type_name("FILE|-");
   app.add_option("--plot", command.plot,
                  "draw the figures (.svg or .png); with several data files one file each, named FILE's stem + "
                  "\"-\" + the data file's base name + FILE's extension")
