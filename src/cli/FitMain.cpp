@@ -70,9 +70,10 @@ int ExitInterrupted(FitOutputs& outputs, std::vector<RunRecord>& records) {
     if (record.report.interruptedBy == 0) kept.push_back(std::move(record));
   // With no run finished the earlier tables and document stay as they were.
   if (!kept.empty()) outputs.Finish(kept);
-  std::cerr << "orvalen-fit: interrupted; " << kept.size() << " of " << records.size()
-            << " runs had ended and are kept with their rows and lines; nothing of an unfinished run was "
-               "saved, the earlier results of its files were kept\n";
+  std::cerr << "orvalen-fit: interrupted; ";
+  if (!kept.empty())
+    std::cerr << kept.size() << " of " << records.size() << " runs had ended and are kept with their rows and lines; ";
+  std::cerr << "nothing of an unfinished run was saved, the earlier results were kept\n";
   StandardOutputStatus("orvalen-fit");
   return 128 + InterruptSignal();
 }
