@@ -66,6 +66,10 @@ std::string OutputFolderProblem(const std::string& folder) {
 
 std::string OutputPathProblem(const std::string& path) {
   if (path.back() == '/') return path + " is a folder, not a file";
+  // A pipe or a device (/dev/null, a terminal) is written in place, whatever its folder allows.
+  struct stat device{};
+  if (::stat(path.c_str(), &device) == 0 && (S_ISFIFO(device.st_mode) || S_ISCHR(device.st_mode)))
+    return ::access(path.c_str(), W_OK) == 0 ? "" : path + " cannot be written";
   const std::string folder = OutputFolderProblem(FolderOfPath(path));
   if (!folder.empty()) return folder;
   struct stat st {};

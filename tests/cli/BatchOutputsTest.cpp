@@ -106,6 +106,8 @@ TEST(BatchOutputs, ATableOnStandardOutputSendsTheMessagesToStandardError) {
   EXPECT_EQ(r.out.rfind("data file,outcome,", 0), 0u) << r.out;
   EXPECT_EQ(LineCount(r.out), 3u);
   EXPECT_EQ(r.err, "a.dat: Calculations are finished\nb.dat: Calculations are finished\n");
+  // A device is no file of a folder: /dev/null takes a table whoever may write /dev.
+  EXPECT_EQ(RunFit(dir, "-q -m none --summary /dev/null a.dat").status, 0);
 }
 
 TEST(BatchOutputs, DataFilesFromAList) {
