@@ -1,16 +1,13 @@
 #include "cli/FitOptions.h"
 
 #include <CLI/CLI.hpp>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <optional>
 #include <iostream>
-#include <iterator>
 #include <set>
 
 #include "cli/BatchInputs.h"
@@ -23,11 +20,7 @@
 #include "service/Batch.h"
 #include "service/Registry.h"
 #include "platform/NumberText.h"
-#include "platform/OutputFile.h"
 #include "platform/RecordFile.h"
-#include "platform/RunStaging.h"
-#include "platform/WholeFile.h"
-#include "platform/FileError.h"
 
 namespace orvalen {
 namespace {
