@@ -221,14 +221,13 @@ int Main(int argc, char** argv) {
     for (const RunRecord& record : records) runs.push_back(&record);
     global = RunGlobal(*command.global, runs);
     std::vector<std::string> names;
-    for (const RunRecord& record : records) names.push_back(record.dataFile);
-    messages << "Global fit " << command.global->name << ": "
-             << (global->fit ? fit::AgreementVerdict(*global->fit, names) : "No global fit: " + global->failure + ".")
-             << '\n'
-             << std::flush;
+    for (const RunRecord& record : records) names.push_back(ShownText(record.dataFile));
+    const std::string verdict =
+        global->fit ? fit::AgreementVerdict(*global->fit, names) : "No global fit: " + global->failure + ".";
+    messages << "Global fit " << ShownText(command.global->name) << ": " << ShownText(verdict) << '\n' << std::flush;
     for (const fit::Warning& warning : global->warnings)
-      std::cerr << "orvalen-fit: " << command.global->name << ": warning: " << warning.text << " [" << warning.code
-                << "]\n";
+      std::cerr << "orvalen-fit: " << ShownText(command.global->name) << ": warning: " << ShownText(warning.text)
+                << " [" << warning.code << "]\n";
     outputs.GlobalEnded(*global, records);
     status = std::max(status, global->Succeeded() ? 0 : 1);
     reservations = reservations || !global->warnings.empty();
