@@ -183,8 +183,12 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
     return ParseFailed(app, e, "orvalen-fit", argc, argv);
   }
   if (!app.get_option("--files-from")->empty()) {
+    const size_t named = command.dataFiles.size();
     const std::string why = ReadFileList(filesFrom, nulSeparated, command.dataFiles);
     if (!why.empty()) return usage("--files-from: " + why);
+    if (command.dataFiles.size() == named && named == 0)
+      return usage("--files-from: " + (filesFrom == "-" ? std::string("standard input") : filesFrom) +
+                   " names no data file");
   } else if (nulSeparated) {
     return usage("--null belongs to --files-from");
   }

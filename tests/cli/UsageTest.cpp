@@ -18,6 +18,7 @@ TEST(Usage, BadUsageIsSaidUnderTheProgramsName) {
       {ORVALEN_FIT_BINARY, "-u", "orvalen-fit: --upper-extreme: 1 required INT 1..32767 missing"},
       {ORVALEN_FIT_BINARY, "--upper 9 a.dat", "orvalen-fit: --upper is not an option; did you mean --upper-extreme?"},
       {ORVALEN_FIT_BINARY, "--null a.dat", "orvalen-fit: --null belongs to --files-from"},
+      {ORVALEN_FIT_BINARY, "--files-from - </dev/null", "orvalen-fit: --files-from: standard input names no data file"},
       {ORVALEN_DUMP_BINARY, "--cvs a.M1", "orvalen-dump: --cvs is not an option; did you mean --csv?"},
       {ORVALEN_DUMP_BINARY, "", "orvalen-dump: FILE is required"},
       {ORVALEN_IMPORT_BINARY, "--lattice-units bp t.csv",
