@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "grid/Messages.h"
-#include "grid/methods/Methods.h"
 #include "outputs/JsonFit.h"
 #include "outputs/JsonGlobal.h"
 #include "outputs/JsonSignal.h"
@@ -168,7 +167,7 @@ void WriteMethods(JsonWriter& w, const RunRecord& record) {
     Key(w, "checkBoxLabel");
     w.String(a.info.name);
     Key(w, "reportTitle");
-    w.String(kMethodSectionTitles[k]);
+    w.String(a.info.reportTitle);
     Key(w, "status");
     w.String(status == MethodStatus::NotRun ? "notRun" : status == MethodStatus::Failed ? "failed" : "succeeded");
     if (k == 4 && status != MethodStatus::NotRun && record.report.seedUsed) {
