@@ -292,10 +292,7 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
   }
 
   // Every output but the figures may go to standard output as "-".
-  const std::pair<const char*, const std::string*> outputs[] = {
-      {"--json", &command.json},         {"--json-lines", &command.jsonLines}, {"--summary", &command.summary},
-      {"--results", &command.results},   {"--candidates", &command.candidates},
-      {"--replicates", &command.replicates}, {"--curves", &command.curves},   {"--plot", &command.plot}};
+  const auto outputs = command.Outputs();
   for (const auto& [option, path] : outputs) {
     if (app.get_option(option)->empty()) continue;
     const bool figures = std::string(option) == "--plot";

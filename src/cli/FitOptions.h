@@ -1,6 +1,7 @@
 #pragma once
 // The command line of orvalen-fit: its options with their types, ranges and defaults, and every check
 // that makes a command bad usage (exit 2) before any run.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,13 +31,25 @@ struct FitCommand {
   std::optional<SignalCommand> signal;  // --signal: the fit of a table's signal, instead of data files
   const models::BindingModel* model = nullptr;  // --model, for --global and --signal
 
+  // Each output for other programs with its option, in the order of the help.
+  std::array<std::pair<const char*, const std::string*>, 8> Outputs() const {
+    return {{{"--json", &json},
+             {"--json-lines", &jsonLines},
+             {"--summary", &summary},
+             {"--results", &results},
+             {"--candidates", &candidates},
+             {"--replicates", &replicates},
+             {"--curves", &curves},
+             {"--plot", &plot}}};
+  }
   bool ReadsResults() const {
-    return global || !json.empty() || !jsonLines.empty() || !summary.empty() || !results.empty() || !candidates.empty() ||
-           !replicates.empty() || !curves.empty() || !plot.empty();
+    bool any = global.has_value();
+    for (const auto& [option, path] : Outputs()) any = any || !path->empty();
+    return any;
   }
   // The messages go to standard error when an output takes standard output.
   bool OutputOnStandardOutput() const {
-    for (const std::string* path : {&json, &jsonLines, &summary, &results, &candidates, &replicates, &curves})
+    for (const auto& [option, path] : Outputs())
       if (*path == "-") return true;
     return false;
   }

@@ -81,17 +81,9 @@ std::string OutputPathProblem(const std::string& path) {
 }
 
 std::string CheckOutputs(const FitCommand& command) {
-  const std::pair<const char*, const std::string*> outputs[] = {{"--json", &command.json},
-                                                                {"--json-lines", &command.jsonLines},
-                                                                {"--summary", &command.summary},
-                                                                {"--results", &command.results},
-                                                                {"--candidates", &command.candidates},
-                                                                {"--replicates", &command.replicates},
-                                                                {"--curves", &command.curves},
-                                                                {"--plot", &command.plot}};
   std::vector<NamedPath> files;
   const char* onStandardOutput = nullptr;
-  for (const auto& [option, path] : outputs) {
+  for (const auto& [option, path] : command.Outputs()) {
     if (path->empty()) continue;
     if (*path == "-") {
       if (onStandardOutput != nullptr)
