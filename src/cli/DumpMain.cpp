@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "cli/Usage.h"
 #include "outputs/CsvTables.h"
 #include "results/ValueText.h"
 #include "platform/FileError.h"
@@ -18,6 +19,7 @@ static int Main(int argc, char** argv) {
   CLI::App app{"Prints the records of a binary file of an Orvalen run: record number and value (21 "
                "significant digits) for the files of reals, the words for the ranking files."};
   app.set_version_flag("--version", std::string("orvalen-dump ") + ORVALEN_VERSION);
+  WrapHelp(app, "orvalen-dump");
   std::string path;
   bool csv = false;
   app.add_option("FILE", path, "a .DXY, .M1 to .M5, .M5b or .M1I to .M4I file")->required();
@@ -27,17 +29,16 @@ static int Main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
-    return code == 0 ? 0 : 2;
+    return ParseFailed(app, e, "orvalen-dump", argc, argv);
   }
   if (csv) {
     try {
-      std::cout << ResultFileCsv(path) << std::flush;
+      std::cout << ResultFileCsv(path);
     } catch (const FileError& e) {
       std::cerr << "orvalen-dump: " << e.what() << '\n';
       return 1;
     }
-    return 0;
+    return StandardOutputStatus("orvalen-dump");
   }
   const std::string extension = UpperExtension(path);
   // The text files of a run: read as records they would print numbers that mean nothing.
@@ -83,7 +84,7 @@ static int Main(int argc, char** argv) {
       std::cout << record << '\t' << RecordNumber(DecodeExtended(raw)) << '\n';
     }
   }
-  std::cout << std::flush;
+  if (StandardOutputStatus("orvalen-dump") != 0) return 1;
   if (bytes.size() % recordSize != 0) {
     std::cerr << "orvalen-dump: " << path << ": record " << whole << " is cut short: "
               << bytes.size() % recordSize << " of " << recordSize << " bytes\n";

@@ -16,9 +16,12 @@
 #include "cli/FitOutputs.h"
 #include "cli/ProgressLine.h"
 #include "cli/SignalCommand.h"
+#include "cli/Usage.h"
+#include "outputs/ShownText.h"
 #include "results/GlobalFitText.h"
 #include "service/Batch.h"
 #include "service/GlobalRun.h"
+#include "service/RunStamp.h"
 #include "platform/RunStaging.h"
 
 namespace {
@@ -33,8 +36,8 @@ class ConsoleSink : public MessageSink {
   ConsoleSink(std::ostream& messages, ProgressLine& progress) : messages_(messages), progress_(progress) {}
   void Show(const std::string& text, const std::string& detail) override {
     progress_.Print([&] {
-      messages_ << text << '\n' << std::flush;
-      if (!detail.empty() && detail != lastDetail_) std::cerr << "orvalen-fit: " << detail << '\n';
+      messages_ << ShownText(text) << '\n' << std::flush;
+      if (!detail.empty() && detail != lastDetail_) std::cerr << "orvalen-fit: " << ShownText(detail) << '\n';
     });
     lastDetail_ = detail;
   }
@@ -59,9 +62,19 @@ void CatchInterrupts() {
   ::sigaction(SIGTERM, &action, nullptr);
 }
 
-// The one line of an interrupted command, and its exit status: 128 + the signal.
-int ExitInterrupted() {
-  std::cerr << "orvalen-fit: interrupted; nothing of an unfinished run was saved, the earlier results were kept\n";
+// An interrupted command: the runs that finished before it keep their rows, lines and document, and one
+// line says so; the exit status is 128 + the signal.
+int ExitInterrupted(FitOutputs& outputs, std::vector<RunRecord>& records) {
+  std::vector<RunRecord> kept;
+  for (RunRecord& record : records)
+    if (record.report.interruptedBy == 0) kept.push_back(std::move(record));
+  // With no run finished the earlier tables and document stay as they were.
+  if (!kept.empty()) outputs.Finish(kept);
+  std::cerr << "orvalen-fit: interrupted; ";
+  if (!kept.empty())
+    std::cerr << kept.size() << " of " << records.size() << " runs had ended and are kept with their rows and lines; ";
+  std::cerr << "nothing of an unfinished run was saved, the earlier results were kept\n";
+  StandardOutputStatus("orvalen-fit");
   return 128 + InterruptSignal();
 }
 
@@ -83,8 +96,8 @@ const char* OutcomeWord(const RunRecord& record) {
 // [code]".
 void PrintWarnings(const RunRecord& record, bool named) {
   for (const fit::Warning& warning : record.analysis.warnings)
-    std::cerr << "orvalen-fit: " << (named ? record.dataFile + ": " : std::string()) << "warning: " << warning.text
-              << " [" << warning.code << "]\n";
+    std::cerr << "orvalen-fit: " << (named ? ShownText(record.dataFile) + ": " : std::string())
+              << "warning: " << ShownText(warning.text) << " [" << warning.code << "]\n";
 }
 
 // With --strict, a finished run with warnings or with a selected method that found no result exits 3.
@@ -107,22 +120,38 @@ int Main(int argc, char** argv) {
   const bool readResults = command.ReadsResults();
   std::vector<BatchJob> batch;
   for (const std::string& dataFile : command.dataFiles) {
-    BatchJob job{dataFile, command.request};
+    BatchJob job{dataFile, command.request, {}};
     job.request.files = command.FilesOf(dataFile);
+    if (command.resume) {
+      // A data file that cannot be read runs, to say why.
+      const std::optional<std::string> data = DataFileBytes(job.request.files);
+      if (data) job.stamp = RunStampText(job.request, command.settings, *data);
+      if (data && CommittedWithStamp(job.request.files, job.stamp)) {
+        if (!command.quiet)
+          std::cerr << "orvalen-fit: " << ShownText(dataFile)
+                    << ": skipped, its results are of the same data and settings\n";
+        continue;
+      }
+    }
     batch.push_back(std::move(job));
+  }
+  if (batch.empty()) {
+    if (!command.quiet) std::cerr << "orvalen-fit: every data file was skipped; nothing to run\n";
+    return StandardOutputStatus("orvalen-fit");
   }
 
   FitOutputs outputs(command);
   std::vector<RunRecord> records;
   // On a terminal, a line says what the run is doing, or how many files are done; gone when they end.
-  ProgressLine progress(!command.quiet && ::isatty(STDERR_FILENO) == 1, batch.front().dataFile, batch.size(),
-                        command.settings.BootstrapReplications);
-  if (batch.size() == 1) {
+  ProgressLine progress(!command.quiet && ::isatty(STDERR_FILENO) == 1, ShownText(batch.front().dataFile),
+                        batch.size(), command.settings.BootstrapReplications);
+  // One data file named: its messages as "Execute" shows them; several: each line headed by its file.
+  if (command.dataFiles.size() == 1) {
     ConsoleSink sink(messages, progress);
     batch.front().request.progress = progress.Progress();
     records.push_back(RunJob(batch.front(), command.settings, &sink, readResults));
-    if (InterruptSignal() == 0) {
-      progress.Print([&] { PrintWarnings(records.front(), false); });
+    if (records.front().report.interruptedBy == 0) {
+      if (InterruptSignal() == 0) progress.Print([&] { PrintWarnings(records.front(), false); });
       outputs.RunEnded(0, records.front());
     }
   } else {
@@ -134,9 +163,9 @@ int Main(int argc, char** argv) {
     auto print = [&](const RunRecord& record) {
       const std::string* lastDetail = nullptr;
       for (const ShownMessage& m : record.messages) {
-        messages << record.dataFile << ": " << m.text << '\n';
+        messages << ShownText(record.dataFile) << ": " << ShownText(m.text) << '\n';
         if (!m.detail.empty() && (lastDetail == nullptr || *lastDetail != m.detail))
-          std::cerr << "orvalen-fit: " << record.dataFile << ": " << m.detail << '\n';
+          std::cerr << "orvalen-fit: " << ShownText(record.dataFile) << ": " << ShownText(m.detail) << '\n';
         lastDetail = &m.detail;
       }
       messages << std::flush;
@@ -145,11 +174,19 @@ int Main(int argc, char** argv) {
     records = RunBatch(batch, command.settings, command.jobs, readResults, [&](size_t i, const RunRecord& record) {
       ++finished;
       progress.FileDone();
-      if (InterruptSignal() != 0) return;
+      // A run that ended before an interrupt keeps its rows and line, whatever comes after.
+      if (record.report.interruptedBy != 0) {
+        outputs.RunSkipped(i);
+        return;
+      }
+      if (InterruptSignal() != 0) {
+        outputs.RunEnded(i, record);
+        return;
+      }
       if (!command.quiet)
         progress.Print([&] {
-          std::cerr << "orvalen-fit: " << record.dataFile << ": " << OutcomeWord(record) << " (" << finished
-                    << " of " << batch.size() << ")\n";
+          std::cerr << "orvalen-fit: " << ShownText(record.dataFile) << ": " << OutcomeWord(record) << " ("
+                    << finished << " of " << batch.size() << ")\n";
         });
       outputs.RunEnded(i, record);
       // Only what the messages need is kept until the earlier files are printed.
@@ -165,7 +202,7 @@ int Main(int argc, char** argv) {
     }, outputs.KeepsRecords());
   }
   progress.Stop();
-  if (InterruptSignal() != 0) return ExitInterrupted();
+  if (InterruptSignal() != 0) return ExitInterrupted(outputs, records);
 
   int status = 0;
   bool reservations = false;
@@ -173,7 +210,7 @@ int Main(int argc, char** argv) {
     status = std::max(status, ExitStatusOf(record));
     reservations = reservations || FinishedWithReservations(record);
     if (!record.readError.empty())
-      std::cerr << "orvalen-fit: " << record.dataFile << ": the results cannot be read back: " << record.readError
+      std::cerr << "orvalen-fit: " << ShownText(record.dataFile) << ": the results cannot be read back: " << record.readError
                 << '\n';
   }
   // The global fit, once every file's own run has ended: its verdict among the messages, its warnings
@@ -184,21 +221,21 @@ int Main(int argc, char** argv) {
     for (const RunRecord& record : records) runs.push_back(&record);
     global = RunGlobal(*command.global, runs);
     std::vector<std::string> names;
-    for (const RunRecord& record : records) names.push_back(record.dataFile);
-    messages << "Global fit " << command.global->name << ": "
-             << (global->fit ? fit::AgreementVerdict(*global->fit, names) : "No global fit: " + global->failure + ".")
-             << '\n'
-             << std::flush;
+    for (const RunRecord& record : records) names.push_back(ShownText(record.dataFile));
+    const std::string verdict =
+        global->fit ? fit::AgreementVerdict(*global->fit, names) : "No global fit: " + global->failure + ".";
+    messages << "Global fit " << ShownText(command.global->name) << ": " << ShownText(verdict) << '\n' << std::flush;
     for (const fit::Warning& warning : global->warnings)
-      std::cerr << "orvalen-fit: " << command.global->name << ": warning: " << warning.text << " [" << warning.code
-                << "]\n";
+      std::cerr << "orvalen-fit: " << ShownText(command.global->name) << ": warning: " << ShownText(warning.text)
+                << " [" << warning.code << "]\n";
     outputs.GlobalEnded(*global, records);
     status = std::max(status, global->Succeeded() ? 0 : 1);
     reservations = reservations || !global->warnings.empty();
   }
   status = std::max(status, outputs.Finish(records, global ? &*global : nullptr));
+  status = std::max(status, StandardOutputStatus("orvalen-fit"));
   // Outputs are written whole or not at all, so an interrupt while they are written only changes the exit.
-  if (InterruptSignal() != 0) return ExitInterrupted();
+  if (InterruptSignal() != 0) return 128 + InterruptSignal();
   if (status == 0 && command.strict && reservations) return 3;
   return status;
 }

@@ -1,26 +1,26 @@
 #include "cli/FitOptions.h"
 
 #include <CLI/CLI.hpp>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <optional>
 #include <iostream>
 #include <set>
 
+#include "cli/BatchInputs.h"
 #include "cli/GlobalOptions.h"
+#include "cli/OutputChecks.h"
+#include "cli/Usage.h"
 #include "grid/settings/SettingsText.h"
 #include "grid/FileNames.h"
 #include "grid/data/DataSetup.h"
 #include "service/Batch.h"
 #include "service/Registry.h"
 #include "platform/NumberText.h"
-#include "platform/OutputFile.h"
-#include "platform/RunStaging.h"
+#include "platform/RecordFile.h"
 
 namespace orvalen {
 namespace {
@@ -40,55 +40,15 @@ struct SettingOption {
   bool given = false;
 };
 
-// The files each run reads or writes, which no output may be written over.
-std::vector<NamedPath> RunFilesOf(const FitCommand& command) {
-  // The report and the data copy, then every file of every analysis, each once.
-  std::vector<std::string> extensions = {kReportExtension, kDataCopyExtension};
-  for (const Analysis& a : Analyses())
-    for (const std::string& extension : a.info.extensions)
-      if (std::find(extensions.begin(), extensions.end(), extension) == extensions.end())
-        extensions.push_back(extension);
-  std::vector<NamedPath> files;
-  for (const std::string& dataFile : command.dataFiles) {
-    const RunFiles run = command.FilesOf(dataFile);
-    files.emplace_back("the data file", dataFile);
-    std::string clash;
-    const std::string found = FindDataFile(run, clash);
-    if (!found.empty() && found != dataFile) files.emplace_back("the data file", found);
-    for (const std::string& extension : extensions) files.emplace_back("the result file", run.Path(extension));
-    files.emplace_back("the lock file", LockFileOf(run));
-  }
-  return files;
-}
-
-size_t EditDistance(const std::string& a, const std::string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
-// Why `path` cannot take the run's files, or "" when it is a folder.
-std::string NotAFolder(const std::string& path) {
-  struct stat st{};
-  if (::stat(path.c_str(), &st) != 0)
-    return errno == ENOENT || errno == ENOTDIR ? " does not exist; make the folder first" : " is not a folder";
-  return S_ISDIR(st.st_mode) ? "" : " is not a folder";
-}
-
 }  // namespace
 
 RunFiles FitCommand::FilesOf(const std::string& dataFile) const {
   RunFiles files = SplitDataFileName(dataFile);
   files.ResultDirectory = outputDir;
+  if (keepFolders && !outputDir.empty()) {
+    bool climbs = false;
+    files.ResultDirectory += MirroredFolder(files.DataDirectory, climbs);
+  }
   return files;
 }
 
@@ -104,31 +64,12 @@ std::string PlotPathFor(const std::string& plotPath, const std::string& dataFile
   return plotPath.substr(0, stemEnd) + "-" + SplitDataFileName(dataFile).BaseName + plotPath.substr(stemEnd);
 }
 
-std::string NearestOption(const std::string& mistyped, const std::vector<std::string>& known) {
-  std::string word = mistyped.substr(0, mistyped.find('='));
-  if (word.rfind("--", 0) != 0) return "";
-  // A known option that begins with what was typed is the likeliest ("--upper"); otherwise the one fewest
-  // edits away, when that is a small part of its length.
-  for (const std::string& option : known)
-    if (word.size() >= 4 && option.rfind(word, 0) == 0) return option;
-  std::string best;
-  size_t bestDistance = 0;
-  for (const std::string& option : known) {
-    const size_t distance = EditDistance(word, option);
-    if (best.empty() || distance < bestDistance) {
-      best = option;
-      bestDistance = distance;
-    }
-  }
-  return !best.empty() && bestDistance <= std::max<size_t>(2, best.size() / 4) ? best : "";
-}
-
 int ParseFitCommand(int argc, char** argv, FitCommand& command) {
   CLI::App app{"Fits the McGhee-von Hippel model to titrations, as \"Execute\" does, writing the report "
                "and result files beside each data file (or in --output-dir), and the fits of the isotherm with "
                "the test of cooperativity to <base>.FIT."};
   app.set_version_flag("--version", std::string("orvalen-fit ") + ORVALEN_VERSION);
-  app.get_formatter()->column_width(36);
+  WrapHelp(app, "orvalen-fit");
   // Every analysis runs unless -m says otherwise; the help names each fit's digit after the methods'.
   std::string allDigits, fitDigits;
   for (const Analysis& a : Analyses()) {
@@ -142,7 +83,8 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
   std::string upperText = "9", methodsText = allDigits, seedText, jobsText = "1", levelText = "0.95";
   std::string errorModelText = "both", errorRatioText = "1";
   app.add_option("DATAFILE", command.dataFiles,
-                 "the data files (.dat in any letter case), each run in turn with the same settings")
+                 "the data files (.dat in any letter case), each run in turn with the same settings; - for a "
+                 "titration on standard input (with --name)")
       ->type_name("FILE");
   app.add_option("-u,--upper-extreme", upperText, "the upper extreme for n, the grid's largest candidate")
       ->type_name("INT 1..32767")
@@ -181,7 +123,7 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
       ->type_name("REAL > 0")
       ->default_str("1");
 
-  app.add_option("-j,--jobs", jobsText, "run up to N data files at once")->type_name("INT 1..")->default_str("1");
+  app.add_option("-j,--jobs", jobsText, "run up to N data files at once (N from 1 up)")->type_name("N")->default_str("1");
   std::string outputDir;
   app.add_option("--output-dir", outputDir,
                  "write each run's files to DIR instead of beside its data file, named after its base name")
@@ -191,18 +133,19 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
                  "(the messages then go to standard error)")
       ->type_name("FILE|-");
   app.add_option("--json-lines", command.jsonLines,
-                 "one compact JSON document per data file, a line each, written as each run ends; - for "
-                 "standard output")
+                 "one compact JSON document per data file, a line each, added once each run is saved (an "
+                 "earlier FILE is replaced when the batch starts); - for standard output")
       ->type_name("FILE|-");
   app.add_option("--summary", command.summary,
-                 "CSV, one row per data file: each analysis' status, best n and K, intervals and error")
-      ->type_name("FILE");
-  app.add_option("--results", command.results, "CSV, one row per data file and analysis")->type_name("FILE");
+                 "CSV, one row per data file: each analysis' status, best n and K, intervals and error; - for "
+                 "standard output (as for every table; the messages then go to standard error)")
+      ->type_name("FILE|-");
+  app.add_option("--results", command.results, "CSV, one row per data file and analysis")->type_name("FILE|-");
   app.add_option("--candidates", command.candidates, "CSV, every ranked candidate of Methods 1 to 4")
-      ->type_name("FILE");
-  app.add_option("--replicates", command.replicates, "CSV, every bootstrap replicate")->type_name("FILE");
+      ->type_name("FILE|-");
+  app.add_option("--replicates", command.replicates, "CSV, every bootstrap replicate")->type_name("FILE|-");
   app.add_option("--curves", command.curves, "CSV, the fitted isotherm of each analysis and each point's residuals")
-      ->type_name("FILE");
+      ->type_name("FILE|-");
   app.add_option("--plot", command.plot,
                  "draw the figures (.svg or .png); with several data files one file each, named FILE's stem + "
                  "\"-\" + the data file's base name + FILE's extension")
@@ -212,40 +155,53 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
   SignalTexts signalTexts;
   AddSignalOptions(app, signalTexts);
   app.add_flag("-q,--quiet", command.quiet, "no progress line and no line per file of a batch on standard error");
+  std::string filesFrom;
+  bool nulSeparated = false;
+  app.add_option("--files-from", filesFrom,
+                 "read more data files from FILE (- for standard input), one name a line; they run after those "
+                 "named on the command line")
+      ->type_name("FILE|-");
+  app.add_flag("-0,--null", nulSeparated, "with --files-from, the names are separated by NUL characters");
+  app.add_flag("--keep-folders", command.keepFolders,
+               "with --output-dir, each run's files go to the data file's folder mirrored under DIR: a/b.dat to "
+               "DIR/a/b.*, /x/y/b.dat to DIR/x/y/b.*");
+  app.add_flag("--resume", command.resume,
+               "skip a data file whose committed results were made from the same data and settings (by a run "
+               "with --resume, which commits a stamp of both as <base>.RUN)");
+  std::string stdinName;
+  app.add_option("--name", stdinName,
+                 "the base name of the data file - (read from standard input), kept as BASE.dat in the output "
+                 "folder (or the working folder) beside its results")
+      ->type_name("BASE");
   app.add_flag("--strict", command.strict,
                "exit 3 when a run finished with warnings or with a method that found no result");
 
-  auto usage = [](const std::string& message) {
-    std::cerr << "orvalen-fit: " << message << "\nRun with --help for more information.\n";
-    return 2;
-  };
+  auto usage = [](const std::string& message) { return BadUsage("orvalen-fit", message); };
   try {
     app.parse(argc, argv);
-  } catch (const CLI::ExtrasError& e) {
-    std::vector<std::string> known;
-    for (const CLI::Option* option : app.get_options())
-      for (const std::string& name : option->get_lnames()) known.push_back("--" + name);
-    std::string hint;
-    for (int i = 1; i < argc && hint.empty(); ++i)
-      if (std::string(argv[i]).rfind("--", 0) == 0 && app.get_option_no_throw(std::string(argv[i]).substr(0, std::string(argv[i]).find('='))) == nullptr) {
-        const std::string nearest = NearestOption(argv[i], known);
-        if (!nearest.empty()) hint = std::string(argv[i]) + " is not an option; did you mean " + nearest + "?";
-      }
-    if (!hint.empty()) return usage(hint);
-    return app.exit(e) == 0 ? 0 : 2;
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
-    return code == 0 ? 0 : 2;
+    return ParseFailed(app, e, "orvalen-fit", argc, argv);
+  }
+  if (!app.get_option("--files-from")->empty()) {
+    const size_t named = command.dataFiles.size();
+    const std::string why = ReadFileList(filesFrom, nulSeparated, command.dataFiles);
+    if (!why.empty()) return usage("--files-from: " + why);
+    if (command.dataFiles.size() == named && named == 0)
+      return usage("--files-from: " + (filesFrom == "-" ? std::string("standard input") : filesFrom) +
+                   " names no data file");
+  } else if (nulSeparated) {
+    return usage("--null belongs to --files-from");
   }
   for (SettingOption& option : settingOptions) option.given = !app.get_option(option.name)->empty();
   // A data file is required, but for a signal fit, whose titration is a table's.
-  if (command.dataFiles.empty() && app.get_option("--signal")->empty()) {
-    std::cerr << "DATAFILE is required\nRun with --help for more information.\n";
-    return 2;
-  }
+  if (command.dataFiles.empty() && app.get_option("--signal")->empty()) return usage("DATAFILE is required");
 
   for (const std::string& dataFile : command.dataFiles)
-    if (!EndsWithInAnyCase(dataFile, ".dat")) return usage("the data file must be a .dat file: " + dataFile);
+    if (dataFile == "-" && filesFrom == "-")
+      return usage("standard input can be read once: --files-from - and the data file - both read it");
+  for (const std::string& dataFile : command.dataFiles)
+    if (dataFile != "-" && !EndsWithInAnyCase(dataFile, ".dat"))
+      return usage("the data file must be a .dat file: " + dataFile);
 
   RunSettings& settings = command.settings;
   settings = DefaultSettings();
@@ -315,36 +271,46 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
 
   if (!app.get_option("--output-dir")->empty()) {
     if (outputDir.empty()) return usage("--output-dir: give a folder");
-    const std::string why = NotAFolder(outputDir);
-    if (!why.empty()) return usage("--output-dir: " + outputDir + why);
+    const std::string why = OutputFolderProblem(outputDir);
+    if (!why.empty()) return usage("--output-dir: " + why);
     command.outputDir = outputDir.back() == '/' ? outputDir : outputDir + "/";
   }
-
-  struct Named {
-    const char* option;
-    std::string& path;
-    bool standardOutput;  // "-" is standard output
-  };
-  const Named outputs[] = {{"--json", command.json, true},          {"--json-lines", command.jsonLines, true},
-                           {"--summary", command.summary, false},   {"--results", command.results, false},
-                           {"--candidates", command.candidates, false}, {"--replicates", command.replicates, false},
-                           {"--curves", command.curves, false},     {"--plot", command.plot, false}};
-  for (const Named& output : outputs) {
-    if (app.get_option(output.option)->empty()) continue;
-    if (output.path.empty() || (!output.standardOutput && output.path == "-"))
-      return usage(std::string(output.option) + ": give a file name" + (output.standardOutput ? ", or - for standard output" : ""));
+  if (command.keepFolders && command.outputDir.empty()) return usage("--keep-folders belongs to --output-dir");
+  StandardInputData standardInput;
+  const bool fromStandardInput =
+      std::find(command.dataFiles.begin(), command.dataFiles.end(), "-") != command.dataFiles.end();
+  if (command.keepFolders && fromStandardInput)
+    return usage("--keep-folders: the data file - has no folder to mirror");
+  {
+    const std::string why = TakeStandardInput(command.dataFiles, stdinName, command.outputDir, standardInput);
+    if (!why.empty()) return usage(why);
   }
-  if (command.json == "-" && command.jsonLines == "-")
-    return usage("--json and --json-lines cannot both write to standard output");
+  for (const std::string& dataFile : command.dataFiles) {
+    bool climbs = false;
+    if (command.keepFolders) MirroredFolder(SplitDataFileName(dataFile).DataDirectory, climbs);
+    if (climbs) return usage("--keep-folders: " + dataFile + " lies above the working folder, out of " + outputDir);
+  }
+
+  // Every output but the figures may go to standard output as "-".
+  const auto outputs = command.Outputs();
+  for (const auto& [option, path] : outputs) {
+    if (app.get_option(option)->empty()) continue;
+    const bool figures = std::string(option) == "--plot";
+    if (path->empty() || (figures && *path == "-"))
+      return usage(std::string(option) + ": give a file name" + (figures ? "" : ", or - for standard output"));
+  }
   if (!command.plot.empty() && !EndsWithInAnyCase(command.plot, ".svg") && !EndsWithInAnyCase(command.plot, ".png"))
     return usage("--plot: the file must end in .svg or .png: " + command.plot);
 
-  const std::string shared = FindSharedRunFiles(command.dataFiles, command.outputDir);
+  const std::string shared =
+      FindSharedRunFiles(command.dataFiles, [&command](const std::string& file) { return command.FilesOf(file); });
   if (!shared.empty()) return usage(shared);
   const std::string signal = CheckSignalOptions(app, signalTexts, command);
   if (!signal.empty()) return usage(signal);
   const std::string global = CheckGlobalOptions(app, globalTexts, command);
   if (!global.empty()) return usage(global);
+  if (command.resume && command.global)
+    return usage("--resume cannot go with --global: the global fit needs the run of every file");
   if (!command.plot.empty() && command.dataFiles.size() > 1) {
     std::set<std::string> names;
     for (const std::string& dataFile : command.dataFiles)
@@ -352,19 +318,25 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
         return usage("--plot: two data files of the base name " + SplitDataFileName(dataFile).BaseName +
                      " would draw to the same file");
   }
-  std::vector<NamedPath> files;
-  for (const Named& output : outputs) {
-    if (output.path.empty() || output.path == "-") continue;
-    if (std::string(output.option) == "--plot") {
-      for (const std::string& dataFile : command.dataFiles)
-        files.emplace_back("--plot", PlotPathFor(command.plot, dataFile, command.dataFiles.size()));
-    } else {
-      files.emplace_back(output.option, output.path);
-    }
+  const std::string outputProblem = CheckOutputs(command);
+  if (!outputProblem.empty()) return usage(outputProblem);
+  // The tables of a resumed batch hold the runs it makes: one over an earlier file would lose the rows of
+  // the files it skips.
+  if (command.resume)
+    for (const auto& [option, path] : outputs)
+      if (std::string(option) != "--plot" && !path->empty() && *path != "-" && PathExists(*path))
+        return usage(std::string("--resume: ") + option + " " + *path +
+                     " is there already, with the rows of files this batch may skip; name a new file");
+  // Only a command found good makes folders and keeps the titration it read.
+  std::vector<std::string> folders;
+  if (command.keepFolders)
+    for (const std::string& dataFile : command.dataFiles) folders.push_back(command.FilesOf(dataFile).ResultFolder());
+  std::string why = MakeFolders(folders);
+  if (why.empty()) why = SaveStandardInput(standardInput);
+  if (!why.empty()) {
+    std::cerr << "orvalen-fit: " << why << '\n';
+    return 1;
   }
-  for (NamedPath& output : GlobalOutputs(command)) files.push_back(std::move(output));
-  const std::string clash = FindOutputClash(files, RunFilesOf(command));
-  if (!clash.empty()) return usage(clash);
   return -1;
 }
 

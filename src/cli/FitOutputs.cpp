@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "outputs/JsonDocument.h"
+#include "outputs/ShownText.h"
 #include "cli/GlobalOptions.h"
 #include "results/GlobalPlotData.h"
 #include "results/GlobalSummary.h"
@@ -11,6 +12,8 @@
 #include "results/PlotData.h"
 #include "outputs/RunTables.h"
 #include "platform/FileError.h"
+#include "platform/LineStream.h"
+#include "platform/Interrupt.h"
 #include "platform/OutputFile.h"
 
 namespace orvalen {
@@ -19,7 +22,8 @@ namespace orvalen {
 struct FitOutputs::Stream {
   std::string option;
   std::string path;
-  std::unique_ptr<OutputFileWriter> file;  // empty for standard output
+  std::unique_ptr<OutputFileWriter> file;  // a table's file, written whole at the end
+  std::unique_ptr<LineStream> growing;     // the JSON Lines' file, a line added as each run ends
   std::optional<RunTableWriter> table;
   std::optional<JsonLinesWriter> lines;
   bool failed = false;
@@ -27,9 +31,11 @@ struct FitOutputs::Stream {
   void Emit(const std::string& text) {
     if (file) {
       file->Write(text);
+    } else if (growing) {
+      growing->Append(text);
     } else {
+      // A failure is said once, with every other write to standard output, at the end.
       std::cout << text << std::flush;
-      if (!std::cout) throw FileError("standard output cannot be written");
     }
   }
 };
@@ -42,12 +48,13 @@ FitOutputs::FitOutputs(const FitCommand& command) : command_(command) {
                                                          {"--curves", RunTableKind::Curves}};
   const std::string* paths[] = {&command.summary, &command.results, &command.candidates, &command.replicates,
                                 &command.curves};
-  auto open = [&](const char* option, const std::string& path) -> Stream* {
+  auto open = [&](const char* option, const std::string& path, bool growing = false) -> Stream* {
     auto stream = std::make_unique<Stream>();
     stream->option = option;
     stream->path = path;
     try {
-      if (path != "-") stream->file = std::make_unique<OutputFileWriter>(path);
+      if (path != "-" && growing) stream->growing = std::make_unique<LineStream>(path);
+      if (path != "-" && !growing) stream->file = std::make_unique<OutputFileWriter>(path);
     } catch (const FileError& error) {
       Fail(option, path, error.what());
       return nullptr;
@@ -67,7 +74,7 @@ FitOutputs::FitOutputs(const FitCommand& command) : command_(command) {
     }
   }
   if (!command.jsonLines.empty()) {
-    Stream* stream = open("--json-lines", command.jsonLines);
+    Stream* stream = open("--json-lines", command.jsonLines, true);
     if (stream != nullptr)
       stream->lines.emplace([stream](const std::string& text) { stream->Emit(text); }, command.settings,
                             ORVALEN_VERSION);
@@ -93,10 +100,11 @@ void FitOutputs::RunEnded(size_t index, const RunRecord& record) {
       Fail(stream->option, stream->path, error.what());
     }
   }
-  if (command_.plot.empty()) return;
+  // Once interrupted, only what the finished runs already hold is written: no figure is drawn.
+  if (command_.plot.empty() || InterruptSignal() != 0) return;
   const std::string path = PlotPathFor(command_.plot, record.dataFile, command_.dataFiles.size());
   if (!record.results || !record.asRead) {
-    std::cerr << "orvalen-fit: --plot: " << record.dataFile << ": no figures, the run has no results\n";
+    std::cerr << "orvalen-fit: --plot: " << ShownText(record.dataFile) << ": no figures, the run has no results\n";
     status_ = 1;
     return;
   }
@@ -104,7 +112,7 @@ void FitOutputs::RunEnded(size_t index, const RunRecord& record) {
   std::string picture, why;
   if (!plotter_.Render(MakePlotData(record.dataFile, record, command_.settings), EndsWithInAnyCase(path, ".svg"),
                        picture, why)) {
-    Fail("--plot", record.dataFile, why);
+    Fail("--plot", ShownText(record.dataFile), why);
     return;
   }
   try {
@@ -112,6 +120,19 @@ void FitOutputs::RunEnded(size_t index, const RunRecord& record) {
   } catch (const FileError& error) {
     // The file that could not be written, which in a batch is the data file's own figure file.
     Fail("--plot", path, error.what());
+  }
+}
+
+void FitOutputs::RunSkipped(size_t index) {
+  for (const auto& stream : streams_) {
+    if (stream->failed) continue;
+    try {
+      if (stream->table) stream->table->Skip(index);
+      if (stream->lines) stream->lines->Skip(index);
+    } catch (const FileError& error) {
+      stream->failed = true;
+      Fail(stream->option, stream->path, error.what());
+    }
   }
 }
 
@@ -180,9 +201,10 @@ void FitOutputs::GlobalFigure(const fit::GlobalFit& fit, const std::vector<RunRe
 
 int FitOutputs::Finish(const std::vector<RunRecord>& records, const GlobalRecord* global) {
   for (const auto& stream : streams_) {
-    if (stream->failed || !stream->file) continue;
+    if (stream->failed || (!stream->file && !stream->growing)) continue;
     try {
-      stream->file->Finish();
+      if (stream->file) stream->file->Finish();
+      if (stream->growing) stream->growing->Close();
     } catch (const FileError& error) {
       Fail(stream->option, stream->path, error.what());
     }
@@ -190,8 +212,8 @@ int FitOutputs::Finish(const std::vector<RunRecord>& records, const GlobalRecord
   if (!command_.json.empty()) {
     const std::string document = RunsJson(records, command_.settings, ORVALEN_VERSION, global);
     if (command_.json == "-") {
+      // A failure to write it is said with the other writes to standard output, at the end.
       std::cout << document << std::flush;
-      if (!std::cout) status_ = 1;
     } else {
       try {
         WriteOutputFile(command_.json, document);

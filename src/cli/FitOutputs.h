@@ -1,8 +1,10 @@
 #pragma once
-// What orvalen-fit writes besides each run's own files: the CSV tables and the JSON Lines, streamed as
-// the runs end, in input order; the figures of each run as it ends; the JSON document of every run at the
-// end. Every output is written whole or not at all (see platform/OutputFile.h); one that fails is said
-// on standard error and makes the exit status 1.
+// What orvalen-fit writes besides each run's own files: the CSV tables, made as the runs end, in input
+// order, and written whole or not at all at the end (see platform/OutputFile.h); the JSON Lines, a line
+// added to the file after each run's commit (see platform/LineStream.h); the figures of each run as it
+// ends; the JSON document of every run at the end. An interrupted batch still writes its tables, lines
+// and document, with the runs that finished. An output that fails is said on standard error and makes the
+// exit status 1.
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +25,9 @@ class FitOutputs {
   // The run at place `index` of the command line has ended: its rows, its line and its figures. On the
   // thread that draws (the main thread).
   void RunEnded(size_t index, const RunRecord& record);
+  // The run at place `index` was stopped by an interrupt: it has no rows and no line, and the later runs'
+  // are written without waiting for it.
+  void RunSkipped(size_t index);
   // The global fit of the runs `records` has been made: its row of --results after the runs', each
   // titration's curve in --curves, its figure.
   void GlobalEnded(const GlobalRecord& global, const std::vector<RunRecord>& records);

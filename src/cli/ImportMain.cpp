@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "cli/Usage.h"
 #include "platform/FileError.h"
 #include "platform/WholeFile.h"
 #include "tables/DataImport.h"
@@ -32,6 +33,7 @@ int Main(int argc, char** argv) {
                "Columns not named are guessed from the header; a refusal names the line and column and "
                "writes nothing."};
   app.set_version_flag("--version", std::string("orvalen-import ") + ORVALEN_VERSION);
+  WrapHelp(app, "orvalen-import");
   ImportRequest request;
   bool force = false;
   app.add_option("TABLE", request.tablePath, "the table: one header row of column names, then the rows")->required();
@@ -53,7 +55,7 @@ int Main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? 0 : 2;
+    return ParseFailed(app, e, "orvalen-import", argc, argv);
   }
   std::string bytes;
   int openError = 0;
@@ -75,7 +77,7 @@ int Main(int argc, char** argv) {
   if (!clash.empty()) return Refuse(request.tablePath, clash + " (--force replaces it)");
   WriteImport(plan);
   for (const ImportedTitration& file : plan.files) std::cout << "wrote " << file.path << '\n';
-  return 0;
+  return StandardOutputStatus("orvalen-import");
 }
 
 }  // namespace

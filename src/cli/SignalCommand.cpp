@@ -1,5 +1,7 @@
 #include "cli/SignalCommand.h"
 
+#include "cli/Usage.h"
+
 #include <iostream>
 
 #include "outputs/JsonDocument.h"
@@ -152,6 +154,7 @@ int RunSignalCommand(const FitCommand& command) {
       status = 1;
     }
   }
+  status = std::max(status, StandardOutputStatus("orvalen-fit"));
   if (status == 0 && command.strict && !record.warnings.empty()) return 3;
   return status;
 }

@@ -20,15 +20,29 @@ std::vector<std::string> Joined(std::vector<std::string> first, const std::vecto
   return first;
 }
 
+// A field of a result file under the name the long tables give it: snake case, with the ranges of all
+// kept candidates named as in --results ("K-low" of the trailer is K_range_low, not the K_low of a
+// candidate's interval).
+std::string TableName(const std::string& field) {
+  static const std::pair<const char*, const char*> kRenamed[] = {
+      {"n-low", "n_range_low"}, {"n-high", "n_range_high"}, {"K-low", "K_range_low"}, {"K-high", "K_range_high"}};
+  for (const auto& [from, to] : kRenamed)
+    if (field == from) return to;
+  std::string name = field;
+  for (char& c : name)
+    if (c == '-') c = '_';
+  return name;
+}
+
 std::string CandidateFileCsv(const std::string& path, int method) {
   const CandidateLayout& layout = LayoutOfMethod(method);
   const CandidateFile file = ReadCandidateFile(path, layout);
   // The trailer describes the whole file; it is repeated on every row so that the table has one width.
   std::vector<std::string> head = {"candidate"};
-  head.insert(head.end(), layout.fields.begin(), layout.fields.end());
+  for (const char* field : layout.fields) head.push_back(TableName(field));
   std::vector<std::string> trailer;
   if (file.ranges) {
-    head.insert(head.end(), std::begin(kRangeFields), std::end(kRangeFields));
+    for (const char* field : kRangeFields) head.push_back(TableName(field));
     trailer = Numbers(Values(file.ranges->begin(), file.ranges->end()));
   }
   std::string out = CsvRow(head);
@@ -46,7 +60,7 @@ std::string RankingCsv(const std::string& path) {
 
 std::string DataCopyCsv(const std::string& path) {
   const DataCopy copy = ReadDataCopyFile(path);
-  std::string out = "pair,nu,nu/L\n";
+  std::string out = "pair,nu,nu_over_L\n";
   for (size_t i = 0; i < copy.nu.size(); ++i)
     out += CsvRow({std::to_string(i + 1), RecordNumber(copy.nu[i]), RecordNumber(copy.nuOverL[i])});
   return out;
@@ -62,7 +76,7 @@ std::string ReplicateFileCsv(const std::string& path) {
 
 std::string SummaryFileCsv(const std::string& path) {
   const BootstrapSummary s = ReadSummaryFile(path);
-  std::string out = "quantity,replicates,mean,SE,Z-score,lower limit,upper limit\n";
+  std::string out = "quantity,replicates,mean,se,z_score,low,high\n";
   for (size_t j = 0; j < 3; ++j)
     out += CsvRow({kBootstrapQuantities[j], RecordNumber(s.replicates), RecordNumber(s.mean[j]), RecordNumber(s.standardError[j]),
                    RecordNumber(s.zScore[j]), RecordNumber(s.low[j]), RecordNumber(s.high[j])});

@@ -164,6 +164,10 @@ void WriteMethods(JsonWriter& w, const RunRecord& record) {
     w.Uint(static_cast<unsigned>(k + 1));
     Key(w, "name");
     w.String(a.info.name);
+    Key(w, "checkBoxLabel");
+    w.String(a.info.name);
+    Key(w, "reportTitle");
+    w.String(a.info.reportTitle);
     Key(w, "status");
     w.String(status == MethodStatus::NotRun ? "notRun" : status == MethodStatus::Failed ? "failed" : "succeeded");
     if (k == 4 && status != MethodStatus::NotRun && record.report.seedUsed) {

@@ -41,6 +41,8 @@ class JsonLinesWriter {
   // The run at place `index` of the input (from 0) has ended. A second call for the same index is
   // ignored.
   void Add(size_t index, const RunRecord& record);
+  // The run at place `index` has no line: the later runs' are written without waiting for it.
+  void Skip(size_t index) { lines_.Add(index, std::string()); }
   // The number of lines written: every run before this index has its line.
   size_t Written() const { return lines_.Written(); }
 

@@ -8,64 +8,17 @@
 
 #include "grid/model/Kernels.h"
 #include "platform/Extended.h"
+#include "outputs/ShownText.h"
 #include "results/ValueText.h"
 
 namespace orvalen::json {
 
-// True when the bytes are well-formed UTF-8.
-inline bool IsUtf8(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t extra;
-    uint32_t code;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1;
-      code = c & 0x1Fu;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2;
-      code = c & 0x0Fu;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3;
-      code = c & 0x07u;
-    } else {
-      return false;
-    }
-    if (i + extra >= text.size()) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      const unsigned char d = static_cast<unsigned char>(text[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      code = (code << 6) | (d & 0x3Fu);
-    }
-    const uint32_t smallest[] = {0, 0x80, 0x800, 0x10000};
-    if (code < smallest[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
-}
-
-// File names and messages are 8-bit text; a text that is not UTF-8 is taken as Latin-1, so the document
-// stays valid JSON whatever bytes a file name holds.
+// File names and messages are 8-bit text, written as ShownText shows them, so that the document stays
+// valid JSON whatever bytes a file name holds and names a file as the tables do.
 template <class JsonWriter>
 void Text(JsonWriter& w, const std::string& text) {
-  if (IsUtf8(text)) {
-    w.String(text.c_str(), static_cast<rapidjson::SizeType>(text.size()));
-    return;
-  }
-  std::string utf8;
-  for (char ch : text) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      utf8 += ch;
-    } else {
-      utf8 += static_cast<char>(0xC0 | (c >> 6));
-      utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  w.String(utf8.c_str(), static_cast<rapidjson::SizeType>(utf8.size()));
+  const std::string shown = ShownText(text);
+  w.String(shown.c_str(), static_cast<rapidjson::SizeType>(shown.size()));
 }
 
 template <class JsonWriter>

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "outputs/ColumnTable.h"
+#include "outputs/ShownText.h"
 #include "results/Analysis.h"
 #include "results/ValueText.h"
 #include "results/Verdict.h"
@@ -10,7 +11,8 @@
 
 namespace orvalen {
 
-std::string CsvField(const std::string& text) {
+std::string CsvField(const std::string& field) {
+  const std::string text = ShownText(field);
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string quoted = "\"";
   for (char c : text) {

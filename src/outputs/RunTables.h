@@ -54,6 +54,8 @@ class RunTableWriter {
   void Add(size_t index, const RunRecord& run) {
     if (index + 1 >= rows_.Written()) rows_.Add(index + 1, table_->Rows(run));
   }
+  // The run at place `index` has no rows: the later runs' are written without waiting for it.
+  void Skip(size_t index) { rows_.Add(index + 1, std::string()); }
 
  private:
   std::unique_ptr<RunTable> table_;

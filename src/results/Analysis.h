@@ -46,6 +46,8 @@ struct AnalysisInfo {
   std::vector<std::string> extensions;  // the run files it writes, beside the report and the data copy
   std::vector<SummaryColumn> summaryColumns;
   const char* fitTitle = nullptr;  // a fit: the first line of its section of <base>.FIT
+  const char* reportTitle = nullptr;  // a grid method: the title of its section of the report, after
+                                      // " * Method k: " (where `name` is its check box's text)
 };
 
 }  // namespace orvalen

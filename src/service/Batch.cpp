@@ -15,9 +15,11 @@
 
 #include "grid/settings/SettingsText.h"
 #include "platform/FileError.h"
+#include "platform/RecordFile.h"
 #include "platform/ThreadPool.h"
 #include "service/RunAnalysis.h"
 #include "service/Registry.h"
+#include "service/RunStamp.h"
 
 namespace orvalen {
 namespace {
@@ -43,8 +45,26 @@ class FitsBeside {
 
 // Reads what the run wrote from its own staged files, before they are committed and while no other run
 // can write them.
-BeforeCommit ReadBackInto(RunRecord& record, const RunSettings& settings, FitsBeside& fits) {
-  return [&record, &settings, &fits](const RunFiles& staged, const RunReport& report) {
+// Commits the job's stamp with the run, or erases an earlier one that would describe other results.
+void StampRun(const BatchJob& job, const RunSettings& settings, const RunFiles& staged) {
+  if (!job.stamp.empty()) {
+    const std::optional<std::string> data = DataFileBytes(job.request.files);
+    if (data && RunStampText(job.request, settings, *data) == job.stamp) {
+      WriteRunStamp(staged, job.stamp);
+      return;
+    }
+  }
+  if (!PathExists(staged.FinalPath(kRunStampExtension))) return;
+  // Erased from the results at the commit as a file made in the staging folder and erased there.
+  TextWriter file(staged.Path(kRunStampExtension));
+  file.Create();
+  file.Close();
+  EraseFile(staged.Path(kRunStampExtension));
+}
+
+BeforeCommit ReadBackInto(const BatchJob& job, RunRecord& record, const RunSettings& settings, FitsBeside& fits) {
+  return [&job, &record, &settings, &fits](const RunFiles& staged, const RunReport& report) {
+    StampRun(job, settings, staged);
     try {
       record.results = ReadRunResults(staged, record.request.methods, report.succeeded);
     } catch (const RunInterrupted&) {
@@ -84,7 +104,7 @@ RunRecord RunJob(const BatchJob& job, const RunSettings& settings, MessageSink* 
   // The results are always read back from the run's own files, for the warnings; only a caller that asked
   // for them keeps them and counts a failure to read them.
   FitsBeside fits;
-  record.report = RunSequence(job.request, settings, sink, ReadBackInto(record, settings, fits),
+  record.report = RunSequence(job.request, settings, sink, ReadBackInto(job, record, settings, fits),
                               [&](const DataSet& asRead) { fits.Start(job.request, asRead); });
   record.messages = std::move(sink.messages);
   // Results read before a commit that then failed are not results of the data file's folder.
@@ -195,6 +215,15 @@ int ExitStatusOf(const RunRecord& record) {
 }
 
 std::string FindSharedRunFiles(const std::vector<std::string>& dataFiles, const std::string& resultFolder) {
+  return FindSharedRunFiles(dataFiles, [&resultFolder](const std::string& dataFile) {
+    RunFiles files = SplitDataFileName(dataFile);
+    files.ResultDirectory = resultFolder;
+    return files;
+  });
+}
+
+std::string FindSharedRunFiles(const std::vector<std::string>& dataFiles,
+                               const std::function<RunFiles(const std::string&)>& filesOf) {
   // The first data file that shares its run files with a later one, and the first such later one. Each
   // folder is resolved once, however many data files it holds.
   std::unordered_map<std::string, std::string> folders;
@@ -206,8 +235,7 @@ std::string FindSharedRunFiles(const std::vector<std::string>& dataFiles, const 
   seen.reserve(dataFiles.size());
   size_t a = SIZE_MAX, b = SIZE_MAX;
   for (size_t i = 0; i < dataFiles.size(); ++i) {
-    RunFiles files = SplitDataFileName(dataFiles[i]);
-    files.ResultDirectory = resultFolder;
+    const RunFiles files = filesOf(dataFiles[i]);
     const std::string folderText = files.ResultFolder();
     auto folder = folders.find(folderText);
     if (folder == folders.end()) {

@@ -29,6 +29,10 @@ class KeepingSink : public MessageSink {
 struct BatchJob {
   std::string dataFile;  // as the user named it
   RunRequest request;
+  // The run stamp (service/RunStamp.h) committed with the run's results, made from the data as they were
+  // before the run; none is written when the data changed meanwhile. Empty: none, and an earlier stamp is
+  // erased with the commit, since it no longer describes the results.
+  std::string stamp;
 };
 
 // Runs one job, its messages kept in the record and also shown at once on `show` when it is given. The
@@ -55,5 +59,8 @@ int ExitStatusOf(const RunRecord& record);
 // names equal without regard to letter case), the text that refuses them; empty otherwise. The results go
 // beside each data file, or all to `resultFolder` when it is given.
 std::string FindSharedRunFiles(const std::vector<std::string>& dataFiles, const std::string& resultFolder = "");
+// The same, with the run files of each data file as `filesOf` names them.
+std::string FindSharedRunFiles(const std::vector<std::string>& dataFiles,
+                               const std::function<RunFiles(const std::string&)>& filesOf);
 
 }  // namespace orvalen

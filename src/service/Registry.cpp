@@ -6,6 +6,7 @@
 #include "analyses/cooperative/CooperativeAnalysis.h"
 #include "analyses/direct/DirectFit.h"
 #include "grid/FileNames.h"
+#include "grid/methods/Methods.h"
 #include "models/Cooperative.h"
 #include "models/McGheeVonHippel.h"
 #include "service/RunAnalysis.h"
@@ -85,15 +86,15 @@ const std::vector<Analysis>& Table() {
   using K = AnalysisKind;
   static const std::vector<Analysis> table = {
       {{K::GridMethod, 1, '1', "method1", "Method 1", "Minimum mean square error", "M1", "1", "method 1", "ECM",
-        0x1F77B4, Marker::Circle, {ResultExtension("m1"), RankingExtension("m1")}, candidates}},
+        0x1F77B4, Marker::Circle, {ResultExtension("m1"), RankingExtension("m1")}, candidates, nullptr, kMethodSectionTitles[0]}},
       {{K::GridMethod, 2, '2', "method2", "Method 2", "Mean of logarithmic deviations", "M2", "2", "method 2", "ECM",
-        0xFF7F0E, Marker::Rectangle, {ResultExtension("m2"), RankingExtension("m2")}, method2}},
+        0xFF7F0E, Marker::Rectangle, {ResultExtension("m2"), RankingExtension("m2")}, method2, nullptr, kMethodSectionTitles[1]}},
       {{K::GridMethod, 3, '3', "method3", "Method 3", "Median of logarithmic deviations", "M3", "3", "method 3", "EAM",
-        0x2CA02C, Marker::Triangle, {ResultExtension("m3"), RankingExtension("m3")}, method3}},
+        0x2CA02C, Marker::Triangle, {ResultExtension("m3"), RankingExtension("m3")}, method3, nullptr, kMethodSectionTitles[2]}},
       {{K::GridMethod, 4, '4', "method4", "Method 4", "Jackknife based methodology", "M4", "4", "method 4", "ECM",
-        0xD62728, Marker::RotatedRectangle, {ResultExtension("m4"), RankingExtension("m4")}, candidates}},
+        0xD62728, Marker::RotatedRectangle, {ResultExtension("m4"), RankingExtension("m4")}, candidates, nullptr, kMethodSectionTitles[3]}},
       {{K::GridMethod, 5, '5', "method5", "Method 5", "Bootstrap based methodology", "M5", "5", "method 5", "",
-        0x9467BD, Marker::Pentagon, {kBootstrapSummaryExtension, kReplicateExtension}, bootstrap}},
+        0x9467BD, Marker::Pentagon, {kBootstrapSummaryExtension, kReplicateExtension}, bootstrap, nullptr, kMethodSectionTitles[4]}},
       {{K::Fit, 0, '6', "direct", "Direct fit", "Direct fit of the isotherm", "Direct", "D", "direct", "SD",
         0x141414, Marker::Star, {kFitExtension}, FitColumns(models::NonCooperative()),
         "Direct fit of the isotherm: ln [E]_b against the model's bound amount at each [E]_f"},

@@ -66,7 +66,7 @@ TEST(FitCommand, RefusesBadUsageBeforeAnyRun) {
       "a.dat a.dat",
       "-j 0 a.dat",
       "--plot fig.jpg a.dat",
-      "--summary - a.dat",
+      "--summary - --json-lines - a.dat",  // two outputs on standard output
       "--json s.csv --summary s.csv a.dat",
       "--results a.FIT a.dat",           // an output over a result file
       "--output-dir missing a.dat",      // no such folder

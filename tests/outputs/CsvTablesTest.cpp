@@ -45,11 +45,11 @@ TEST(ResultFileCsv, ListsEveryRecordInOneTableUnderItsFieldNames) {
     size_t trailer;  // the trailing columns that repeat the file's trailer on every row
   };
   const Case kCases[] = {
-      {"t.DXY", "pair,nu,nu/L", 0},
-      {"t.M1", "candidate,n,K-inf,K,K-sup,ECM,a,R2,u,n-low,n-high,K-low,K-high", 4},
-      {"t.M2", "candidate,n,K-inf,K,K-sup,ECM,u", 0},
+      {"t.DXY", "pair,nu,nu_over_L", 0},
+      {"t.M1", "candidate,n,K_inf,K,K_sup,ECM,a,R2,u,n_range_low,n_range_high,K_range_low,K_range_high", 4},
+      {"t.M2", "candidate,n,K_inf,K,K_sup,ECM,u", 0},
       {"t.M3", "candidate,n,K,EAM,u", 0},
-      {"t.M4", "candidate,n,K-inf,K,K-sup,ECM,R2,u,n-low,n-high,K-low,K-high", 4},
+      {"t.M4", "candidate,n,K_inf,K,K_sup,ECM,R2,u,n_range_low,n_range_high,K_range_low,K_range_high", 4},
       {"t.M5b", "replicate,n,K,R2", 0},
   };
   for (const Case& c : kCases) {
@@ -79,7 +79,7 @@ TEST(ResultFileCsv, ListsEveryRecordInOneTableUnderItsFieldNames) {
 
   const Table summary = Lines(ResultFileCsv(dir / "t.M5"));
   const std::vector<Extended> s = ReadExtendedRecords(dir / "t.M5");
-  EXPECT_EQ(summary.header, Split("quantity,replicates,mean,SE,Z-score,lower limit,upper limit", ","));
+  EXPECT_EQ(summary.header, Split("quantity,replicates,mean,se,z_score,low,high", ","));
   ASSERT_EQ(summary.rows.size(), 3u);
   for (size_t j = 0; j < 3; ++j) {
     EXPECT_EQ(summary.rows[j][0], kBootstrapQuantities[j]);

@@ -125,6 +125,27 @@ TEST(RunsJson, EveryValueReadsBackToTheSameBits) {
   }
 }
 
+// Each method is named twice, as its check box reads and as its section of the report is titled.
+TEST(RunsJson, EachMethodHasItsCheckBoxLabelAndItsReportTitle) {
+  TempDir dir;
+  const RunRecord run = RunExample(dir, "t", 4321);
+  rapidjson::Document doc;
+  doc.Parse(RunsJson({run}, DefaultSettings(), "1").c_str());
+  ASSERT_FALSE(doc.HasParseError());
+  const std::string report = ReadFile(dir / "t.OUT");
+  const auto& methods = doc["runs"][0]["methods"];
+  ASSERT_EQ(methods.Size(), 5u);
+  const char* const kLabels[] = {"Minimum mean square error", "Mean of logarithmic deviations",
+                                 "Median of logarithmic deviations", "Jackknife based methodology",
+                                 "Bootstrap based methodology"};
+  for (rapidjson::SizeType k = 0; k < 5; ++k) {
+    EXPECT_STREQ(methods[k]["checkBoxLabel"].GetString(), kLabels[k]);
+    const std::string title =
+        " * Method " + std::to_string(k + 1) + ": " + methods[k]["reportTitle"].GetString() + "\r\n";
+    EXPECT_NE(report.find(title), std::string::npos) << title;
+  }
+}
+
 TEST(RunsJson, MethodsThatFailedOrDidNotRunAndRunsThatDidNotFinish) {
   TempDir dir;
   WriteFile(dir / "t.dat", ExampleText());

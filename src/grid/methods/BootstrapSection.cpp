@@ -43,7 +43,7 @@ void WriteMethod5Section(const RunFiles& files, const RunSettings& settings) {
   summary.Reset();
   report.Line();
   report.Line();
-  report.Line(" * Method 5: Bootstrap inference methodology");
+  report.Line(std::string(" * Method 5: ") + kMethodSectionTitles[4]);
   report.Line();
   report.Write("Number of bootstrap replications = ");
   WriteNumberField(report, summary.ReadExtended(), 3, 0, false, true);

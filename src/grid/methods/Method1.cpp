@@ -79,7 +79,7 @@ bool RunMethod1(const RunFiles& files, int16_t upperExtreme, const RunSettings& 
 
 void WriteMethod1Section(const RunFiles& files, const RunSettings& settings) {
   SectionFiles section(files, "m1");
-  section.report.Line(" * Method 1: Minimun mean square error");
+  section.report.Line(std::string(" * Method 1: ") + kMethodSectionTitles[0]);
   section.report.Line();
   WriteSectionHeader(section.report, {"K-inf", "K", "K-sup", "ECM", "a", "R2"}, "no. data", settings);
   section.OpenRanking();

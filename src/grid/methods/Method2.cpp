@@ -92,7 +92,7 @@ void WriteMethod2Section(const RunFiles& files, const RunSettings& settings) {
   SectionFiles section(files, "m2");
   section.report.Line();
   section.report.Line();
-  section.report.Line(" * Method 2: Mean of logarithmic deviations");
+  section.report.Line(std::string(" * Method 2: ") + kMethodSectionTitles[1]);
   section.report.Line();
   WriteSectionHeader(section.report, {"K-inf", "K", "K-sup", "ECM"}, "no.data", settings);
   section.OpenRanking();

@@ -65,7 +65,7 @@ void WriteMethod3Section(const RunFiles& files, const RunSettings& settings) {
   SectionFiles section(files, "m3");
   section.report.Line();
   section.report.Line();
-  section.report.Line(" * Method 3: Median of logarithmic deviations");
+  section.report.Line(std::string(" * Method 3: ") + kMethodSectionTitles[2]);
   section.report.Line();
   WriteSectionHeader(section.report, {"K", "EAM"}, "no.data", settings);
   section.OpenRanking();

@@ -266,7 +266,7 @@ void WriteMethod4Section(const RunFiles& files, const RunSettings& settings) {
   SectionFiles section(files, "m4");
   section.report.Line();
   section.report.Line();
-  section.report.Line(" * Method 4: Jackknife inference methodology");
+  section.report.Line(std::string(" * Method 4: ") + kMethodSectionTitles[3]);
   section.report.Line();
   WriteSectionHeader(section.report, {"K-inf", "K", "K-sup", "ECM", "R2"}, "no.data", settings);
   section.OpenRanking();

@@ -15,6 +15,9 @@ namespace orvalen {
 
 class ThreadPool;
 
+// The title of each method's section of the report, after " * Method k: ".
+extern const char* const kMethodSectionTitles[5];
+
 // What the methods of one run share in memory: the data copy read once after set-up, the linearised
 // candidates (for Methods 1, 4 and 5), and the threads to compute on.
 struct MethodInputs {
