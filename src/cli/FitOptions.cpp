@@ -211,6 +211,8 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
   AddGlobalOptions(app, globalTexts);
   SignalTexts signalTexts;
   AddSignalOptions(app, signalTexts);
+  ReportTexts reportTexts;
+  AddReportOptions(app, command.report, reportTexts);
   app.add_flag("-q,--quiet", command.quiet, "no progress line and no line per file of a batch on standard error");
   app.add_flag("--strict", command.strict,
                "exit 3 when a run finished with warnings or with a method that found no result");
@@ -345,6 +347,8 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
   if (!signal.empty()) return usage(signal);
   const std::string global = CheckGlobalOptions(app, globalTexts, command);
   if (!global.empty()) return usage(global);
+  const std::string report = CheckReportOptions(app, reportTexts, command);
+  if (!report.empty()) return usage(report);
   if (!command.plot.empty() && command.dataFiles.size() > 1) {
     std::set<std::string> names;
     for (const std::string& dataFile : command.dataFiles)
@@ -363,6 +367,7 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
     }
   }
   for (NamedPath& output : GlobalOutputs(command)) files.push_back(std::move(output));
+  for (NamedPath& output : ReportOutputs(command)) files.push_back(std::move(output));
   const std::string clash = FindOutputClash(files, RunFilesOf(command));
   if (!clash.empty()) return usage(clash);
   return -1;

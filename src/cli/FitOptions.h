@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ReportOptions.h"
 #include "cli/SignalOptions.h"
 #include "results/GlobalRecord.h"
 #include "service/RunSequence.h"
@@ -23,6 +24,7 @@ struct FitCommand {
   // The outputs for other programs; empty when not asked for, "-" for standard output (--json,
   // --json-lines).
   std::string json, jsonLines, summary, results, candidates, replicates, curves, plot;
+  ReportCommand report;  // --report-html and --xlsx
   bool quiet = false;   // no progress line, no line per file of a batch
   bool strict = false;  // a run that finished with warnings or failed methods exits 3
   std::optional<GlobalRequest> global;  // --global: the fit of every file's titration together
@@ -31,7 +33,7 @@ struct FitCommand {
 
   bool ReadsResults() const {
     return global || !json.empty() || !jsonLines.empty() || !summary.empty() || !results.empty() || !candidates.empty() ||
-           !replicates.empty() || !curves.empty() || !plot.empty();
+           !replicates.empty() || !curves.empty() || !plot.empty() || report.Asked();
   }
   // The messages go to standard error when an output takes standard output.
   bool OutputOnStandardOutput() const { return json == "-" || jsonLines == "-"; }

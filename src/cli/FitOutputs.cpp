@@ -1,5 +1,6 @@
 #include "cli/FitOutputs.h"
 
+#include <algorithm>
 #include <iostream>
 #include <optional>
 
@@ -34,7 +35,7 @@ struct FitOutputs::Stream {
   }
 };
 
-FitOutputs::FitOutputs(const FitCommand& command) : command_(command) {
+FitOutputs::FitOutputs(const FitCommand& command) : command_(command), reports_(command, plotter_) {
   const std::pair<const char*, RunTableKind> tables[] = {{"--summary", RunTableKind::Summary},
                                                          {"--results", RunTableKind::Results},
                                                          {"--candidates", RunTableKind::Candidates},
@@ -93,6 +94,7 @@ void FitOutputs::RunEnded(size_t index, const RunRecord& record) {
       Fail(stream->option, stream->path, error.what());
     }
   }
+  reports_.RunEnded(index, record);
   if (command_.plot.empty()) return;
   const std::string path = PlotPathFor(command_.plot, record.dataFile, command_.dataFiles.size());
   if (!record.results || !record.asRead) {
@@ -131,15 +133,17 @@ void FitOutputs::GlobalEnded(const GlobalRecord& global, const std::vector<RunRe
       Fail(stream->option, stream->path, error.what());
     }
   };
-  if (Stream* results = StreamOf("--results")) {
+  Stream* results = StreamOf("--results");
+  if (results != nullptr || reports_.TakesTableRows()) {
     RunRecord row;
     row.dataFile = global.request.name;
     row.summaries.push_back(SharedSummary(global));
-    add(results, next, row);
+    if (results != nullptr) add(results, next, row);
+    reports_.TableRow(RunTableKind::Results, next, row);
   }
   if (!command_.plot.empty() && global.fit) GlobalFigure(*global.fit, records);
   Stream* curves = StreamOf("--curves");
-  if (curves == nullptr || !global.fit || !global.fit->fitted) return;
+  if ((curves == nullptr && !reports_.TakesTableRows()) || !global.fit || !global.fit->fitted) return;
   for (size_t t = 0; t < records.size() && t < global.fit->titrations.size(); ++t) {
     // Each titration's points and curve from the shared fit, as its own run's fits have theirs.
     RunRecord row;
@@ -150,7 +154,8 @@ void FitOutputs::GlobalEnded(const GlobalRecord& global, const std::vector<RunRe
       row.results->converted = records[t].results->converted;
     }
     if (row.results) row.summaries.push_back(TitrationSummary(*global.fit, t));
-    add(curves, next + t, row);
+    if (curves != nullptr) add(curves, next + t, row);
+    reports_.TableRow(RunTableKind::Curves, next + t, row);
   }
 }
 
@@ -187,6 +192,7 @@ int FitOutputs::Finish(const std::vector<RunRecord>& records, const GlobalRecord
       Fail(stream->option, stream->path, error.what());
     }
   }
+  status_ = std::max(status_, reports_.Finish());
   if (!command_.json.empty()) {
     const std::string document = RunsJson(records, command_.settings, ORVALEN_VERSION, global);
     if (command_.json == "-") {

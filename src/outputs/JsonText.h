@@ -48,13 +48,9 @@ inline bool IsUtf8(const std::string& text) {
 }
 
 // File names and messages are 8-bit text; a text that is not UTF-8 is taken as Latin-1, so the document
-// stays valid JSON whatever bytes a file name holds.
-template <class JsonWriter>
-void Text(JsonWriter& w, const std::string& text) {
-  if (IsUtf8(text)) {
-    w.String(text.c_str(), static_cast<rapidjson::SizeType>(text.size()));
-    return;
-  }
+// (and the HTML report) stays well-formed whatever bytes a file name holds.
+inline std::string Utf8Text(const std::string& text) {
+  if (IsUtf8(text)) return text;
   std::string utf8;
   for (char ch : text) {
     const unsigned char c = static_cast<unsigned char>(ch);
@@ -65,6 +61,12 @@ void Text(JsonWriter& w, const std::string& text) {
       utf8 += static_cast<char>(0x80 | (c & 0x3F));
     }
   }
+  return utf8;
+}
+
+template <class JsonWriter>
+void Text(JsonWriter& w, const std::string& text) {
+  const std::string utf8 = Utf8Text(text);
   w.String(utf8.c_str(), static_cast<rapidjson::SizeType>(utf8.size()));
 }
 

@@ -1,0 +1,38 @@
+#pragma once
+// The HTML report of a batch: one page that needs nothing beyond itself (its style and every figure
+// inline, a policy that forbids the browser to load anything): a table of every file with each analysis's
+// n and K and their intervals, its warnings and links to its files; forest plots of n and of K across the
+// files; and each file's figures and warnings. Every text is escaped.
+#include <cstddef>
+#include <map>
+#include <string>
+
+#include "outputs/ReportRun.h"
+#include "platform/RunSettings.h"
+
+namespace orvalen {
+
+class HtmlReport {
+ public:
+  // `pageFolder`: where the page goes, for the links to each run's files; `unit`: the concentration
+  // unit of the data ("M", "uM", ...), or empty when it was not given.
+  HtmlReport(std::string pageFolder, std::string unit, std::string programVersion);
+
+  // The run at place `index` of the input has ended; `figuresSvg` is its figures as an SVG picture, or
+  // empty with why in `figuresMissing`. A second call for an index is ignored.
+  void Add(size_t index, const RunRecord& record, const RunFiles& files, const std::string& figuresSvg,
+           const std::string& figuresMissing);
+  // The page, the runs in input order.
+  std::string Page(const RunSettings& settings) const;
+
+ private:
+  std::string pageFolder_, unit_, programVersion_;
+  std::map<size_t, ReportRun> runs_;
+};
+
+// An SVG picture as an element of a page: its XML declaration and document type dropped, and
+// every id of it prefixed by `idPrefix`, so that figures of one page do not share them. Empty when it holds
+// no <svg> element.
+std::string InlineSvg(const std::string& picture, const std::string& idPrefix);
+
+}  // namespace orvalen

@@ -1,0 +1,40 @@
+#include "outputs/ReportRun.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "grid/FileNames.h"
+#include "outputs/HtmlText.h"
+#include "service/Registry.h"
+
+namespace orvalen {
+
+ReportRun ReportRunOf(const RunRecord& record, const RunFiles& files, const std::string& pageFolder) {
+  ReportRun run;
+  run.dataFile = record.dataFile;
+  run.status = RunStatusWord(record);
+  run.message = RunEndMessage(record);
+  for (const AnalysisSummary& s : record.summaries) {
+    if (s.info == nullptr || s.status == "not run") continue;
+    run.analyses.push_back({s.info, s.status, s.message, s.estimates});
+  }
+  run.warnings = record.analysis.warnings;
+
+  // The data file, the report and the copy of the data, then each analysis's files, each once; only
+  // those on disk, since a method that found nothing leaves none.
+  std::vector<std::string> extensions = {kReportExtension, kDataCopyExtension};
+  for (const Analysis& a : Analyses())
+    for (const std::string& extension : a.info.extensions)
+      if (std::find(extensions.begin(), extensions.end(), extension) == extensions.end())
+        extensions.push_back(extension);
+  const auto link = [&](const std::string& text, const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error)) run.links.push_back({text, RelativeLink(pageFolder, path)});
+  };
+  link("data", record.dataFile);
+  for (const std::string& extension : extensions) link(extension, files.FinalPath(extension));
+  return run;
+}
+
+}  // namespace orvalen
