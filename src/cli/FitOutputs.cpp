@@ -137,6 +137,7 @@ void FitOutputs::GlobalEnded(const GlobalRecord& global, const std::vector<RunRe
   if (results != nullptr || reports_.TakesTableRows()) {
     RunRecord row;
     row.dataFile = global.request.name;
+    row.request.concentrationUnit = command_.request.concentrationUnit;
     row.summaries.push_back(SharedSummary(global));
     if (results != nullptr) add(results, next, row);
     reports_.TableRow(RunTableKind::Results, next, row);
@@ -148,6 +149,7 @@ void FitOutputs::GlobalEnded(const GlobalRecord& global, const std::vector<RunRe
     // Each titration's points and curve from the shared fit, as its own run's fits have theirs.
     RunRecord row;
     row.dataFile = records[t].dataFile;
+    row.request.concentrationUnit = records[t].request.concentrationUnit;
     row.asRead = records[t].asRead ? records[t].asRead : records[t].report.asRead;
     if (records[t].results) {
       row.results.emplace();
