@@ -132,6 +132,23 @@ std::string InlineSvg(const std::string& picture, const std::string& idPrefix) {
     for (size_t at = svg.find(from); at != std::string::npos; at = svg.find(from, at + to.size()))
       svg.replace(at, from.size(), to);
   };
+  // The painter leaves a group behind for every change of state, most of them empty: the bulk of the
+  // picture, and nothing to draw.
+  std::string kept;
+  kept.reserve(svg.size());
+  for (size_t at = 0; at < svg.size();) {
+    const size_t open = svg.find("<g ", at);
+    if (open == std::string::npos) {
+      kept.append(svg, at, std::string::npos);
+      break;
+    }
+    const size_t close = svg.find('>', open);
+    const size_t next = close == std::string::npos ? std::string::npos : svg.find_first_not_of(" \t\r\n", close + 1);
+    const bool empty = next != std::string::npos && svg.compare(next, 4, "</g>") == 0;
+    kept.append(svg, at, (empty ? open : close + 1) - at);
+    at = empty ? next + 4 : close + 1;
+  }
+  svg.swap(kept);
   prefix("id=\"", "id=\"" + idPrefix);
   prefix("url(#", "url(#" + idPrefix);
   prefix("href=\"#", "href=\"#" + idPrefix);

@@ -125,13 +125,14 @@ TEST(HtmlForest, ALogAxisCountsWhatItCannotShow) {
   EXPECT_EQ(ForestPlotSvg(runs, "n", "n"), "") << "no run has an estimate of n";
 }
 
-TEST(HtmlReport, AFigureKeepsItsIdsToItself) {
+TEST(HtmlReport, AFigureKeepsItsIdsToItselfAndLosesItsEmptyGroups) {
   const std::string picture =
       "<?xml version=\"1.0\"?>\n<!DOCTYPE svg>\n<svg width=\"10\"><defs><linearGradient id=\"g1\"/></defs>"
-      "<rect fill=\"url(#g1)\"/><use xlink:href=\"#g1\"/></svg>\n";
+      "<g fill=\"none\"\n>\n</g><rect fill=\"url(#g1)\"/><g a=\"1\"><use xlink:href=\"#g1\"/></g></svg>\n";
   EXPECT_EQ(InlineSvg(picture, "f2-"),
             "<svg class=\"figures\" width=\"10\"><defs><linearGradient id=\"f2-g1\"/></defs><rect fill=\"url(#f2-g1)\"/>"
-            "<use xlink:href=\"#f2-g1\"/></svg>\n");
+            "<g a=\"1\"><use xlink:href=\"#f2-g1\"/></g></svg>\n")
+      << "its ids prefixed, its empty groups gone";
   EXPECT_EQ(InlineSvg("not a picture", "f1-"), "");
 }
 
