@@ -12,13 +12,39 @@ ReportWriters::ReportWriters(const FitCommand& command, PlotLoader& plotter) : c
   if (!command.report.html.empty()) {
     const size_t slash = command.report.html.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : command.report.html.substr(0, slash + 1);
-    html_ = std::make_unique<HtmlReport>(folder, command.request.concentrationUnit, ORVALEN_VERSION);
+    try {
+      html_ = std::make_unique<HtmlReport>(folder, command.request.concentrationUnit, ORVALEN_VERSION);
+    } catch (const FileError& error) {
+      Fail("--report-html", command.report.html, error.what());
+    }
   }
-  if (!command.report.xlsx.empty()) workbook_ = std::make_unique<Workbook>();
+  if (!command.report.xlsx.empty()) {
+    try {
+      workbook_ = std::make_unique<Workbook>();
+    } catch (const FileError& error) {
+      Fail("--xlsx", command.report.xlsx, error.what());
+    }
+  }
+}
+
+void ReportWriters::Fail(const char* option, const std::string& path, const std::string& why) {
+  std::cerr << "orvalen-fit: " << option << ": " << path << ": " << why << '\n';
+  status_ = 1;
+}
+
+void ReportWriters::AddRows(const std::function<void(Workbook&)>& add) {
+  if (!workbook_) return;
+  try {
+    add(*workbook_);
+  } catch (const FileError& error) {
+    // The workbook is given up: it is never written, the file stays as it was.
+    workbook_.reset();
+    Fail("--xlsx", command_.report.xlsx, error.what());
+  }
 }
 
 void ReportWriters::RunEnded(size_t index, const RunRecord& record) {
-  if (workbook_) workbook_->Add(index, record);
+  AddRows([&](Workbook& book) { book.Add(index, record); });
   if (!html_) return;
   std::string svg, why;
   if (!record.results || !record.asRead) {
@@ -30,26 +56,38 @@ void ReportWriters::RunEnded(size_t index, const RunRecord& record) {
       why = error.what();
     }
   }
-  html_->Add(index, record, command_.FilesOf(record.dataFile), svg, why);
+  try {
+    html_->Add(index, record, command_.FilesOf(record.dataFile), svg, why);
+  } catch (const FileError& error) {
+    // The page is given up: it is never written, the file stays as it was.
+    html_.reset();
+    Fail("--report-html", command_.report.html, error.what());
+  }
 }
 
 void ReportWriters::TableRow(RunTableKind kind, size_t index, const RunRecord& row) {
-  if (workbook_) workbook_->AddTo(kind, index, row);
+  AddRows([&](Workbook& book) { book.AddTo(kind, index, row); });
 }
 
 int ReportWriters::Finish() {
-  int status = 0;
   const auto write = [&](const char* option, const std::string& path, auto bytes) {
     try {
       WriteOutputFile(path, bytes());
     } catch (const FileError& error) {
-      std::cerr << "orvalen-fit: " << option << ": " << path << ": " << error.what() << '\n';
-      status = 1;
+      Fail(option, path, error.what());
     }
   };
-  if (html_) write("--report-html", command_.report.html, [&] { return html_->Page(command_.settings); });
-  if (workbook_) write("--xlsx", command_.report.xlsx, [&] { return workbook_->Bytes(); });
-  return status;
+  if (html_) {
+    try {
+      OutputFileWriter page(command_.report.html);
+      html_->Write(command_.settings, [&page](const std::string& piece) { page.Write(piece); });
+      page.Finish();
+    } catch (const FileError& error) {
+      Fail("--report-html", command_.report.html, error.what());
+    }
+  }
+  if (workbook_) write("--xlsx", command_.report.xlsx, [&] { return workbook_->Finish(); });
+  return status_;
 }
 
 }  // namespace orvalen

@@ -1,6 +1,7 @@
 #pragma once
 // The HTML report and the workbook of orvalen-fit: each run's part taken as the run ends (its figures
 // drawn by the plug-in, on the thread that draws), both written whole at the end with the safe writer.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,10 +25,15 @@ class ReportWriters {
   int Finish();
 
  private:
+  void Fail(const char* option, const std::string& path, const std::string& why);
+  // Rows for the workbook; one that cannot be written gives the workbook up.
+  void AddRows(const std::function<void(Workbook&)>& add);
+
   const FitCommand& command_;
   PlotLoader& plotter_;
   std::unique_ptr<HtmlReport> html_;
   std::unique_ptr<Workbook> workbook_;
+  int status_ = 0;
 };
 
 }  // namespace orvalen

@@ -1,6 +1,10 @@
 #include "outputs/HtmlReport.h"
 
 #include <cstdio>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/FileError.h"
 
 #include "outputs/HtmlForest.h"
 #include "outputs/HtmlText.h"
@@ -157,7 +161,16 @@ std::string InlineSvg(const std::string& picture, const std::string& idPrefix) {
 }
 
 HtmlReport::HtmlReport(std::string pageFolder, std::string unit, std::string programVersion)
-    : pageFolder_(std::move(pageFolder)), unit_(std::move(unit)), programVersion_(std::move(programVersion)) {}
+    : pageFolder_(std::move(pageFolder)),
+      unit_(std::move(unit)),
+      programVersion_(std::move(programVersion)),
+      sections_(std::tmpfile(), &std::fclose),
+      sectionOrder_([this](const std::string& text) {
+        if (std::fwrite(text.data(), 1, text.size(), sections_.get()) != text.size())
+          throw FileError("the report's temporary file cannot be written: " + std::string(std::strerror(errno)));
+      }) {
+  if (!sections_) throw FileError("no temporary file for the report: " + std::string(std::strerror(errno)));
+}
 
 void HtmlReport::Add(size_t index, const RunRecord& record, const RunFiles& files, const std::string& figuresSvg,
                      const std::string& figuresMissing) {
@@ -167,12 +180,28 @@ void HtmlReport::Add(size_t index, const RunRecord& record, const RunFiles& file
   run.figuresMissing = run.figures.empty() && figuresMissing.empty() && !figuresSvg.empty()
                            ? std::string("the picture holds no drawing")
                            : figuresMissing;
+  sectionOrder_.Add(index, RunSection(run, index + 1) + "\n");
+  run.figures.clear();
   runs_.emplace(index, std::move(run));
 }
 
-std::string HtmlReport::Page(const RunSettings& settings) const {
+std::string HtmlReport::Page(const RunSettings& settings) {
+  std::string page;
+  Write(settings, [&page](const std::string& piece) { page += piece; });
+  return page;
+}
+
+void HtmlReport::Write(const RunSettings& settings, const std::function<void(const std::string&)>& emit) {
+  // A run that never ended (an interrupted batch) leaves its place empty, so the later ones are written.
+  if (!runs_.empty())
+    for (size_t index = 0; index < runs_.rbegin()->first; ++index)
+      if (runs_.count(index) == 0) sectionOrder_.Add(index, "");
   std::vector<ReportRun> runs;
-  for (const auto& [index, run] : runs_) runs.push_back(run);
+  std::vector<size_t> places;
+  for (const auto& [index, run] : runs_) {
+    runs.push_back(run);
+    places.push_back(index + 1);
+  }
   const std::string count = std::to_string(runs.size()) + (runs.size() == 1 ? " data file" : " data files");
   std::string page = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
                      "<meta http-equiv=\"Content-Security-Policy\" content=\"" + std::string(kPolicy) +
@@ -191,7 +220,7 @@ std::string HtmlReport::Page(const RunSettings& settings) const {
           "<th>Analysis</th><th>n</th><th>n interval</th><th>K" +
           (kUnit.empty() ? std::string() : " (" + HtmlEscaped(kUnit) + ")") +
           "</th><th>K interval</th><th>Warnings</th><th>Files</th></tr></thead>\n";
-  for (size_t i = 0; i < runs.size(); ++i) page += RunRows(runs[i], i + 1) + "\n";
+  for (size_t i = 0; i < runs.size(); ++i) page += RunRows(runs[i], places[i]) + "\n";
   page += "</table>\n";
 
   page += "<h2 id=\"forest\">n and K across the files</h2>";
@@ -201,8 +230,14 @@ std::string HtmlReport::Page(const RunSettings& settings) const {
   page += nPlot + "\n" + kPlot + "\n";
 
   page += "<h2 id=\"each\">Each file</h2>\n";
-  for (size_t i = 0; i < runs.size(); ++i) page += RunSection(runs[i], i + 1) + "\n";
-  return page + "</body></html>\n";
+  emit(page);
+  if (std::fflush(sections_.get()) != 0 || std::fseek(sections_.get(), 0, SEEK_SET) != 0)
+    throw FileError("the report's temporary file cannot be read: " + std::string(std::strerror(errno)));
+  std::string piece(1 << 16, '\0');
+  for (size_t n; (n = std::fread(piece.data(), 1, piece.size(), sections_.get())) > 0;) emit(piece.substr(0, n));
+  if (std::ferror(sections_.get()) != 0)
+    throw FileError("the report's temporary file cannot be read: " + std::string(std::strerror(errno)));
+  emit("</body></html>\n");
 }
 
 }  // namespace orvalen

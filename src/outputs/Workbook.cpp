@@ -4,10 +4,10 @@
 #include <xlsxwriter.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,13 +18,6 @@
 #include "platform/FileError.h"
 
 namespace orvalen {
-
-struct Workbook::Sheet {
-  const char* name;
-  std::vector<std::vector<std::string>> lines;  // the header, then the rows in input order
-  std::unique_ptr<RunTableWriter> writer;
-};
-
 namespace {
 
 // The tables of a workbook and their sheets' names, in the order of the sheets.
@@ -44,28 +37,102 @@ std::optional<double> NumberIn(const std::string& cell) {
   return x;
 }
 
-// The workbook file of the sheets, through a temporary file of the system's, since the library writes to
-// a file name only.
-class TemporaryFile {
- public:
-  TemporaryFile() {
+}  // namespace
+
+// The library's workbook, made in a temporary file of the system's, since the library writes to a file
+// name only; the file goes when the workbook does.
+struct Workbook::Book {
+  std::string path;
+  lxw_workbook* book = nullptr;
+  lxw_format* bold = nullptr;
+
+  Book() {
     std::string name = (std::filesystem::temp_directory_path() / "orvalen-XXXXXX.xlsx").string();
     const int fd = ::mkstemps(name.data(), 5);
     if (fd < 0) throw FileError("no temporary file for the workbook: " + std::string(std::strerror(errno)));
     ::close(fd);
-    path_ = name;
+    path = name;
+    // Each sheet's rows go to a temporary file of the library's as they come, not to memory.
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    book = workbook_new_opt(path.c_str(), &options);
+    if (book == nullptr) {
+      std::filesystem::remove(path);
+      throw FileError("the workbook cannot be begun");
+    }
+    bold = workbook_add_format(book);
+    format_set_bold(bold);
   }
-  ~TemporaryFile() {
+  ~Book() {
+    if (book != nullptr) workbook_close(book);
     std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
+    std::filesystem::remove(path, ignored);
   }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
 };
 
-}  // namespace
+// One table's sheets: the one being written, and its next row. A row is held back until the next one
+// comes, so a sheet gives its last row to the name of the next sheet only when there is more.
+struct Workbook::Sheet {
+  Book* book;
+  const char* name;
+  size_t rowLimit;
+  std::unique_ptr<RunTableWriter> writer;
+  std::vector<std::string> header;
+  lxw_worksheet* current = nullptr;
+  int part = 0;
+  size_t nextRow = 0;
+  std::optional<std::vector<std::string>> held;
+
+  void Begin() {
+    ++part;
+    const std::string title = part == 1 ? std::string(name) : std::string(name) + " (" + std::to_string(part) + ")";
+    current = workbook_add_worksheet(book->book, title.c_str());
+    if (current == nullptr) throw FileError("the workbook cannot take the sheet " + title);
+    for (size_t c = 0; c < header.size(); ++c)
+      Check(worksheet_write_string(current, 0, static_cast<lxw_col_t>(c), json::Utf8Text(header[c]).c_str(),
+                                   book->bold));
+    worksheet_freeze_panes(current, 1, 0);
+    nextRow = 1;
+  }
+  static void Check(lxw_error error) {
+    if (error != LXW_NO_ERROR) throw FileError(std::string("the workbook cannot be written: ") + lxw_strerror(error));
+  }
+  void Write(const std::vector<std::string>& line) {
+    const auto row = static_cast<lxw_row_t>(nextRow++);
+    for (size_t c = 0; c < line.size(); ++c) {
+      const auto col = static_cast<lxw_col_t>(c);
+      if (line[c].empty()) continue;
+      if (const std::optional<double> x = NumberIn(line[c])) {
+        Check(worksheet_write_number(current, row, col, *x, nullptr));
+      } else {
+        Check(worksheet_write_string(current, row, col, json::Utf8Text(line[c]).c_str(), nullptr));
+      }
+    }
+  }
+  // Writes the row held back, now that another follows (or, with `last`, none does).
+  void Release(bool last) {
+    if (!held) return;
+    if (!last && nextRow == rowLimit - 1) {
+      const std::string note =
+          "The table continues on the sheet " + std::string(name) + " (" + std::to_string(part + 1) + ").";
+      Check(worksheet_write_string(current, static_cast<lxw_row_t>(nextRow), 0, note.c_str(), book->bold));
+      Begin();
+    }
+    Write(*held);
+    held.reset();
+  }
+  void Take(const std::string& text) {
+    for (std::vector<std::string>& line : CsvLines(text)) {
+      if (current == nullptr) {
+        header = std::move(line);
+        Begin();
+        continue;
+      }
+      Release(false);
+      held = std::move(line);
+    }
+  }
+};
 
 std::vector<std::vector<std::string>> CsvLines(const std::string& text) {
   std::vector<std::vector<std::string>> lines;
@@ -104,14 +171,14 @@ std::vector<std::vector<std::string>> CsvLines(const std::string& text) {
   return lines;
 }
 
-Workbook::Workbook(size_t rowLimit) : rowLimit_(std::max<size_t>(rowLimit, 3)) {
+Workbook::Workbook(size_t rowLimit) : book_(std::make_unique<Book>()) {
   for (const auto& [kind, name] : kTables) {
     auto sheet = std::make_unique<Sheet>();
+    sheet->book = book_.get();
     sheet->name = name;
+    sheet->rowLimit = std::max<size_t>(rowLimit, 3);
     Sheet* target = sheet.get();
-    sheet->writer = std::make_unique<RunTableWriter>(kind, [target](const std::string& text) {
-      for (std::vector<std::string>& line : CsvLines(text)) target->lines.push_back(std::move(line));
-    });
+    sheet->writer = std::make_unique<RunTableWriter>(kind, [target](const std::string& text) { target->Take(text); });
     sheets_.push_back(std::move(sheet));
   }
 }
@@ -127,57 +194,14 @@ void Workbook::AddTo(RunTableKind kind, size_t index, const RunRecord& run) {
     if (kTables[t].first == kind) sheets_[t]->writer->Add(index, run);
 }
 
-std::string Workbook::Bytes() const {
-  TemporaryFile file;
-  lxw_workbook* book = workbook_new(file.path().c_str());
-  if (book == nullptr) throw FileError("the workbook cannot be made in " + file.path());
-  lxw_format* bold = workbook_add_format(book);
-  format_set_bold(bold);
-  for (const auto& sheet : sheets_) {
-    const std::vector<std::vector<std::string>>& lines = sheet->lines;
-    const std::vector<std::string> header = lines.empty() ? std::vector<std::string>() : lines.front();
-    const size_t rows = lines.empty() ? 0 : lines.size() - 1;
-    // A sheet holds its header and rowLimit_ - 1 rows; one that does not hold the rest gives its last row
-    // to the name of the sheet they continue on.
-    size_t next = 0;
-    for (int part = 1; part == 1 || next < rows; ++part) {
-      const std::string name = part == 1 ? sheet->name : std::string(sheet->name) + " (" + std::to_string(part) + ")";
-      lxw_worksheet* ws = workbook_add_worksheet(book, name.c_str());
-      if (ws == nullptr) {
-        workbook_close(book);
-        throw FileError("the workbook cannot take the sheet " + name);
-      }
-      for (size_t c = 0; c < header.size(); ++c)
-        worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), json::Utf8Text(header[c]).c_str(), bold);
-      worksheet_freeze_panes(ws, 1, 0);
-      const bool fits = rows - next <= rowLimit_ - 1;
-      const size_t take = fits ? rows - next : rowLimit_ - 2;
-      for (size_t r = 0; r < take; ++r) {
-        const std::vector<std::string>& line = lines[1 + next + r];
-        const auto row = static_cast<lxw_row_t>(r + 1);
-        for (size_t c = 0; c < line.size(); ++c) {
-          const auto col = static_cast<lxw_col_t>(c);
-          if (line[c].empty()) continue;
-          if (const std::optional<double> x = NumberIn(line[c])) {
-            worksheet_write_number(ws, row, col, *x, nullptr);
-          } else {
-            worksheet_write_string(ws, row, col, json::Utf8Text(line[c]).c_str(), nullptr);
-          }
-        }
-      }
-      next += take;
-      if (!fits) {
-        const std::string note = "The table continues on the sheet " + std::string(sheet->name) + " (" +
-                                 std::to_string(part + 1) + ").";
-        worksheet_write_string(ws, static_cast<lxw_row_t>(take + 1), 0, note.c_str(), bold);
-      }
-    }
-  }
-  const lxw_error closed = workbook_close(book);
+std::string Workbook::Finish() {
+  for (const auto& sheet : sheets_) sheet->Release(true);
+  const lxw_error closed = workbook_close(book_->book);
+  book_->book = nullptr;
   if (closed != LXW_NO_ERROR) throw FileError(std::string("the workbook cannot be written: ") + lxw_strerror(closed));
-  std::ifstream in(file.path(), std::ios::binary);
+  std::ifstream in(book_->path, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) throw FileError("the workbook cannot be read back from " + file.path());
+  if (in.bad()) throw FileError("the workbook cannot be read back from its temporary file");
   return bytes;
 }
 

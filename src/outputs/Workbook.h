@@ -3,9 +3,9 @@
 // first, each cell a number where the table writes a number and text otherwise. The tables are the very
 // ones of the CSV files (outputs/RunTables.h), so their columns are the same; numbers are the spreadsheet's
 // doubles (about 16 digits), where the CSV keeps 21. A table longer than a sheet's rows continues on a
-// sheet of its own ("results (2)"), which the last row of the full sheet names.
+// sheet of its own ("results (2)", added at the end of the workbook), which the last row of the full
+// sheet names. Rows go to the library's temporary files as the runs end, so memory holds no table.
 #include <cstddef>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +20,7 @@ inline constexpr size_t kSheetRowLimit = 1048576;
 class Workbook {
  public:
   // `rowLimit`: the rows of a sheet, at least 3 (a header, a row, the row that names the next sheet).
+  // Throws FileError when the workbook cannot be begun.
   explicit Workbook(size_t rowLimit = kSheetRowLimit);
   ~Workbook();
   Workbook(const Workbook&) = delete;
@@ -29,16 +30,17 @@ class Workbook {
   void Add(size_t index, const RunRecord& run);
   // Rows of one table only (a global fit's, after the runs'), at place `index` as Add takes it.
   void AddTo(RunTableKind kind, size_t index, const RunRecord& run);
-  // The workbook's file. Throws FileError when it cannot be made.
-  std::string Bytes() const;
+  // Ends the workbook and gives its file; once. Throws FileError when it cannot be made.
+  std::string Finish();
 
  private:
+  struct Book;
   struct Sheet;
-  size_t rowLimit_;
+  std::unique_ptr<Book> book_;
   std::vector<std::unique_ptr<Sheet>> sheets_;
 };
 
-// A line of a table as its fields: the inverse of CsvRow for one whole line or more ("a,\"b,c\"\n").
+// The lines of a table as their fields: the inverse of CsvRow for one whole line or more.
 std::vector<std::vector<std::string>> CsvLines(const std::string& text);
 
 }  // namespace orvalen

@@ -65,7 +65,7 @@ TEST(Workbook, EveryTableIsASheetOfNumbersAndTextsContinuedPastTheRowLimit) {
   Workbook book(kLimit);
   book.Add(1, runs[1]);
   book.Add(0, runs[0]);
-  WriteOutputFile(dir / "t.xlsx", book.Bytes());
+  WriteOutputFile(dir / "t.xlsx", book.Finish());
   const std::vector<Sheet> sheets = ReadWorkbook(dir / "t.xlsx");
 
   const std::pair<const char*, RunTableKind> kTables[] = {{"summary", RunTableKind::Summary},
@@ -73,6 +73,16 @@ TEST(Workbook, EveryTableIsASheetOfNumbersAndTextsContinuedPastTheRowLimit) {
                                                           {"candidates", RunTableKind::Candidates},
                                                           {"replicates", RunTableKind::Replicates},
                                                           {"curves", RunTableKind::Curves}};
+  // The tables' first sheets in order; the sheets that continue them after, as they were begun.
+  for (size_t t = 0; t < std::size(kTables); ++t) {
+    ASSERT_LT(t, sheets.size());
+    EXPECT_EQ(sheets[t].name, kTables[t].first);
+  }
+  const auto sheetNamed = [&](const std::string& name) -> const Sheet* {
+    for (const Sheet& sheet : sheets)
+      if (sheet.name == name) return &sheet;
+    return nullptr;
+  };
   size_t s = 0;
   for (const auto& [name, kind] : kTables) {
     const auto csv = CsvLines(MakeRunTable(kind)->Of(runs));
@@ -80,18 +90,19 @@ TEST(Workbook, EveryTableIsASheetOfNumbersAndTextsContinuedPastTheRowLimit) {
     // the name of the next.
     std::vector<std::vector<std::string>> rows;
     for (int part = 1; rows.size() < csv.size() - 1 || part == 1; ++part, ++s) {
-      ASSERT_LT(s, sheets.size()) << name;
-      const Sheet& sheet = sheets[s];
       const std::string expected = part == 1 ? std::string(name) : std::string(name) + " (" + std::to_string(part) + ")";
-      ASSERT_EQ(sheet.name, expected);
+      const Sheet* found = sheetNamed(expected);
+      ASSERT_NE(found, nullptr) << expected;
+      const Sheet& sheet = *found;
       ASSERT_FALSE(sheet.rows.empty());
       ASSERT_LE(sheet.rows.size(), kLimit) << sheet.name;
       ASSERT_EQ(sheet.rows[0].size(), csv[0].size()) << sheet.name;
       for (size_t c = 0; c < csv[0].size(); ++c) EXPECT_EQ(sheet.rows[0][c], "s:" + csv[0][c]) << sheet.name;
-      const bool full = sheet.rows.size() == kLimit;
-      const size_t last = full ? sheet.rows.size() - 1 : sheet.rows.size();
+      const bool continues = sheetNamed(std::string(name) + " (" + std::to_string(part + 1) + ")") != nullptr;
+      const size_t last = continues ? sheet.rows.size() - 1 : sheet.rows.size();
       for (size_t r = 1; r < last; ++r) rows.push_back(sheet.rows[r]);
-      if (full) {
+      if (continues) {
+        EXPECT_EQ(sheet.rows.size(), kLimit) << "only a full sheet continues";
         EXPECT_EQ(sheet.rows.back()[0],
                   "s:The table continues on the sheet " + std::string(name) + " (" + std::to_string(part + 1) + ").");
       }
@@ -115,6 +126,34 @@ TEST(Workbook, EveryTableIsASheetOfNumbersAndTextsContinuedPastTheRowLimit) {
   }
   EXPECT_EQ(s, sheets.size());
   EXPECT_GT(sheets.size(), std::size(kTables)) << "600 replicates do not fit one sheet of 100 rows";
+}
+
+}  // namespace
+}  // namespace orvalen::testing
+
+namespace orvalen::testing {
+namespace {
+
+TEST(Workbook, ASheetContinuesOnlyWhenItsRowsRunOut) {
+  TempDir dir;
+  const RunRecord run = RunExample(dir, "a");  // 300 replicates
+  const struct {
+    size_t limit;
+    size_t sheets;  // of the replicates
+  } kCases[] = {{301, 1}, {300, 2}, {150, 3}, {kSheetRowLimit, 1}};
+  for (const auto& c : kCases) {
+    Workbook book(c.limit);
+    book.Add(0, run);
+    WriteOutputFile(dir / "t.xlsx", book.Finish());
+    size_t sheets = 0, rows = 0;
+    for (const Sheet& sheet : ReadWorkbook(dir / "t.xlsx"))
+      if (sheet.name.rfind("replicates", 0) == 0) {
+        ++sheets;
+        rows += sheet.rows.size();
+      }
+    EXPECT_EQ(sheets, c.sheets) << c.limit;
+    EXPECT_EQ(rows, 300 + sheets + (sheets - 1)) << "the rows, a header a sheet, a note on each full one";
+  }
 }
 
 }  // namespace

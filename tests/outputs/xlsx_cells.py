@@ -37,6 +37,9 @@ def main():
         for row in root.find("m:sheetData", NS):
             cells = {}
             for c in row:
+                if c.get("t") == "inlineStr":
+                    cells[column_index(c.get("r"))] = "s:" + "".join(t.text or "" for t in c.iter("{%s}t" % NS["m"]))
+                    continue
                 value = c.find("m:v", NS)
                 text = value.text if value is not None else ""
                 cells[column_index(c.get("r"))] = ("s:" + strings[int(text)]) if c.get("t") == "s" else "n:" + text
