@@ -9,7 +9,7 @@ _orvalen_fit() {
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
   case "$prev" in
-    --json|--summary|--plot|--results|--candidates|--replicates|--curves|--json-lines|--signal)
+    --json|--summary|--plot|--results|--candidates|--replicates|--curves|--json-lines|--signal|--report-html|--xlsx)
       COMPREPLY=($(compgen -f -- "$cur")); return ;;
     --output-dir)
       COMPREPLY=($(compgen -d -- "$cur")); return ;;
@@ -19,6 +19,8 @@ _orvalen_fit() {
       COMPREPLY=($(compgen -W "noncooperative cooperative" -- "$cur")); return ;;
     --share)
       COMPREPLY=($(compgen -W "all n K omega n,K n,omega K,omega" -- "$cur")); return ;;
+    --unit)
+      COMPREPLY=($(compgen -W "M mM uM nM" -- "$cur")); return ;;
   esac
   if [[ "$cur" == -* ]]; then
     COMPREPLY=($(compgen -W "$(_orvalen_options "${COMP_WORDS[0]}")" -- "$cur"))
