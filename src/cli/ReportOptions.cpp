@@ -63,9 +63,14 @@ std::string CheckReportOptions(const CLI::App& app, const ReportTexts& texts, Fi
     const std::string problem = FolderProblem(file.path);
     if (!problem.empty()) return std::string(file.option) + ": " + problem;
   }
-  if (command.signal && command.report.Asked())
-    return std::string(command.report.html.empty() ? "--xlsx" : "--report-html") +
-           " belongs to runs of data files, not to --signal";
+  // A signal fit has no run of its own to carry the unit or to report.
+  if (command.signal) {
+    const char* option = !command.report.html.empty() ? "--report-html"
+                         : !command.report.xlsx.empty() ? "--xlsx"
+                         : !app.get_option("--unit")->empty() ? "--unit"
+                                                              : nullptr;
+    if (option != nullptr) return std::string(option) + " belongs to runs of data files, not to --signal";
+  }
   return "";
 }
 

@@ -39,6 +39,17 @@ TEST(ReportCommand, RefusesWhatItCannotWriteBeforeAnyRun) {
   }
 }
 
+TEST(ReportCommand, ASignalFitTakesNoneOfThem) {
+  for (const char* option : {"--unit uM", "--report-html r.html", "--xlsx r.xlsx"}) {
+    TempDir dir;
+    const Result r = RunFit(dir, std::string("--signal '" ORVALEN_SIGNAL_EXAMPLE "' ") + option);
+    EXPECT_EQ(r.status, 2) << option;
+    const std::string name = std::string(option).substr(0, std::string(option).find(' '));
+    EXPECT_NE(r.err.find("orvalen-fit: " + name + " belongs to runs of data files, not to --signal"), std::string::npos)
+        << r.err;
+  }
+}
+
 TEST(ReportCommand, ABatchWithAFailedFileHasItsPageAndWorkbook) {
   TempDir dir;
   WriteFile(dir / "a.dat", ExampleText());
