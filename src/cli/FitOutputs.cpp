@@ -126,6 +126,7 @@ FitOutputs::Stream* FitOutputs::StreamOf(const std::string& option) const {
 void FitOutputs::GlobalEnded(const GlobalRecord& global, const std::vector<RunRecord>& records) {
   // The rows come after every run's: the tables take them as the runs' that follow the last.
   const size_t next = records.size();
+  reports_.GlobalEnded(global, next);
   auto add = [this](Stream* stream, size_t index, const RunRecord& row) {
     try {
       stream->table->Add(index, row);

@@ -65,6 +65,16 @@ void ReportWriters::RunEnded(size_t index, const RunRecord& record) {
   }
 }
 
+void ReportWriters::GlobalEnded(const GlobalRecord& global, size_t runs) {
+  if (!html_) return;
+  try {
+    html_->AddGlobal(runs, global);
+  } catch (const FileError& error) {
+    html_.reset();
+    Fail("--report-html", command_.report.html, error.what());
+  }
+}
+
 void ReportWriters::TableRow(RunTableKind kind, size_t index, const RunRecord& row) {
   AddRows([&](Workbook& book) { book.AddTo(kind, index, row); });
 }

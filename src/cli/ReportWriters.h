@@ -18,6 +18,8 @@ class ReportWriters {
 
   // The run at place `index` of the command line has ended.
   void RunEnded(size_t index, const RunRecord& record);
+  // The global fit of the runs, after the `runs` runs.
+  void GlobalEnded(const GlobalRecord& global, size_t runs);
   // Rows beyond the runs' (a global fit's) for one table of the workbook.
   void TableRow(RunTableKind kind, size_t index, const RunRecord& row);
   bool TakesTableRows() const { return workbook_ != nullptr; }

@@ -185,6 +185,15 @@ void HtmlReport::Add(size_t index, const RunRecord& record, const RunFiles& file
   runs_.emplace(index, std::move(run));
 }
 
+void HtmlReport::AddGlobal(size_t index, const GlobalRecord& global) {
+  if (runs_.count(index) != 0) return;
+  ReportRun run = ReportRunOf(global, pageFolder_);
+  run.figuresMissing = "the overlay of the titrations is drawn with --plot";
+  sectionOrder_.Add(index, RunSection(run, index + 1) + "\n");
+  runs_.emplace(index, std::move(run));
+  ++globals_;
+}
+
 std::string HtmlReport::Page(const RunSettings& settings) {
   std::string page;
   Write(settings, [&page](const std::string& piece) { page += piece; });
@@ -202,7 +211,9 @@ void HtmlReport::Write(const RunSettings& settings, const std::function<void(con
     runs.push_back(run);
     places.push_back(index + 1);
   }
-  const std::string count = std::to_string(runs.size()) + (runs.size() == 1 ? " data file" : " data files");
+  const size_t files = runs.size() - globals_;
+  const std::string count = std::to_string(files) + (files == 1 ? " data file" : " data files") +
+                            (globals_ > 0 ? " and a global fit" : "");
   std::string page = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
                      "<meta http-equiv=\"Content-Security-Policy\" content=\"" + std::string(kPolicy) +
                      "\"><meta name=\"viewport\" content=\"width=device-width\"><title>Orvalen report, " + count +

@@ -29,6 +29,8 @@ class HtmlReport {
   // the temporary file cannot take the run's part.
   void Add(size_t index, const RunRecord& record, const RunFiles& files, const std::string& figuresSvg,
            const std::string& figuresMissing);
+  // The global fit of the runs, after them at place `index` (the number of runs).
+  void AddGlobal(size_t index, const GlobalRecord& global);
   // The page, the runs in input order, a piece at a time to `emit`; once.
   void Write(const RunSettings& settings, const std::function<void(const std::string&)>& emit);
   // The page as one text; once.
@@ -37,6 +39,7 @@ class HtmlReport {
  private:
   std::string pageFolder_, unit_, programVersion_;
   std::map<size_t, ReportRun> runs_;  // their figures are in the temporary file
+  size_t globals_ = 0;                // of them global fits, not data files
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> sections_;
   InInputOrder sectionOrder_;
 };

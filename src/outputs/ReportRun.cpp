@@ -6,6 +6,8 @@
 
 #include "grid/FileNames.h"
 #include "outputs/HtmlText.h"
+#include "results/GlobalSummary.h"
+#include "service/GlobalRun.h"
 #include "service/Registry.h"
 
 namespace orvalen {
@@ -34,6 +36,20 @@ ReportRun ReportRunOf(const RunRecord& record, const RunFiles& files, const std:
   };
   link("data", record.dataFile);
   for (const std::string& extension : extensions) link(extension, files.FinalPath(extension));
+  return run;
+}
+
+ReportRun ReportRunOf(const GlobalRecord& global, const std::string& pageFolder) {
+  ReportRun run;
+  run.dataFile = "global fit " + global.request.name;
+  const AnalysisSummary s = SharedSummary(global);
+  run.status = global.Succeeded() ? "finished" : "failed";
+  run.message = global.Succeeded() ? std::string() : global.failure;
+  run.analyses.push_back({s.info, s.status, s.message, s.estimates});
+  run.warnings = global.warnings;
+  std::error_code error;
+  const std::string path = GlobalFilePath(global.request);
+  if (std::filesystem::is_regular_file(path, error)) run.links.push_back({".FIT", RelativeLink(pageFolder, path)});
   return run;
 }
 

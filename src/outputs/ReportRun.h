@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "results/GlobalRecord.h"
 #include "results/RunRecord.h"
 
 namespace orvalen {
@@ -37,5 +38,7 @@ struct ReportRun {
 // What the page keeps of a run: its status and the summaries of the analyses it ran (not the ones it
 // was not asked for), the warnings, and links from `pageFolder` to the files of `files` that exist.
 ReportRun ReportRunOf(const RunRecord& record, const RunFiles& files, const std::string& pageFolder);
+// The same of a global fit: its shared estimates, its warnings and a link to <NAME>.FIT.
+ReportRun ReportRunOf(const GlobalRecord& global, const std::string& pageFolder);
 
 }  // namespace orvalen

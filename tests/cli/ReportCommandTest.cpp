@@ -39,6 +39,19 @@ TEST(ReportCommand, RefusesWhatItCannotWriteBeforeAnyRun) {
   }
 }
 
+TEST(ReportCommand, AGlobalFitFollowsItsFilesOnThePage) {
+  TempDir dir;
+  WriteFile(dir / "a.dat", ExampleText());
+  WriteFile(dir / "b.dat", ExampleText());
+  const Result r = RunFit(dir, "-q --seed 1 --global both --share n --report-html r.html a.dat b.dat");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string page = ReadFile(dir / "r.html");
+  EXPECT_EQ(Count(page, "<tbody class=\"run\">"), 3u);
+  EXPECT_NE(page.find("<title>Orvalen report, 2 data files and a global fit</title>"), std::string::npos);
+  EXPECT_LT(page.find("<a href=\"#run-2\">b.dat</a>"), page.find("<a href=\"#run-3\">global fit both</a>"));
+  EXPECT_NE(page.find("<a href=\"both.FIT\">.FIT</a>"), std::string::npos);
+}
+
 TEST(ReportCommand, ASignalFitTakesNoneOfThem) {
   for (const char* option : {"--unit uM", "--report-html r.html", "--xlsx r.xlsx"}) {
     TempDir dir;
