@@ -22,12 +22,6 @@ std::string Number(double x) {
   return buffer;
 }
 
-std::string Colour(uint32_t rgb) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "#%06X", static_cast<unsigned>(rgb & 0xFFFFFFu));
-  return buffer;
-}
-
 const char* KindKey(IntervalKind kind) {
   switch (kind) {
     case IntervalKind::Confidence: return "confidence";
@@ -216,7 +210,7 @@ std::string ForestPlotSvg(const std::vector<ReportRun>& runs, const std::string&
       body += "<line x1=\"0\" x2=\"" + Number(kWidth) + "\" y1=\"" + Number(y - 1) + "\" y2=\"" + Number(y - 1) +
               "\" stroke=\"#ddd\"/>";
     const double mid = y + height / 2;
-    const std::string colour = Colour(r.analysis->info->colour);
+    const std::string colour = HtmlColour(r.analysis->info->colour);
     const std::string label = (r.firstOfRun ? "<tspan font-weight=\"bold\">" + HtmlEscaped(r.run->dataFile) + "</tspan> " : std::string()) +
                               HtmlEscaped(r.analysis->info->label);
     body += "<g class=\"forest-row\"><text x=\"" + Number(kLabelRight) + "\" y=\"" + Number(mid + 4) +

@@ -32,12 +32,6 @@ const char* const kStyle =
     "svg.forest{max-width:100%;height:auto}ul{margin:.2em 0;padding-left:1.2em}"
     "section.run-detail{margin-bottom:2em}";
 
-std::string Colour(uint32_t rgb) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "#%06X", static_cast<unsigned>(rgb & 0xFFFFFFu));
-  return buffer;
-}
-
 // A status word as a class name: "setup failed" is status-setup-failed.
 std::string StatusClass(const std::string& status) {
   std::string name = "status-";
@@ -98,7 +92,7 @@ std::string RunRows(const ReportRun& run, size_t place) {
   if (run.analyses.empty()) return out + "<tr>" + head + "<td colspan=\"5\"></td>" + tail + "</tr></tbody>";
   for (size_t i = 0; i < run.analyses.size(); ++i) {
     const ReportAnalysis& a = run.analyses[i];
-    out += "<tr>" + (i == 0 ? head : "") + "<td><span class=\"swatch\" style=\"background:" + Colour(a.info->colour) +
+    out += "<tr>" + (i == 0 ? head : "") + "<td><span class=\"swatch\" style=\"background:" + HtmlColour(a.info->colour) +
            "\"></span>" + HtmlEscaped(a.info->label);
     if (!a.estimates.empty() && a.status == "succeeded") {
       out += "</td>" + EstimateCell(EstimateOf(a, "n")) + IntervalsCell(EstimateOf(a, "n")) +

@@ -1,5 +1,6 @@
 #include "outputs/HtmlText.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "outputs/JsonText.h"
@@ -27,6 +28,12 @@ std::string HtmlEscaped(const std::string& text) {
     }
   }
   return out;
+}
+
+std::string HtmlColour(uint32_t rgb) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "#%06X", static_cast<unsigned>(rgb & 0xFFFFFFu));
+  return buffer;
 }
 
 std::string RelativeLink(const std::string& pageFolder, const std::string& target) {
