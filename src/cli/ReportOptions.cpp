@@ -30,15 +30,15 @@ std::string FolderProblem(const std::string& path) {
 
 void AddReportOptions(CLI::App& app, ReportCommand& report, ReportTexts& texts) {
   app.add_option("--report-html", report.html,
-                 "one page for people, needing nothing beyond itself: every file's status, n and K with their "
-                 "intervals and warnings, plots of n and K across the files, and each file's figures")
+                 "one self-contained page: each file's status, n and K with their intervals, warnings and figures, "
+                 "and plots of n and K across the files")
       ->type_name("FILE");
   app.add_option("--xlsx", report.xlsx,
                  "every table (summary, results, candidates, replicates, curves) as a sheet of one workbook")
       ->type_name("FILE");
   app.add_option("--unit", texts.unit,
-                 "the unit of the data's concentrations, written beside K's unit (its reciprocal) in the tables, "
-                 "the JSON, the workbook and the page (default: not stated)")
+                 "the unit of the data's concentrations, written with K's unit (its reciprocal) beside the results "
+                 "(default: not stated)")
       ->type_name("M|mM|uM|nM");
 }
 
