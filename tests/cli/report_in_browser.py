@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The HTML report of a batch of three files opened in a real browser, headless, with the network off:
-the rendered page has a row group per file with its name as written, the figures of each file and the
-two forest plots, and the page asked the network for nothing (every request the page makes is in the
+the rendered page has a row group per file with its name as written, links that lead to each file's
+results from the page's folder, the figures of each file and the two forest plots, and the page asked the
+network for nothing (every request the page makes is in the
 browser's network log, which a control page with an outside picture proves).
 
     report_in_browser.py ORVALEN_FIT EXAMPLE_DAT REF1_DAT REF2_DAT [--screenshot PNG]
@@ -15,6 +16,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import urllib.parse
 
 NAMES = [b"a.dat", b'b <&"x.dat', b"caf\xe9.dat"]
 
@@ -54,7 +56,7 @@ class Dom(html.parser.HTMLParser):
 
     def __init__(self):
         super().__init__()
-        self.groups, self.svgs = [], []
+        self.groups, self.svgs, self.links = [], [], []
         self.in_heading = False
 
     def handle_starttag(self, tag, attrs):
@@ -65,6 +67,8 @@ class Dom(html.parser.HTMLParser):
             self.in_heading = True
         if tag == "svg":
             self.svgs.append(a.get("class", ""))
+        if tag == "a" and not a.get("href", "#").startswith("#"):
+            self.links.append(a["href"])
 
     def handle_endtag(self, tag):
         if tag == "th":
@@ -121,6 +125,11 @@ def main():
             problems.append("%d figures, not 3" % dom.svgs.count("figures"))
         if dom.svgs.count("forest") != 2:
             problems.append("%d forest plots, not 2" % dom.svgs.count("forest"))
+        # Every link to a run's file leads to it from the page's folder, whatever bytes its name has.
+        pages = os.fsencode(os.path.join(runs, "pages"))
+        missing = [h for h in dom.links if not os.path.isfile(os.path.join(pages, urllib.parse.unquote_to_bytes(h)))]
+        if missing or len(dom.links) < 3 * 4:
+            problems.append("%d links, of which lead nowhere: %s" % (len(dom.links), missing))
         shot = screenshot or os.path.join(folder, "report.png")
         open_page(chromium, logs, page, ["--window-size=1280,2200", "--screenshot=" + shot])
         if not os.path.isfile(shot) or os.path.getsize(shot) < 10000:
