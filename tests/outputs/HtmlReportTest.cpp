@@ -125,6 +125,22 @@ TEST(HtmlForest, ALogAxisCountsWhatItCannotShow) {
   EXPECT_EQ(ForestPlotSvg(runs, "n", "n"), "") << "no run has an estimate of n";
 }
 
+TEST(ReportRun, KeepsTheAnalysesThatRanAndLinksTheFilesOnDisk) {
+  TempDir dir;
+  WriteFile(dir / "t.dat", ExampleText());
+  BatchJob job = ExampleJob(dir, "t");
+  ASSERT_TRUE(SelectDigits("16", job.request));
+  const RunRecord record = RunJob(job, DefaultSettings(), nullptr, true);
+  const ReportRun run = ReportRunOf(record, job.request.files, dir.path());
+  std::vector<std::string> labels, links;
+  for (const ReportAnalysis& a : run.analyses) labels.push_back(a.info->label);
+  for (const ReportLink& l : run.links) links.push_back(l.text + " " + l.href);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Method 1", "Direct fit"}));
+  EXPECT_EQ(links, (std::vector<std::string>{"data t.dat", ".OUT t.OUT", ".DXY t.DXY", ".M1 t.M1", ".M1I t.M1I",
+                                             ".FIT t.FIT"}));
+  EXPECT_EQ(run.status, "finished");
+}
+
 TEST(HtmlReport, AFigureKeepsItsIdsToItselfAndLosesItsEmptyGroups) {
   const std::string picture =
       "<?xml version=\"1.0\"?>\n<!DOCTYPE svg>\n<svg width=\"10\"><defs><linearGradient id=\"g1\"/></defs>"
