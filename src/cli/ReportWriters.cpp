@@ -51,7 +51,13 @@ void ReportWriters::RunEnded(size_t index, const RunRecord& record) {
     why = "the run has no results";
   } else {
     try {
-      if (!plotter_.Render(MakePlotData(record.dataFile, record, command_.settings), true, svg, why)) svg.clear();
+      if (!plotter_.Render(MakePlotData(record.dataFile, record, command_.settings), true, svg, why)) {
+        svg.clear();
+        // The page goes without these figures, which it says; standard error says so once for the
+        // batch, and the exit status that an output is not whole.
+        if (why != figuresFailure_) Fail("--report-html", command_.report.html, "no figures: " + why);
+        figuresFailure_ = why;
+      }
     } catch (const FileError& error) {
       why = error.what();
     }

@@ -36,6 +36,7 @@ class ReportWriters {
   std::unique_ptr<HtmlReport> html_;
   std::unique_ptr<Workbook> workbook_;
   int status_ = 0;
+  std::string figuresFailure_;  // why the last figures could not be drawn
 };
 
 }  // namespace orvalen

@@ -1,6 +1,7 @@
 // orvalen-fit --report-html, --xlsx and --unit: refused before any run when they cannot be met, and
 // written for a batch with a file that fails.
 #include <cstdio>
+#include <filesystem>
 
 #include "RunFit.h"
 #include "support/ExampleRun.h"
@@ -50,6 +51,22 @@ TEST(ReportCommand, AGlobalFitFollowsItsFilesOnThePage) {
   EXPECT_NE(page.find("<title>Orvalen report, 2 data files and a global fit</title>"), std::string::npos);
   EXPECT_LT(page.find("<a href=\"#run-2\">b.dat</a>"), page.find("<a href=\"#run-3\">global fit both</a>"));
   EXPECT_NE(page.find("<a href=\"both.FIT\">.FIT</a>"), std::string::npos);
+}
+
+TEST(ReportCommand, APageWithoutItsFiguresSaysWhyAndExitsOne) {
+  // A copy of the program away from its installation finds no figures plug-in.
+  TempDir dir;
+  std::filesystem::create_directory(dir / "bin");
+  std::filesystem::copy_file(ORVALEN_FIT_BINARY, dir / "bin/orvalen-fit");
+  WriteFile(dir / "a.dat", ExampleText());
+  WriteFile(dir / "b.dat", ExampleText());
+  const Result r = RunProgram(dir / "bin/orvalen-fit", dir, "-q --seed 1 --report-html r.html a.dat b.dat");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Count(r.err, "orvalen-fit: --report-html: r.html: no figures: the figures plug-in cannot be loaded"), 1u)
+      << r.err;
+  const std::string page = ReadFile(dir / "r.html");
+  EXPECT_EQ(Count(page, "No figures: the figures plug-in cannot be loaded"), 2u);
+  EXPECT_EQ(Count(page, "<tbody class=\"run\">"), 2u);
 }
 
 TEST(ReportCommand, ASignalFitTakesNoneOfThem) {
