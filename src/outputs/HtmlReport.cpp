@@ -121,10 +121,22 @@ std::string RunSection(const ReportRun& run, size_t place) {
 
 }  // namespace
 
-std::string InlineSvg(const std::string& picture, const std::string& idPrefix) {
+std::string InlineSvg(const std::string& picture, const std::string& idPrefix, const std::string& title) {
   const size_t start = picture.find("<svg");
   if (start == std::string::npos) return "";
   std::string svg = picture.substr(start);
+  // The picture's own title is the data file's name as the painter wrote it, unescaped: it is replaced.
+  const size_t opened = svg.find('>');
+  if (opened == std::string::npos) return "";
+  const size_t first = svg.find_first_not_of(" \t\r\n", opened + 1);
+  size_t titleEnd = first;
+  if (first != std::string::npos && svg.compare(first, 7, "<title>") == 0) {
+    size_t close = svg.find("</title>\n<desc>", first);
+    if (close == std::string::npos) close = svg.find("</title>", first);
+    titleEnd = close == std::string::npos ? first : close + 8;
+  }
+  svg.replace(opened + 1, (titleEnd == std::string::npos ? opened + 1 : titleEnd) - (opened + 1),
+              "\n<title>" + HtmlEscaped(title) + "</title>");
   // The ids of one picture are made its own, so two figures of a page never share a gradient.
   const auto prefix = [&](const std::string& from, const std::string& to) {
     for (size_t at = svg.find(from); at != std::string::npos; at = svg.find(from, at + to.size()))
@@ -170,7 +182,7 @@ void HtmlReport::Add(size_t index, const RunRecord& record, const RunFiles& file
                      const std::string& figuresMissing) {
   if (runs_.count(index) != 0) return;
   ReportRun run = ReportRunOf(record, files, pageFolder_);
-  run.figures = InlineSvg(figuresSvg, "f" + std::to_string(index + 1) + "-");
+  run.figures = InlineSvg(figuresSvg, "f" + std::to_string(index + 1) + "-", "The figures of " + record.dataFile);
   run.figuresMissing = run.figures.empty() && figuresMissing.empty() && !figuresSvg.empty()
                            ? std::string("the picture holds no drawing")
                            : figuresMissing;

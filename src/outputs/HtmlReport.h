@@ -45,8 +45,8 @@ class HtmlReport {
 };
 
 // An SVG picture as an element of a page: its XML declaration and document type dropped, and
-// every id of it prefixed by `idPrefix`, so that figures of one page do not share them. Empty when it holds
-// no <svg> element.
-std::string InlineSvg(const std::string& picture, const std::string& idPrefix);
+// every id of it prefixed by `idPrefix`, so that figures of one page do not share them, its empty groups
+// dropped and its title `title`, escaped. Empty when it holds no <svg> element.
+std::string InlineSvg(const std::string& picture, const std::string& idPrefix, const std::string& title);
 
 }  // namespace orvalen

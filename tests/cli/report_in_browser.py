@@ -113,6 +113,9 @@ def main():
             problems.append("the network log does not show the control page's request: %s" % requests)
 
         page = os.path.join(runs, "pages", "report.html")
+        with open(page, "rb") as f:
+            if NAMES[1] in f.read():
+                problems.append("the name %s stands unescaped in the page" % NAMES[1].decode())
         dom_text, requests = open_page(chromium, logs, page, ["--dump-dom"])
         if requests:
             problems.append("the page asked the network for %s" % requests)

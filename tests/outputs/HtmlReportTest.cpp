@@ -141,15 +141,18 @@ TEST(ReportRun, KeepsTheAnalysesThatRanAndLinksTheFilesOnDisk) {
   EXPECT_EQ(run.status, "finished");
 }
 
-TEST(HtmlReport, AFigureKeepsItsIdsToItselfAndLosesItsEmptyGroups) {
+TEST(HtmlReport, AFigureKeepsItsIdsToItselfLosesItsEmptyGroupsAndHasItsTitleEscaped) {
   const std::string picture =
-      "<?xml version=\"1.0\"?>\n<!DOCTYPE svg>\n<svg width=\"10\"><defs><linearGradient id=\"g1\"/></defs>"
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE svg>\n<svg width=\"10\">\n<title>a<b\"&.dat</title>\n<desc>x</desc>"
+      "<defs><linearGradient id=\"g1\"/></defs>"
       "<g fill=\"none\"\n>\n</g><rect fill=\"url(#g1)\"/><g a=\"1\"><use xlink:href=\"#g1\"/></g></svg>\n";
-  EXPECT_EQ(InlineSvg(picture, "f2-"),
-            "<svg class=\"figures\" width=\"10\"><defs><linearGradient id=\"f2-g1\"/></defs><rect fill=\"url(#f2-g1)\"/>"
+  EXPECT_EQ(InlineSvg(picture, "f2-", "a<b\"&.dat"),
+            "<svg class=\"figures\" width=\"10\">\n<title>a&lt;b&quot;&amp;.dat</title>\n<desc>x</desc><defs><linearGradient id=\"f2-g1\"/></defs><rect fill=\"url(#f2-g1)\"/>"
             "<g a=\"1\"><use xlink:href=\"#f2-g1\"/></g></svg>\n")
-      << "its ids prefixed, its empty groups gone";
-  EXPECT_EQ(InlineSvg("not a picture", "f1-"), "");
+      << "its ids prefixed, its empty groups gone, its title escaped";
+  // A picture without a title gets one.
+  EXPECT_EQ(InlineSvg("<svg><rect/></svg>", "f1-", "t"), "<svg class=\"figures\">\n<title>t</title><rect/></svg>");
+  EXPECT_EQ(InlineSvg("not a picture", "f1-", "t"), "");
 }
 
 TEST(HtmlReport, APageOfRealRunsNamesNothingOutsideItself) {
