@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "outputs/HtmlText.h"
+#include "outputs/JsonText.h"
 #include "results/IntervalText.h"
 #include "results/ValueText.h"
 
@@ -158,6 +159,19 @@ std::string Legend() {
   return out + "<circle cx=\"770\" cy=\"14\" r=\"4\" fill=\"#333\"/><text x=\"782\" y=\"18\">estimate, in its analysis's colour</text></g>";
 }
 
+// A file's name as the label column holds it: a long one loses its beginning, where paths share most.
+std::string ShortName(const std::string& name) {
+  constexpr size_t kKept = 32;  // characters
+  const std::string utf8 = json::Utf8Text(name);
+  size_t characters = 0, cut = utf8.size();
+  for (size_t i = utf8.size(); i > 0; --i) {
+    if ((static_cast<unsigned char>(utf8[i - 1]) & 0xC0) == 0x80) continue;  // inside a character
+    if (++characters > kKept) return "\xE2\x80\xA6" + utf8.substr(cut);
+    cut = i - 1;
+  }
+  return utf8;
+}
+
 // The ticks of an axis, each at its place in axis units with its label: steps of 1, 2 or 5 on a linear
 // axis; on a log axis every decade, or 1, 2 and 5 of each decade when the axis spans less than three.
 std::vector<std::pair<double, std::string>> Ticks(const Axis& axis) {
@@ -211,8 +225,11 @@ std::string ForestPlotSvg(const std::vector<ReportRun>& runs, const std::string&
               "\" stroke=\"#ddd\"/>";
     const double mid = y + height / 2;
     const std::string colour = HtmlColour(r.analysis->info->colour);
-    const std::string label = (r.firstOfRun ? "<tspan font-weight=\"bold\">" + HtmlEscaped(r.run->dataFile) + "</tspan> " : std::string()) +
-                              HtmlEscaped(r.analysis->info->label);
+    const std::string label =
+        (r.firstOfRun ? "<tspan font-weight=\"bold\"><title>" + HtmlEscaped(r.run->dataFile) + "</title>" +
+                            HtmlEscaped(ShortName(r.run->dataFile)) + "</tspan> "
+                      : std::string()) +
+        HtmlEscaped(r.analysis->info->label);
     body += "<g class=\"forest-row\"><text x=\"" + Number(kLabelRight) + "\" y=\"" + Number(mid + 4) +
             "\" text-anchor=\"end\" font-size=\"12\">" + label + "</text>";
     for (size_t i = 0; i < r.estimate->intervals.size(); ++i) {

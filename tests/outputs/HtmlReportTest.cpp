@@ -115,6 +115,17 @@ TEST(HtmlForest, EveryIntervalOfAnEstimateIsDrawnAndNamedInTheLegend) {
   EXPECT_NE(svg.find("b&lt;&amp;&quot;.dat"), std::string::npos);
 }
 
+TEST(HtmlForest, ALongNameKeepsItsEndAndTellsItsWholeInItsTitle) {
+  const std::string longName = "runs/2024-05-01/caf\xE9/titration-with-a-long-name-07.dat";
+  const std::string svg = ForestPlotSvg({RunWith(longName, "n", false, 3.0L, {})}, "n", "n");
+  EXPECT_NE(svg.find("<title>" + HtmlEscaped(longName) + "</title>\xE2\x80\xA6itration-with-a-long-name-07.dat</tspan>"),
+            std::string::npos)
+      << svg;
+  const std::string shortName = "caf\xE9.dat";
+  EXPECT_NE(ForestPlotSvg({RunWith(shortName, "n", false, 3.0L, {})}, "n", "n").find("</title>caf\xC3\xA9.dat</tspan>"),
+            std::string::npos);
+}
+
 TEST(HtmlForest, ALogAxisCountsWhatItCannotShow) {
   const std::vector<ReportRun> runs = {
       RunWith("a.dat", "K", true, 2.0E5L, {{IntervalKind::Asymptotic, {-1.0E5L}, {5.0E5L}}}),
