@@ -30,7 +30,7 @@ const char* const kStyle =
     ".status-failed,.status-refused,.status-abandoned,.status-setup-failed,.status-unreadable{color:#a00}"
     ".warning{color:#8a5a00}svg.figures{width:100%;height:auto;border:1px solid #ddd}"
     "svg.forest{max-width:100%;height:auto}ul{margin:.2em 0;padding-left:1.2em}"
-    "section.run-detail{margin-bottom:2em}";
+    "section.run-detail{margin-bottom:2em}.verdict{font-style:italic}";
 
 // A status word as a class name: "setup failed" is status-setup-failed.
 std::string StatusClass(const std::string& status) {
@@ -110,6 +110,7 @@ std::string RunSection(const ReportRun& run, size_t place) {
   std::string out = "<section class=\"run-detail\" id=\"run-" + std::to_string(place) + "\"><h3>" +
                     HtmlEscaped(run.dataFile) + "</h3><p class=\"" + StatusClass(run.status) + "\">" +
                     HtmlEscaped(run.status) + (run.message.empty() ? "" : ": " + HtmlEscaped(run.message)) + "</p>";
+  if (!run.verdict.empty()) out += "<p class=\"verdict\">Test of cooperativity: " + HtmlEscaped(run.verdict) + "</p>";
   out += WarningsList(run);
   if (!run.figures.empty()) {
     out += run.figures;

@@ -7,6 +7,7 @@
 #include "grid/FileNames.h"
 #include "outputs/HtmlText.h"
 #include "results/GlobalSummary.h"
+#include "results/Verdict.h"
 #include "service/GlobalRun.h"
 #include "service/Registry.h"
 
@@ -20,6 +21,10 @@ ReportRun ReportRunOf(const RunRecord& record, const RunFiles& files, const std:
   for (const AnalysisSummary& s : record.summaries) {
     if (s.info == nullptr || s.status == "not run") continue;
     run.analyses.push_back({s.info, s.status, s.message, s.estimates});
+    // The analysis whose columns hold the verdict on cooperativity says it, as in the window's pane.
+    const bool hasVerdict = std::any_of(s.info->summaryColumns.begin(), s.info->summaryColumns.end(),
+                                        [](const SummaryColumn& c) { return c.kind == SummaryColumn::Verdict; });
+    if (s.fit && hasVerdict && run.verdict.empty()) run.verdict = VerdictOfFit(*s.fit).text;
   }
   run.warnings = record.analysis.warnings;
 

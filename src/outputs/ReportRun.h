@@ -30,6 +30,7 @@ struct ReportRun {
   std::string message;  // the message that ended it, empty for a finished run
   std::vector<ReportAnalysis> analyses;  // the analyses that were asked for, in the registry's order
   std::vector<fit::Warning> warnings;
+  std::string verdict;            // the test of cooperativity in words, where it was made
   std::vector<ReportLink> links;  // the run's files that are on disk
   std::string figures;            // the figures as an inline <svg> element, or empty
   std::string figuresMissing;     // why there are none, when there are none

@@ -150,6 +150,10 @@ TEST(ReportRun, KeepsTheAnalysesThatRanAndLinksTheFilesOnDisk) {
   EXPECT_EQ(links, (std::vector<std::string>{"data t.dat", ".OUT t.OUT", ".DXY t.DXY", ".M1 t.M1", ".M1I t.M1I",
                                              ".FIT t.FIT"}));
   EXPECT_EQ(run.status, "finished");
+  EXPECT_EQ(run.verdict, "") << "no cooperative fit, no test of cooperativity";
+  ASSERT_TRUE(SelectDigits("67", job.request));
+  const ReportRun both = ReportRunOf(RunJob(job, DefaultSettings(), nullptr, true), job.request.files, dir.path());
+  EXPECT_EQ(both.verdict.rfind("no evidence of cooperativity", 0), 0u) << both.verdict;
 }
 
 TEST(HtmlReport, AFigureKeepsItsIdsToItselfLosesItsEmptyGroupsAndHasItsTitleEscaped) {
