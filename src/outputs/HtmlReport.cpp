@@ -1,5 +1,6 @@
 #include "outputs/HtmlReport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
@@ -30,7 +31,8 @@ const char* const kStyle =
     ".status-failed,.status-refused,.status-abandoned,.status-setup-failed,.status-unreadable{color:#a00}"
     ".warning{color:#8a5a00}svg.figures{width:100%;height:auto;border:1px solid #ddd}"
     "svg.forest{max-width:100%;height:auto}ul{margin:.2em 0;padding-left:1.2em}"
-    "section.run-detail{margin-bottom:2em}.verdict{font-style:italic}";
+    "section.run-detail{margin-bottom:2em}.verdict{font-style:italic}nav{margin:.5em 0}"
+    "@media print{nav{display:none}section.run-detail,svg{break-inside:avoid}}";
 
 // A status word as a class name: "setup failed" is status-setup-failed.
 std::string StatusClass(const std::string& status) {
@@ -89,7 +91,8 @@ std::string RunRows(const ReportRun& run, size_t place) {
   const std::string tail = "<td" + rowspan + ">" + WarningsList(run) + "</td><td" + rowspan + ">" + LinksList(run) +
                            "</td>";
   std::string out = "<tbody class=\"run\">";
-  if (run.analyses.empty()) return out + "<tr>" + head + "<td colspan=\"5\"></td>" + tail + "</tr></tbody>";
+  if (run.analyses.empty())
+    return out + "<tr>" + head + "<td colspan=\"5\" class=\"no-results\">no results</td>" + tail + "</tr></tbody>";
   for (size_t i = 0; i < run.analyses.size(); ++i) {
     const ReportAnalysis& a = run.analyses[i];
     out += "<tr>" + (i == 0 ? head : "") + "<td><span class=\"swatch\" style=\"background:" + HtmlColour(a.info->colour) +
@@ -233,6 +236,22 @@ void HtmlReport::Write(const RunSettings& settings, const std::function<void(con
                                HtmlEscaped(kUnit)) +
           "; " + std::to_string(settings.BootstrapReplications) + " bootstrap replications, " +
           std::to_string(settings.UnitPartitions) + " unit partitions.</p>\n";
+  // How the files ended, each status word with its count, in the order the words first come.
+  std::vector<std::pair<std::string, size_t>> outcomes;
+  for (const ReportRun& run : runs) {
+    auto found = std::find_if(outcomes.begin(), outcomes.end(), [&](const auto& o) { return o.first == run.status; });
+    if (found == outcomes.end()) {
+      outcomes.emplace_back(run.status, 1);
+    } else {
+      ++found->second;
+    }
+  }
+  page += "<p class=\"outcomes\">";
+  for (size_t i = 0; i < outcomes.size(); ++i)
+    page += (i > 0 ? ", " : "") + std::string("<span class=\"") + StatusClass(outcomes[i].first) + "\">" +
+            HtmlEscaped(outcomes[i].first) + " " + std::to_string(outcomes[i].second) + "</span>";
+  page += "</p><nav><a href=\"#files\">Files</a> · <a href=\"#forest\">n and K across the files</a> · "
+          "<a href=\"#each\">Each file</a></nav>\n";
 
   page += "<h2 id=\"files\">Files</h2><table id=\"runs\"><thead><tr><th>Data file</th><th>Status</th>"
           "<th>Analysis</th><th>n</th><th>n interval</th><th>K" +

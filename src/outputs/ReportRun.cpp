@@ -18,8 +18,9 @@ ReportRun ReportRunOf(const RunRecord& record, const RunFiles& files, const std:
   run.dataFile = record.dataFile;
   run.status = RunStatusWord(record);
   run.message = RunEndMessage(record);
+  // A run that did not finish has no analysis to show: each would only repeat the run's word.
   for (const AnalysisSummary& s : record.summaries) {
-    if (s.info == nullptr || s.status == "not run") continue;
+    if (s.info == nullptr || s.status == "not run" || run.status != "finished") continue;
     run.analyses.push_back({s.info, s.status, s.message, s.estimates});
     // The analysis whose columns hold the verdict on cooperativity says it, as in the window's pane.
     const bool hasVerdict = std::any_of(s.info->summaryColumns.begin(), s.info->summaryColumns.end(),

@@ -36,8 +36,9 @@ struct ReportRun {
   std::string figuresMissing;     // why there are none, when there are none
 };
 
-// What the page keeps of a run: its status and the summaries of the analyses it ran (not the ones it
-// was not asked for), the warnings, and links from `pageFolder` to the files of `files` that exist.
+// What the page keeps of a run: its status and, when it finished, the summaries of the analyses it ran
+// (not the ones it was not asked for), the warnings, and links from `pageFolder` to the files of `files`
+// that exist.
 ReportRun ReportRunOf(const RunRecord& record, const RunFiles& files, const std::string& pageFolder);
 // The same of a global fit: its shared estimates, its warnings and a link to <NAME>.FIT.
 ReportRun ReportRunOf(const GlobalRecord& global, const std::string& pageFolder);

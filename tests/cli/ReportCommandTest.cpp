@@ -93,6 +93,8 @@ TEST(ReportCommand, ABatchWithAFailedFileHasItsPageAndWorkbook) {
   EXPECT_NE(page.find("No figures: the run has no results"), std::string::npos);
   EXPECT_NE(page.find("setup failed"), std::string::npos);
   EXPECT_NE(page.find("K in 1/nM"), std::string::npos);
+  EXPECT_NE(page.find("<span class=\"status-finished\">finished 2</span>, <span class=\"status-setup-failed\">setup failed 1</span>"),
+            std::string::npos);
 
   const std::string command = "python3 '" ORVALEN_XLSX_CELLS "' '" + (dir / "r.xlsx") + "'";
   FILE* pipe = ::popen(command.c_str(), "r");

@@ -193,6 +193,9 @@ TEST(HtmlReport, APageOfRealRunsNamesNothingOutsideItself) {
   EXPECT_EQ(Count(page, "<tbody class=\"run\">"), 2u);
   EXPECT_LT(page.find("a&lt;&amp;&quot;b.dat"), page.find("bad.dat")) << "the runs in input order";
   EXPECT_NE(page.find("No figures: the run has no results"), std::string::npos);
+  ASSERT_FALSE(RunEndMessage(bad).empty());
+  EXPECT_EQ(Count(page, HtmlEscaped(RunEndMessage(bad))), 2u) << "once in the table, once in the file's part";
+  EXPECT_NE(page.find("<td colspan=\"5\" class=\"no-results\">no results</td>"), std::string::npos);
   EXPECT_EQ(Count(page, "<svg class=\"figures\">"), 1u);
   EXPECT_EQ(Count(page, "class=\"forest\""), 2u);
   EXPECT_NE(page.find("K (1/uM)"), std::string::npos);
