@@ -191,7 +191,7 @@ void HtmlReport::Add(size_t index, const RunRecord& record, const RunFiles& file
                            ? std::string("the picture holds no drawing")
                            : figuresMissing;
   sectionOrder_.Add(index, RunSection(run, index + 1) + "\n");
-  run.figures.clear();
+  std::string().swap(run.figures);  // its memory too: clear() would keep it
   runs_.emplace(index, std::move(run));
 }
 
