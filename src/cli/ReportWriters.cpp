@@ -86,23 +86,19 @@ void ReportWriters::TableRow(RunTableKind kind, size_t index, const RunRecord& r
 }
 
 int ReportWriters::Finish() {
-  const auto write = [&](const char* option, const std::string& path, auto bytes) {
+  // Each file goes through the safe writer a piece at a time: whole, or not at all.
+  using Emit = std::function<void(const std::string&)>;
+  const auto write = [&](const char* option, const std::string& path, const std::function<void(const Emit&)>& give) {
     try {
-      WriteOutputFile(path, bytes());
+      OutputFileWriter file(path);
+      give([&file](const std::string& piece) { file.Write(piece); });
+      file.Finish();
     } catch (const FileError& error) {
       Fail(option, path, error.what());
     }
   };
-  if (html_) {
-    try {
-      OutputFileWriter page(command_.report.html);
-      html_->Write(command_.settings, [&page](const std::string& piece) { page.Write(piece); });
-      page.Finish();
-    } catch (const FileError& error) {
-      Fail("--report-html", command_.report.html, error.what());
-    }
-  }
-  if (workbook_) write("--xlsx", command_.report.xlsx, [&] { return workbook_->Finish(); });
+  if (html_) write("--report-html", command_.report.html, [&](const Emit& emit) { html_->Write(command_.settings, emit); });
+  if (workbook_) write("--xlsx", command_.report.xlsx, [&](const Emit& emit) { workbook_->Finish(emit); });
   return status_;
 }
 

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 
@@ -194,14 +193,23 @@ void Workbook::AddTo(RunTableKind kind, size_t index, const RunRecord& run) {
     if (kTables[t].first == kind) sheets_[t]->writer->Add(index, run);
 }
 
-std::string Workbook::Finish() {
+void Workbook::Finish(const std::function<void(const std::string&)>& emit) {
   for (const auto& sheet : sheets_) sheet->Release(true);
   const lxw_error closed = workbook_close(book_->book);
   book_->book = nullptr;
   if (closed != LXW_NO_ERROR) throw FileError(std::string("the workbook cannot be written: ") + lxw_strerror(closed));
   std::ifstream in(book_->path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw FileError("the workbook cannot be read back from its temporary file");
+  std::string piece(1 << 16, '\0');
+  while (in) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    if (in.gcount() > 0) emit(piece.substr(0, static_cast<size_t>(in.gcount())));
+  }
+  if (in.bad() || !in.eof()) throw FileError("the workbook cannot be read back from its temporary file");
+}
+
+std::string Workbook::Finish() {
+  std::string bytes;
+  Finish([&bytes](const std::string& piece) { bytes += piece; });
   return bytes;
 }
 

@@ -6,6 +6,7 @@
 // sheet of its own ("results (2)", added at the end of the workbook), which the last row of the full
 // sheet names. Rows go to the library's temporary files as the runs end, so memory holds no table.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +31,10 @@ class Workbook {
   void Add(size_t index, const RunRecord& run);
   // Rows of one table only (a global fit's, after the runs'), at place `index` as Add takes it.
   void AddTo(RunTableKind kind, size_t index, const RunRecord& run);
-  // Ends the workbook and gives its file; once. Throws FileError when it cannot be made.
+  // Ends the workbook and gives its file a piece at a time to `emit`; once. Throws FileError when it
+  // cannot be made.
+  void Finish(const std::function<void(const std::string&)>& emit);
+  // The same as one text.
   std::string Finish();
 
  private:
