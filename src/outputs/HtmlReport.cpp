@@ -141,28 +141,28 @@ std::string InlineSvg(const std::string& picture, const std::string& idPrefix, c
   }
   svg.replace(opened + 1, (titleEnd == std::string::npos ? opened + 1 : titleEnd) - (opened + 1),
               "\n<title>" + HtmlEscaped(title) + "</title>");
-  // The ids of one picture are made its own, so two figures of a page never share a gradient.
-  const auto prefix = [&](const std::string& from, const std::string& to) {
-    for (size_t at = svg.find(from); at != std::string::npos; at = svg.find(from, at + to.size()))
-      svg.replace(at, from.size(), to);
-  };
   // The painter leaves a group behind for every change of state, most of them empty: the bulk of the
   // picture, and nothing to draw.
   std::string kept;
   kept.reserve(svg.size());
   for (size_t at = 0; at < svg.size();) {
     const size_t open = svg.find("<g ", at);
-    if (open == std::string::npos) {
+    const size_t close = open == std::string::npos ? std::string::npos : svg.find('>', open);
+    if (close == std::string::npos) {
       kept.append(svg, at, std::string::npos);
       break;
     }
-    const size_t close = svg.find('>', open);
-    const size_t next = close == std::string::npos ? std::string::npos : svg.find_first_not_of(" \t\r\n", close + 1);
+    const size_t next = svg.find_first_not_of(" \t\r\n", close + 1);
     const bool empty = next != std::string::npos && svg.compare(next, 4, "</g>") == 0;
     kept.append(svg, at, (empty ? open : close + 1) - at);
     at = empty ? next + 4 : close + 1;
   }
   svg.swap(kept);
+  // The ids of one picture are made its own, so two figures of a page never share a gradient.
+  const auto prefix = [&](const std::string& from, const std::string& to) {
+    for (size_t at = svg.find(from); at != std::string::npos; at = svg.find(from, at + to.size()))
+      svg.replace(at, from.size(), to);
+  };
   prefix("id=\"", "id=\"" + idPrefix);
   prefix("url(#", "url(#" + idPrefix);
   prefix("href=\"#", "href=\"#" + idPrefix);

@@ -168,6 +168,8 @@ TEST(HtmlReport, AFigureKeepsItsIdsToItselfLosesItsEmptyGroupsAndHasItsTitleEsca
   // A picture without a title gets one.
   EXPECT_EQ(InlineSvg("<svg><rect/></svg>", "f1-", "t"), "<svg class=\"figures\">\n<title>t</title><rect/></svg>");
   EXPECT_EQ(InlineSvg("not a picture", "f1-", "t"), "");
+  EXPECT_EQ(InlineSvg("<svg><g a=\"1\"", "f1-", "t"), "<svg class=\"figures\">\n<title>t</title><g a=\"1\"")
+      << "a picture cut short is taken as it is";
 }
 
 TEST(HtmlReport, APageOfRealRunsNamesNothingOutsideItself) {
