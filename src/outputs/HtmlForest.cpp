@@ -49,7 +49,11 @@ struct Row {
 struct Axis {
   bool log = false;
   double low = 0, high = 1;  // in axis units (decades on a log axis)
-  bool Shows(Extended x) const { return std::isfinite(static_cast<double>(x)) && (!log || x > 0); }
+  // A value is drawn as a double: one beyond a double's range, or below its smallest on a log axis, is not.
+  bool Shows(Extended x) const {
+    const double d = static_cast<double>(x);
+    return std::isfinite(d) && (!log || d > 0);
+  }
   double Unit(Extended x) const { return log ? std::log10(static_cast<double>(x)) : static_cast<double>(x); }
   double X(Extended x) const { return kPlotLeft + (Unit(x) - low) / (high - low) * (kPlotRight - kPlotLeft); }
 };

@@ -129,10 +129,13 @@ TEST(HtmlForest, ALongNameKeepsItsEndAndTellsItsWholeInItsTitle) {
 TEST(HtmlForest, ALogAxisCountsWhatItCannotShow) {
   const std::vector<ReportRun> runs = {
       RunWith("a.dat", "K", true, 2.0E5L, {{IntervalKind::Asymptotic, {-1.0E5L}, {5.0E5L}}}),
-      RunWith("b.dat", "K", true, 0.0L, {}), RunWith("c.dat", "K", true, 3.0E5L, {})};
+      RunWith("b.dat", "K", true, 0.0L, {}), RunWith("c.dat", "K", true, 3.0E5L, {}),
+      RunWith("d.dat", "K", true, 1.0E-4000L, {})};  // above 0, below every double
   const std::string svg = ForestPlotSvg(runs, "K", "K");
-  EXPECT_NE(svg.find("2 values or intervals at 0 or below not shown on the log axis"), std::string::npos) << svg;
+  EXPECT_NE(svg.find("3 values or intervals at 0 or below not shown on the log axis"), std::string::npos) << svg;
   EXPECT_EQ(Count(svg, "class=\"estimate\""), 2u);
+  EXPECT_EQ(svg.find("nan"), std::string::npos);
+  EXPECT_EQ(svg.find("inf"), std::string::npos);
   EXPECT_EQ(ForestPlotSvg(runs, "n", "n"), "") << "no run has an estimate of n";
 }
 
