@@ -154,6 +154,8 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
   AddGlobalOptions(app, globalTexts);
   SignalTexts signalTexts;
   AddSignalOptions(app, signalTexts);
+  ReportTexts reportTexts;
+  AddReportOptions(app, command.report, reportTexts);
   app.add_flag("-q,--quiet", command.quiet, "no progress line and no line per file of a batch on standard error");
   std::string filesFrom;
   bool nulSeparated = false;
@@ -311,6 +313,8 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
   if (!global.empty()) return usage(global);
   if (command.resume && command.global)
     return usage("--resume cannot go with --global: the global fit needs the run of every file");
+  const std::string report = CheckReportOptions(app, reportTexts, command);
+  if (!report.empty()) return usage(report);
   if (!command.plot.empty() && command.dataFiles.size() > 1) {
     std::set<std::string> names;
     for (const std::string& dataFile : command.dataFiles)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ReportOptions.h"
 #include "cli/SignalOptions.h"
 #include "results/GlobalRecord.h"
 #include "service/RunSequence.h"
@@ -23,6 +24,7 @@ struct FitCommand {
   std::string outputDir;   // the folder of the result files with its trailing "/", or empty: beside the data
   // The outputs for other programs; empty when not asked for, "-" for standard output (all but --plot).
   std::string json, jsonLines, summary, results, candidates, replicates, curves, plot;
+  ReportCommand report;  // --report-html and --xlsx
   bool quiet = false;   // no progress line, no line per file of a batch
   bool strict = false;  // a run that finished with warnings or failed methods exits 3
   bool resume = false;       // --resume: skip a data file whose committed stamp matches
@@ -43,7 +45,7 @@ struct FitCommand {
              {"--plot", &plot}}};
   }
   bool ReadsResults() const {
-    bool any = global.has_value();
+    bool any = global.has_value() || report.Asked();
     for (const auto& [option, path] : Outputs()) any = any || !path->empty();
     return any;
   }

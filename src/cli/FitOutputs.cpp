@@ -1,5 +1,6 @@
 #include "cli/FitOutputs.h"
 
+#include <algorithm>
 #include <iostream>
 #include <optional>
 
@@ -40,7 +41,7 @@ struct FitOutputs::Stream {
   }
 };
 
-FitOutputs::FitOutputs(const FitCommand& command) : command_(command) {
+FitOutputs::FitOutputs(const FitCommand& command) : command_(command), reports_(command, plotter_) {
   const std::pair<const char*, RunTableKind> tables[] = {{"--summary", RunTableKind::Summary},
                                                          {"--results", RunTableKind::Results},
                                                          {"--candidates", RunTableKind::Candidates},
@@ -100,6 +101,7 @@ void FitOutputs::RunEnded(size_t index, const RunRecord& record) {
       Fail(stream->option, stream->path, error.what());
     }
   }
+  reports_.RunEnded(index, record);
   // Once interrupted, only what the finished runs already hold is written: no figure is drawn.
   if (command_.plot.empty() || InterruptSignal() != 0) return;
   const std::string path = PlotPathFor(command_.plot, record.dataFile, command_.dataFiles.size());
@@ -145,6 +147,7 @@ FitOutputs::Stream* FitOutputs::StreamOf(const std::string& option) const {
 void FitOutputs::GlobalEnded(const GlobalRecord& global, const std::vector<RunRecord>& records) {
   // The rows come after every run's: the tables take them as the runs' that follow the last.
   const size_t next = records.size();
+  reports_.GlobalEnded(global, next);
   auto add = [this](Stream* stream, size_t index, const RunRecord& row) {
     try {
       stream->table->Add(index, row);
@@ -152,26 +155,31 @@ void FitOutputs::GlobalEnded(const GlobalRecord& global, const std::vector<RunRe
       Fail(stream->option, stream->path, error.what());
     }
   };
-  if (Stream* results = StreamOf("--results")) {
+  Stream* results = StreamOf("--results");
+  if (results != nullptr || reports_.TakesTableRows()) {
     RunRecord row;
     row.dataFile = global.request.name;
+    row.request.concentrationUnit = command_.request.concentrationUnit;
     row.summaries.push_back(SharedSummary(global));
-    add(results, next, row);
+    if (results != nullptr) add(results, next, row);
+    reports_.TableRow(RunTableKind::Results, next, row);
   }
   if (!command_.plot.empty() && global.fit) GlobalFigure(*global.fit, records);
   Stream* curves = StreamOf("--curves");
-  if (curves == nullptr || !global.fit || !global.fit->fitted) return;
+  if ((curves == nullptr && !reports_.TakesTableRows()) || !global.fit || !global.fit->fitted) return;
   for (size_t t = 0; t < records.size() && t < global.fit->titrations.size(); ++t) {
     // Each titration's points and curve from the shared fit, as its own run's fits have theirs.
     RunRecord row;
     row.dataFile = records[t].dataFile;
+    row.request.concentrationUnit = records[t].request.concentrationUnit;
     row.asRead = records[t].asRead ? records[t].asRead : records[t].report.asRead;
     if (records[t].results) {
       row.results.emplace();
       row.results->converted = records[t].results->converted;
     }
     if (row.results) row.summaries.push_back(TitrationSummary(*global.fit, t));
-    add(curves, next + t, row);
+    if (curves != nullptr) add(curves, next + t, row);
+    reports_.TableRow(RunTableKind::Curves, next + t, row);
   }
 }
 
@@ -209,6 +217,7 @@ int FitOutputs::Finish(const std::vector<RunRecord>& records, const GlobalRecord
       Fail(stream->option, stream->path, error.what());
     }
   }
+  status_ = std::max(status_, reports_.Finish());
   if (!command_.json.empty()) {
     const std::string document = RunsJson(records, command_.settings, ORVALEN_VERSION, global);
     if (command_.json == "-") {

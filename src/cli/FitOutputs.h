@@ -11,6 +11,7 @@
 
 #include "cli/FitOptions.h"
 #include "cli/PlotLoader.h"
+#include "cli/ReportWriters.h"
 #include "service/Batch.h"
 
 namespace orvalen {
@@ -47,6 +48,7 @@ class FitOutputs {
   const FitCommand& command_;
   std::vector<std::unique_ptr<Stream>> streams_;
   PlotLoader plotter_;
+  ReportWriters reports_;  // --report-html and --xlsx
   int status_ = 0;
 };
 

@@ -9,6 +9,7 @@
 
 #include "cli/FitOptions.h"
 #include "cli/GlobalOptions.h"
+#include "cli/ReportOptions.h"
 #include "grid/FileNames.h"
 #include "grid/data/DataSetup.h"
 #include "platform/OutputFile.h"
@@ -99,6 +100,7 @@ std::string CheckOutputs(const FitCommand& command) {
     }
   }
   for (NamedPath& output : GlobalOutputs(command)) files.push_back(std::move(output));
+  for (NamedPath& output : ReportOutputs(command)) files.push_back(std::move(output));
   for (const NamedPath& file : files) {
     const std::string problem = OutputPathProblem(file.second);
     if (!problem.empty()) return file.first + ": " + problem;

@@ -32,7 +32,8 @@ QByteArray SvgOf(QWidget& widget, const QSize& size, const QString& title) {
     generator.setOutputDevice(&buffer);
     generator.setSize(size);
     generator.setViewBox(QRect(QPoint(0, 0), size));
-    generator.setTitle(title);
+    // The painter writes the title as it is; a data file's name may hold <, & or quotes.
+    generator.setTitle(title.toHtmlEscaped());
     QPainter painter(&generator);
     widget.render(&painter);
   }

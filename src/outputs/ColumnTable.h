@@ -8,12 +8,21 @@
 #include <vector>
 
 #include "outputs/RunTables.h"
+#include "results/ConcentrationUnit.h"
 #include "results/ValueText.h"
 
 namespace orvalen {
 
 inline std::string Cell(const std::optional<Extended>& x) { return x ? CsvNumber(*x) : ""; }
 inline std::string Cell(const std::optional<size_t>& x) { return x ? std::to_string(*x) : ""; }
+
+// The last columns of every table: the unit of the run's concentrations as the user named it (--unit)
+// and K's unit, its reciprocal; both empty where no unit was given. The columns are there either way.
+template <class Row>
+void AddUnitColumns(std::vector<Column<Row>>& columns) {
+  columns.push_back({"concentration_unit", [](const Row& r) { return r.run->request.concentrationUnit; }});
+  columns.push_back({"K_unit", [](const Row& r) { return KUnitText(r.run->request.concentrationUnit); }});
+}
 
 template <class Row>
 class ColumnTable : public RunTable {

@@ -11,6 +11,7 @@
 #include "outputs/JsonGlobal.h"
 #include "outputs/JsonSignal.h"
 #include "outputs/JsonText.h"
+#include "results/ConcentrationUnit.h"
 #include "results/Verdict.h"
 #include "service/Registry.h"
 
@@ -297,6 +298,19 @@ void WriteRun(JsonWriter& w, const RunRecord& record) {
     w.EndObject();
   } else {
     w.Null();
+  }
+  // The unit the user named for the data (none: the data file names none) and K's, its reciprocal.
+  Key(w, "concentrationUnit");
+  if (record.request.concentrationUnit.empty()) {
+    w.Null();
+  } else {
+    Text(w, record.request.concentrationUnit);
+  }
+  Key(w, "KUnit");
+  if (record.request.concentrationUnit.empty()) {
+    w.Null();
+  } else {
+    Text(w, KUnitText(record.request.concentrationUnit));
   }
   Key(w, "dataConverted");
   if (record.results) {

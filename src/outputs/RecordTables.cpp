@@ -37,6 +37,7 @@ std::unique_ptr<RunTable> MakeCandidatesTable() {
                        }});
   }
   columns.push_back({"points", [](const CandidateRow& r) { return CsvNumber(r.fields->back() + 1.0L); }});
+  AddUnitColumns(columns);
   return std::make_unique<ColumnTable<CandidateRow>>(std::move(columns), [](const RunRecord& run) {
     std::vector<CandidateRow> rows;
     if (!run.results) return rows;
@@ -70,6 +71,7 @@ std::unique_ptr<RunTable> MakeReplicatesTable() {
       {"K", [](const ReplicateRow& r) { return CsvNumber(r.result->K); }},
       {"R2", [](const ReplicateRow& r) { return CsvNumber(r.result->R2); }},
   };
+  AddUnitColumns(columns);
   return std::make_unique<ColumnTable<ReplicateRow>>(std::move(columns), [](const RunRecord& run) {
     std::vector<ReplicateRow> rows;
     if (!run.results || !run.results->bootstrap) return rows;
@@ -130,6 +132,7 @@ std::unique_ptr<RunTable> MakeCurvesTable() {
       {"E_b_fit", value(&CurveRow::boundFit)},
       {"E_b_residual", value(&CurveRow::boundResidual)},
   };
+  AddUnitColumns(columns);
   return std::make_unique<ColumnTable<CurveRow>>(std::move(columns), [](const RunRecord& run) {
     std::vector<CurveRow> rows;
     if (!run.results) return rows;

@@ -203,6 +203,7 @@ std::unique_ptr<RunTable> MakeSummaryTable() {
   AddLegacySummaryColumns(columns);
   const auto infos = AnalysisInfos();
   for (size_t a = 0; a < infos.size(); ++a) AddAnalysisSummaryColumns(columns, a, *infos[a]);
+  AddUnitColumns(columns);
   return std::make_unique<ColumnTable<RunRow>>(std::move(columns),
                                                [](const RunRecord& run) { return std::vector<RunRow>{{&run}}; });
 }
@@ -260,6 +261,7 @@ std::unique_ptr<RunTable> MakeResultsTable() {
     columns.push_back({k + "_high", reported(key, false)});
     columns.push_back({k + "_se", value([key](const AnalysisSummary& s) { return SeOf(s, key); })});
   }
+  AddUnitColumns(columns);
   return std::make_unique<ColumnTable<ResultRow>>(std::move(columns), [](const RunRecord& run) {
     std::vector<ResultRow> rows;
     for (const AnalysisSummary& s : run.summaries) rows.push_back({&run, &s});

@@ -43,6 +43,9 @@ struct RunRequest {
   // size, unless the user says otherwise.
   fit::ErrorModel fitErrors{fit::ErrorKind::Both, 1.0};
   RunProgress* progress = nullptr;  // how far the run has come, for a progress line; none when null
+  // The unit of the data's concentrations as the user named it ("M", "uM"; results/ConcentrationUnit.h),
+  // or empty: the data file names none, and the run only forms ratios of them.
+  std::string concentrationUnit;
 };
 
 enum class RunOutcome {

@@ -1,5 +1,6 @@
 #include "window/PaneSummary.h"
 
+#include "results/IntervalText.h"
 #include "results/ValueText.h"
 
 namespace orvalen {
@@ -53,16 +54,7 @@ std::string EstimateText(const SummaryEstimate& e) {
 std::string IntervalText(const SummaryEstimate& e) {
   const SummaryInterval* interval = e.Reported();
   if (interval == nullptr || !interval->Closed()) return "";
-  // Ends that differ are shown to as many digits as tell them apart (up to 10): a tight interval
-  // would otherwise read "1.000E5–1.000E5".
-  const auto text = [&e](Extended x, int digits) {
-    return e.logScale ? WindowNumberOfK(x, digits) : WindowNumberOfN(x, digits);
-  };
-  int digits = 4;
-  while (digits < 10 && interval->low.value != interval->high.value &&
-         text(interval->low.value, digits) == text(interval->high.value, digits))
-    ++digits;
-  return text(interval->low.value, digits) + "–" + text(interval->high.value, digits);
+  return IntervalEndsText(e, *interval);
 }
 
 std::string ErrorText(const AnalysisSummary& s) {

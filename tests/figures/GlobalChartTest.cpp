@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QSvgRenderer>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -14,6 +15,7 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
 
+#include "figures/PlotRender.h"
 #include "models/McGheeVonHippel.h"
 #include "support/FitTitrations.h"
 
@@ -70,6 +72,15 @@ TEST(GlobalChart, DrawsEveryTitrationInItsColourNamedInTheLegend) {
 
 // The pictures the plug-in hands orvalen-fit: an SVG naming each titration, and a PNG in which both
 // colours are drawn; the PNG is kept under the build folder to look at.
+TEST(SvgOf, AnyTitleLeavesAWellFormedPicture) {
+  QLabel label("x");
+  for (const char* title : {"a.dat", "b <&\"x.dat", "a<b>c.dat"}) {
+    const QByteArray svg = SvgOf(label, QSize(40, 20), QString::fromUtf8(title));
+    EXPECT_TRUE(QSvgRenderer(svg).isValid()) << title;
+    EXPECT_TRUE(svg.contains(("<title>" + QString::fromUtf8(title).toHtmlEscaped() + "</title>").toUtf8())) << title;
+  }
+}
+
 TEST(GlobalChart, RendersAsSvgAndPng) {
   const TwoTitrations two;
   const QByteArray svg = RenderGlobalPlot(two.plot, true);

@@ -345,3 +345,38 @@ TEST(FitJson, AnEndThatIsNoMeasuredNumberIsOpen) {
 
 }  // namespace
 }  // namespace orvalen::testing
+
+namespace orvalen::testing {
+namespace {
+
+TEST(JsonSchema, EachRunNamesItsUnitAndKsOrNull) {
+  const struct {
+    const char* unit;
+    const char* kUnit;  // null when empty
+  } kCases[] = {{"", ""}, {"M", "1/M"}, {"nM", "1/nM"}};
+  const Schema schema("document");
+  TempDir dir;
+  RunRecord run = RunExample(dir, "t");
+  for (const auto& c : kCases) {
+    run.request.concentrationUnit = c.unit;
+    rapidjson::Document d;
+    d.Parse(RunsJson({run}, DefaultSettings(), "1").c_str());
+    ASSERT_EQ(schema.Check(d), "") << c.unit;
+    const rapidjson::Value& r = d["runs"][0];
+    if (*c.unit == '\0') {
+      EXPECT_TRUE(r["concentrationUnit"].IsNull());
+      EXPECT_TRUE(r["KUnit"].IsNull());
+    } else {
+      EXPECT_STREQ(r["concentrationUnit"].GetString(), c.unit);
+      EXPECT_STREQ(r["KUnit"].GetString(), c.kUnit);
+    }
+  }
+  // The schema knows no other unit.
+  rapidjson::Document d;
+  run.request.concentrationUnit = "pM";
+  d.Parse(RunsJson({run}, DefaultSettings(), "1").c_str());
+  EXPECT_NE(schema.Check(d), "");
+}
+
+}  // namespace
+}  // namespace orvalen::testing

@@ -273,7 +273,30 @@ TEST(RunTablesOfFits, TheCooperativeFitCarriesOmegaAndItsTest) {
   EXPECT_EQ(Read(summary.At(0, "cooperative_aicc")), static_cast<Extended>(cooperative.nested->aiccFull));
   EXPECT_EQ(summary.At(0, "cooperative_verdict"), "no evidence");
   EXPECT_EQ(summary.At(0, "cooperative_recommended"), "direct");
-  EXPECT_EQ(summary.header.back(), "cooperative_recommended") << "the cooperative fit's columns come last";
+  // The cooperative fit's columns come last of the analyses', before the two of the units.
+  ASSERT_GE(summary.header.size(), 3u);
+  EXPECT_EQ(summary.header[summary.header.size() - 3], "cooperative_recommended");
+}
+
+TEST(TableUnits, EveryTableEndsWithTheUnitsWhetherOrNotOneWasGiven) {
+  TempDir dir;
+  RunRecord run = RunExample(dir, "a");
+  for (const char* unit : {"", "uM"}) {
+    run.request.concentrationUnit = unit;
+    const std::string kUnit = *unit == '\0' ? "" : std::string("1/") + unit;
+    for (RunTableKind kind : {RunTableKind::Summary, RunTableKind::Results, RunTableKind::Candidates,
+                              RunTableKind::Replicates, RunTableKind::Curves}) {
+      const Table t = ParseCsv(MakeRunTable(kind)->Of({run}));
+      ASSERT_GE(t.header.size(), 2u);
+      EXPECT_EQ(t.header[t.header.size() - 2], "concentration_unit");
+      EXPECT_EQ(t.header.back(), "K_unit");
+      ASSERT_FALSE(t.rows.empty());
+      for (const auto& row : t.rows) {
+        EXPECT_EQ(row[row.size() - 2], unit);
+        EXPECT_EQ(row.back(), kUnit);
+      }
+    }
+  }
 }
 
 TEST_F(RunTables, CandidatesAndReplicatesAreTheResultFilesInRankOrder) {

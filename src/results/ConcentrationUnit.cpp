@@ -1,0 +1,13 @@
+#include "results/ConcentrationUnit.h"
+
+namespace orvalen {
+
+std::optional<std::string> ConcentrationUnitOf(const std::string& text) {
+  for (const char* unit : kConcentrationUnits)
+    if (text == unit) return text;
+  return std::nullopt;
+}
+
+std::string KUnitText(const std::string& unit) { return unit.empty() ? std::string() : "1/" + unit; }
+
+}  // namespace orvalen
