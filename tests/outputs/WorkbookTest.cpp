@@ -16,7 +16,7 @@ TEST(CsvLines, ReadsBackWhatTheTablesWrite) {
   const std::vector<std::vector<std::string>> kCases[] = {
       {{"a", "b,c", "say \"x\"", "line\nend", ""}},
       {{""}, {"1", "2"}},
-      {{"caf\xE9.dat", "1.5E5"}},
+      {{"caf\xC3\xA9.dat", "1.5E5"}},  // a name beyond ASCII
   };
   for (const auto& lines : kCases) {
     std::string text;
