@@ -82,6 +82,9 @@ ResultsPane::ResultsPane(QWidget* parent)
   warnings_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   warnings_->setText(QStringLiteral("The results of a run appear here after \"Execute\"."));
   resultsColumn->addWidget(warnings_);
+  resultsButtons_ = new QHBoxLayout;
+  resultsButtons_->addStretch(1);
+  resultsColumn->addLayout(resultsButtons_);
   tabs_->addTab(results, QStringLiteral("Results"));
 
   auto* report = new QWidget;
@@ -202,6 +205,7 @@ void ResultsPane::ShowSummary(const PaneSummary& summary, const std::string& rep
   warnings_->setText(lines.join(QLatin1Char('\n')));
 
   const QString path = QFile::decodeName(QByteArray::fromStdString(reportPath));
+  reportPath_ = path;
   folder_ = QFileInfo(path).absolutePath();
   QFile file(path);
   if (!summary.finished) {
@@ -224,7 +228,10 @@ void ResultsPane::ShowSummary(const PaneSummary& summary, const std::string& rep
     openFolder_->setEnabled(QFileInfo(folder_).isDir());
   }
   MarkPrevious(false);
+  emit summaryShown(summary.finished);
 }
+
+void ResultsPane::AddResultsButton(QWidget* button) { resultsButtons_->addWidget(button); }
 
 void ResultsPane::MarkPrevious(bool previous) { banner_->setVisible(previous); }
 

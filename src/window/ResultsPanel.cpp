@@ -13,7 +13,10 @@
 #include "service/GlobalRun.h"
 #include "window/GlobalFitWindow.h"
 #include "window/PaneSummary.h"
+#include "window/ReportPdf.h"
 #include "window/ResultsPane.h"
+#include "window/RunOutcome.h"
+#include "window/WindowRun.h"
 
 namespace orvalen {
 namespace {
@@ -88,13 +91,16 @@ ResultsViews AttachResults(TForm1& form) {
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 2);
   pane->hide();
+  pane->AddResultsButton(AddReportPdfButton(*pane, *plots));
   area->layout()->addWidget(splitter);
   QObject::connect(&form, &TForm1::runRecorded, &form, [&form] { GrowToHoldResults(form); });
   QObject::connect(&form, &TForm1::runRecorded, plots, [plots](const RunRecord& record, const RunSettings& settings) {
     ShowRunFigures(*plots, record, settings);
   });
-  QObject::connect(&form, &TForm1::runRecorded, pane, [pane, splitter](const RunRecord& record) {
-    pane->ShowSummary(SummariseForPane(record), record.request.files.Path(kReportExtension));
+  QObject::connect(&form, &TForm1::runRecorded, pane, [&form, pane, splitter](const RunRecord& record) {
+    PaneSummary summary = SummariseForPane(record);
+    if (summary.finished && form.Runner->Cancelled()) summary.warnings.insert(summary.warnings.begin(), kCancelCameLate);
+    pane->ShowSummary(summary, record.request.files.Path(kReportExtension));
     ShowPane(pane, splitter);
   });
   // A global fit shows in the same places: its rows in the pane with its file in the report tab, and

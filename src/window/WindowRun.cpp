@@ -1,0 +1,207 @@
+#include "window/WindowRun.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <csignal>
+#include <exception>
+#include <thread>
+
+#include "platform/Interrupt.h"
+
+namespace orvalen {
+namespace {
+
+// The run's messages, each shown on the window's thread while the run waits for it. Once Cancel was
+// asked, a message before the commit is dropped: that run is being abandoned and shows nothing more.
+class WindowThreadSink : public MessageSink {
+ public:
+  WindowThreadSink(QObject& windowSide, MessageSink& shown, const WindowRun& run)
+      : windowSide_(windowSide), shown_(shown), run_(run) {}
+  void Show(const std::string& text, const std::string& detail) override {
+    if (run_.Cancelled() && run_.Progress().Step() != RunStep::Commit) return;
+    QMetaObject::invokeMethod(&windowSide_, [&] { shown_.Show(text, detail); }, Qt::BlockingQueuedConnection);
+  }
+
+ private:
+  QObject& windowSide_;
+  MessageSink& shown_;
+  const WindowRun& run_;
+};
+
+// The wait cursor for as long as a run lasts, also when it ends by an error.
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+WindowRun::WindowRun(QObject* parent) : QObject(parent) {}
+
+RunRecord WindowRun::Run(BatchJob job, const RunSettings& settings, MessageSink& shown) {
+  const RunSettings taken = settings;
+  progress_.Enter(RunStep::Waiting);
+  progress_.resamplesFitted.store(0);
+  replications_ = job.request.methods[4] ? taken.BootstrapReplications : 0;
+  job.request.progress = &progress_;
+  cancelled_ = false;
+  ClearInterrupt();
+  running_ = true;
+  emit started();
+
+  RunRecord record;
+  std::exception_ptr failure;
+  {
+    const WaitCursor wait;
+    WindowThreadSink sink(*this, shown, *this);
+    QEventLoop loop;
+    std::thread worker([&] {
+      try {
+        record = RunJob(job, taken, &sink, true);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+  }
+  ClearInterrupt();
+  running_ = false;
+  emit ended();
+  if (failure) std::rethrow_exception(failure);
+  return record;
+}
+
+void WindowRun::Cancel() {
+  if (!running_ || cancelled_) return;
+  cancelled_ = true;
+  NoteInterrupt(SIGINT);
+}
+
+QString RunStepText(const RunProgress& progress, unsigned replications) {
+  switch (progress.Step()) {
+    case RunStep::Waiting:
+      return QStringLiteral("Waiting for another run on this data file…");
+    case RunStep::SetUp:
+      return QStringLiteral("Reading the data…");
+    case RunStep::Methods: {
+      const uint32_t fitted = progress.resamplesFitted.load(std::memory_order_relaxed);
+      if (replications == 0 || fitted == 0) return QStringLiteral("Computing the methods…");
+      return QStringLiteral("Computing the methods: bootstrap, %1 resamples fitted for %2 replications…")
+          .arg(fitted)
+          .arg(replications);
+    }
+    case RunStep::Commit:
+      return QStringLiteral("The direct fit and saving the results…");
+  }
+  return {};
+}
+
+RunStrip::RunStrip(WindowRun& run, QWidget* parent)
+    : QWidget(parent),
+      run_(run),
+      step_(new QLabel(this)),
+      bar_(new QProgressBar(this)),
+      cancel_(new QPushButton(QStringLiteral("Cancel"), this)),
+      timer_(new QTimer(this)) {
+  setObjectName(QStringLiteral("RunStrip"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(8, 2, 8, 2);
+  step_->setObjectName(QStringLiteral("RunStep"));
+  step_->setWordWrap(true);
+  bar_->setObjectName(QStringLiteral("RunBar"));
+  bar_->setRange(0, 0);  // busy, until the bootstrap counts its resamples
+  bar_->setTextVisible(false);
+  bar_->setMaximumWidth(160);
+  bar_->setAccessibleName(QStringLiteral("Run progress"));
+  cancel_->setObjectName(QStringLiteral("CancelButton"));
+  cancel_->setAccessibleName(QStringLiteral("Cancel the run"));
+  cancel_->setToolTip(QStringLiteral("Stop the run: nothing of it is saved unless it is already saving"));
+  row->addWidget(step_, 1);
+  row->addWidget(bar_);
+  row->addWidget(cancel_);
+  hide();
+  timer_->setInterval(100);
+  connect(timer_, &QTimer::timeout, this, &RunStrip::Update);
+  connect(cancel_, &QPushButton::clicked, this, [this] {
+    run_.Cancel();
+    cancel_->setEnabled(false);
+    Update();
+  });
+  connect(&run_, &WindowRun::started, this, &RunStrip::Begin);
+  connect(&run_, &WindowRun::ended, this, &RunStrip::End);
+}
+
+void RunStrip::LockDuringRun(QWidget* window) { windows_.emplace_back(window); }
+
+void RunStrip::Begin() {
+  disabled_.clear();
+  // Every control but this strip: the strip's ancestors stay enabled, their other children do not.
+  const auto lock = [this](QWidget* root, const auto& self) -> void {
+    for (QObject* child : root->children()) {
+      auto* widget = qobject_cast<QWidget*>(child);
+      if (widget == nullptr || widget == this) continue;
+      if (widget->isAncestorOf(this)) {
+        self(widget, self);
+      } else if (widget->isEnabled()) {
+        widget->setEnabled(false);
+        disabled_.emplace_back(widget);
+      }
+    }
+  };
+  for (const QPointer<QWidget>& window : windows_) {
+    if (window == nullptr) continue;
+    for (QAction* action : window->findChildren<QAction*>())
+      if (action->isEnabled()) {
+        action->setEnabled(false);
+        disabled_.emplace_back(action);
+      }
+    if (window->isAncestorOf(this)) {
+      lock(window, lock);
+    } else if (window->isEnabled()) {
+      window->setEnabled(false);
+      disabled_.emplace_back(window.data());
+    }
+  }
+  cancel_->setEnabled(true);
+  bar_->setRange(0, 0);
+  Update();
+  show();
+  timer_->start();
+}
+
+void RunStrip::End() {
+  timer_->stop();
+  hide();
+  for (const QPointer<QObject>& object : disabled_) {
+    if (auto* widget = qobject_cast<QWidget*>(object.data())) widget->setEnabled(true);
+    if (auto* action = qobject_cast<QAction*>(object.data())) action->setEnabled(true);
+  }
+  disabled_.clear();
+}
+
+void RunStrip::Update() {
+  QString text = RunStepText(run_.Progress(), run_.Replications());
+  if (run_.Cancelled())
+    text = QStringLiteral("Cancelling… (a run already putting its files in place finishes)");
+  step_->setText(text);
+  const uint32_t fitted = run_.Progress().resamplesFitted.load(std::memory_order_relaxed);
+  if (run_.Replications() > 0 && fitted > 0 && run_.Progress().Step() == RunStep::Methods) {
+    bar_->setRange(0, static_cast<int>(run_.Replications()));
+    bar_->setValue(static_cast<int>(std::min<uint32_t>(fitted, run_.Replications())));
+  } else {
+    bar_->setRange(0, 0);
+  }
+}
+
+}  // namespace orvalen
