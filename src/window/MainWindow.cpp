@@ -188,7 +188,7 @@ void TForm1::SetWindows(TForm2* methods, TAboutBox* about, TForm3* settingsWindo
   form2_ = methods;
   aboutBox_ = about;
   form3_ = settingsWindow;
-  for (QWidget* window : std::initializer_list<QWidget*>{methods, about, settingsWindow}) RunBusy->LockDuringRun(window);
+  orvalen::AdoptWindows(*this, {methods, about, settingsWindow});
   if (form2_ != nullptr)
     for (QCheckBox* box : form2_->findChildren<QCheckBox*>()) connect(box, &QCheckBox::toggled, this, &TForm1::CheckInputs);
   if (form3_ != nullptr) connect(form3_, &TForm3::settingsChanged, this, &TForm1::CheckInputs);

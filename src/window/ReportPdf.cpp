@@ -17,24 +17,30 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "figures/ResultPlots.h"
 #include "platform/FileError.h"
 #include "platform/OutputFile.h"
+#include "window/GlobalFitRun.h"
+#include "window/GlobalFitWindow.h"
+#include "window/MainWindow.h"
 #include "window/ResultsPane.h"
+#include "window/ResultsPanel.h"
 
 namespace orvalen {
 namespace {
 
+// On a landscape page, the figures' text comes out at about 7 points.
+constexpr QSize kFiguresSize(1200, 800);
+
 // Lines of text and pictures laid down page after page.
 class PageFlow {
  public:
-  PageFlow(QPdfWriter& writer, QPainter& painter) : writer_(writer), painter_(painter) {
-    const QRect page = painter.viewport();
-    width_ = page.width();
-    height_ = page.height();
-  }
+  PageFlow(QPdfWriter& writer, QPainter& painter)
+      : writer_(writer), painter_(painter), width_(writer.width()), height_(writer.height()) {}
   int Width() const { return width_; }
 
   void Font(const QFont& font) { painter_.setFont(font); }
@@ -57,7 +63,7 @@ class PageFlow {
     const QSize size = widget.size();
     if (size.isEmpty()) return;
     const double scale = std::min(static_cast<double>(width_) / size.width(),
-                                  static_cast<double>(height_) / 2.1 / size.height());
+                                  static_cast<double>(height_ - y_) / size.height());
     const int height = static_cast<int>(size.height() * scale);
     Room(height);
     painter_.save();
@@ -67,8 +73,11 @@ class PageFlow {
     painter_.restore();
     y_ += height + painter_.fontMetrics().height();
   }
-  void NewPage() {
+  void NewPage(std::optional<QPageLayout::Orientation> orientation = std::nullopt) {
+    if (orientation) writer_.setPageOrientation(*orientation);
     writer_.newPage();
+    width_ = writer_.width();
+    height_ = writer_.height();
     y_ = 0;
   }
 
@@ -119,7 +128,7 @@ QString ReportPdfPath(const QString& reportPath) {
   return report.dir().filePath(report.completeBaseName() + QStringLiteral(".pdf"));
 }
 
-void WriteReportPdf(const QString& path, const QString& title, const ResultsPane& pane, ResultPlots& plots) {
+void WriteReportPdf(const QString& path, const QString& title, const ResultsPane& pane, const FigurePainter& figures) {
   QByteArray bytes;
   {
     QBuffer buffer(&bytes);
@@ -158,14 +167,15 @@ void WriteReportPdf(const QString& path, const QString& title, const ResultsPane
     for (const QString& line : pane.Report()->toPlainText().split(QLatin1Char('\n')))
       flow.Cells({{0, line}});
 
-    std::vector<QWidget*> figures;
-    for (QChartView* view : plots.findChildren<QChartView*>())
-      if (view->isVisibleTo(&plots)) figures.push_back(view);
-    if (!figures.empty()) {
-      flow.NewPage();
+    if (figures) {
+      // The figures at a size of their own, so that their text keeps its size beside the drawing.
+      ResultPlots drawn;
+      drawn.resize(kFiguresSize);
+      figures(drawn);
+      flow.NewPage(QPageLayout::Landscape);
       flow.Font(heading);
       flow.Paragraph(QStringLiteral("Figures"), 30);
-      for (QWidget* figure : figures) flow.Picture(*figure);
+      flow.Picture(drawn);
     }
     painter.end();
   }
@@ -176,21 +186,29 @@ void WriteReportPdf(const QString& path, const QString& title, const ResultsPane
   }
 }
 
-QPushButton* AddReportPdfButton(ResultsPane& pane, ResultPlots& plots) {
+QPushButton* AddReportPdfButton(TForm1& form, ResultsPane& pane) {
   auto* button = new QPushButton(QStringLiteral("Save report as PDF…"));
   button->setObjectName(QStringLiteral("SavePdfButton"));
   button->setAccessibleName(QStringLiteral("Save report as PDF"));
   button->setToolTip(QStringLiteral("The results, the warnings, the report and the figures in one PDF"));
   button->setEnabled(false);
   QObject::connect(&pane, &ResultsPane::summaryShown, button, &QPushButton::setEnabled);
-  QObject::connect(button, &QPushButton::clicked, &pane, [&pane, &plots] {
+  // The figures of what the pane shows: the last run's, or the last global fit's.
+  auto figures = std::make_shared<FigurePainter>();
+  QObject::connect(&form, &TForm1::runRecorded, button, [figures](const RunRecord& record, const RunSettings& settings) {
+    *figures = [record, settings](ResultPlots& plots) { ShowRunFigures(plots, record, settings); };
+  });
+  QObject::connect(form.GlobalWindow, &GlobalFitWindow::globalRecorded, button, [figures](const GlobalOutcome& outcome) {
+    *figures = [outcome](ResultPlots& plots) { ShowGlobalFigure(plots, outcome); };
+  });
+  QObject::connect(button, &QPushButton::clicked, &pane, [&pane, figures] {
     const QString offered = ReportPdfPath(pane.ReportPath());
     const QString path = QFileDialog::getSaveFileName(&pane, QStringLiteral("Save report as PDF"), offered,
                                                       QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty()) return;
     try {
       WriteReportPdf(path, QStringLiteral("Results of %1").arg(QFileInfo(pane.ReportPath()).completeBaseName()),
-                     pane, plots);
+                     pane, *figures);
     } catch (const FileError& error) {
       QMessageBox::warning(&pane, QStringLiteral("Save report as PDF"), QString::fromStdString(error.what()));
     }

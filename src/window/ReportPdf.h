@@ -3,8 +3,10 @@
 // the data file, the results table and the verdict, the warnings, the report text, then the figures.
 // Named after the data file and saved in its folder unless the user chooses otherwise.
 #include <QString>
+#include <functional>
 
 class QPushButton;
+class TForm1;
 
 namespace orvalen {
 
@@ -14,12 +16,16 @@ class ResultsPane;
 // The PDF's name for the report at `reportPath`: its folder and base name, with .pdf.
 QString ReportPdfPath(const QString& reportPath);
 
-// Writes the PDF of what `pane` and `plots` show, titled `title`; the file is made whole beside `path`
-// and renamed over it, so a failure keeps an earlier one. Throws FileError.
-void WriteReportPdf(const QString& path, const QString& title, const ResultsPane& pane, ResultPlots& plots);
+// Puts a run's figures on a set of figures made for the PDF (as the window shows them after the run).
+using FigurePainter = std::function<void(ResultPlots&)>;
 
-// The pane's button that asks where to save the PDF (the report's folder and name offered) and saves it,
-// enabled while the pane shows a finished run.
-QPushButton* AddReportPdfButton(ResultsPane& pane, ResultPlots& plots);
+// Writes the PDF of what `pane` shows, titled `title`, with the figures `figures` puts on a set of figures
+// of a size of their own (none when it is empty). The file is made whole first, so a failure keeps an
+// earlier one. Throws FileError.
+void WriteReportPdf(const QString& path, const QString& title, const ResultsPane& pane, const FigurePainter& figures);
+
+// The pane's button that asks where to save the PDF (the report's folder and name offered) and saves the
+// last run of `form` (or its last global fit), enabled while the pane shows a finished run.
+QPushButton* AddReportPdfButton(TForm1& form, ResultsPane& pane);
 
 }  // namespace orvalen

@@ -11,6 +11,7 @@
 #include "results/GlobalPlotData.h"
 #include "results/PlotData.h"
 #include "service/GlobalRun.h"
+#include "window/AccessibleNames.h"
 #include "window/GlobalFitWindow.h"
 #include "window/PaneSummary.h"
 #include "window/ReportPdf.h"
@@ -91,7 +92,8 @@ ResultsViews AttachResults(TForm1& form) {
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 2);
   pane->hide();
-  pane->AddResultsButton(AddReportPdfButton(*pane, *plots));
+  pane->AddResultsButton(AddReportPdfButton(form, *pane));
+  NameControls(form);
   area->layout()->addWidget(splitter);
   QObject::connect(&form, &TForm1::runRecorded, &form, [&form] { GrowToHoldResults(form); });
   QObject::connect(&form, &TForm1::runRecorded, plots, [plots](const RunRecord& record, const RunSettings& settings) {

@@ -2,6 +2,7 @@
 
 #include <QStatusBar>
 
+#include "window/AccessibleNames.h"
 #include "window/MainWindow.h"
 #include "window/RunOptions.h"
 #include "window/WindowRun.h"
@@ -33,6 +34,15 @@ std::string RunOutcomeLine(const RunRecord& record, bool cancelAsked) {
       return name + ": abandoned" + first + "; nothing of it was saved.";
   }
   return name;
+}
+
+void AdoptWindows(TForm1& form, std::initializer_list<QWidget*> windows) {
+  NameControls(form);
+  for (QWidget* window : windows) {
+    if (window == nullptr) continue;
+    NameControls(*window);
+    form.RunBusy->LockDuringRun(window);
+  }
 }
 
 void FollowRuns(TForm1& form) {

@@ -1,10 +1,12 @@
 #pragma once
 // What the window says of a run once it has ended: the status line's sentence, the seed its bootstrap
 // used beside the seed field, and the note of a Cancel that came once the run was saving.
+#include <initializer_list>
 #include <string>
 
 #include "results/RunRecord.h"
 
+class QWidget;
 class TForm1;
 
 namespace orvalen {
@@ -19,5 +21,8 @@ std::string RunOutcomeLine(const RunRecord& record, bool cancelAsked);
 // Has the form's run strip lock the form while a run lasts, and the status line and the run options
 // follow each run.
 void FollowRuns(TForm1& form);
+// The windows opened from the form: their controls named (window/AccessibleNames.h) and locked during
+// a run, as the form's own.
+void AdoptWindows(TForm1& form, std::initializer_list<QWidget*> windows);
 
 }  // namespace orvalen
