@@ -21,7 +21,7 @@ QString GuideFile(const QString& programFolder) {
 }
 
 QPushButton* MakeGuideButton(QWidget* parent) {
-  auto* button = new QPushButton(QStringLiteral("User's guide"), parent);
+  auto* button = new QPushButton(QStringLiteral("User's &guide"), parent);
   button->setObjectName(QStringLiteral("GuideButton"));
   button->setAccessibleName(QStringLiteral("User's guide"));
   button->setToolTip(QStringLiteral("Open the user's guide"));

@@ -172,7 +172,6 @@ TForm1::TForm1(orvalen::RunSettings& settings, QWidget* parent)
   Runner = new orvalen::WindowRun(this);
   RunBusy = new orvalen::RunStrip(*Runner, resultsArea_);
   results->addWidget(Options);
-  results->addWidget(RunBusy);
   orvalen::FollowRuns(*this);
 
   OpenDialog1 = new QFileDialog(this, QStringLiteral("Open data file"));

@@ -187,7 +187,7 @@ void WriteReportPdf(const QString& path, const QString& title, const ResultsPane
 }
 
 QPushButton* AddReportPdfButton(TForm1& form, ResultsPane& pane) {
-  auto* button = new QPushButton(QStringLiteral("Save report as PDF…"));
+  auto* button = new QPushButton(QStringLiteral("Save report as &PDF…"));
   button->setObjectName(QStringLiteral("SavePdfButton"));
   button->setAccessibleName(QStringLiteral("Save report as PDF"));
   button->setToolTip(QStringLiteral("The results, the warnings, the report and the figures in one PDF"));

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <charconv>
@@ -93,23 +94,46 @@ RunOptionsStrip::RunOptionsStrip(QWidget* parent)
   ratio_->setToolTip(QStringLiteral("With the error model both: the relative error of [E]_f over that of [E]_b"));
   for (QLineEdit* field : {seed_, level_, ratio_}) field->setMaximumWidth(110);
 
-  grid->addWidget(Caption(QStringLiteral("Bootstrap &seed:"), seed_, this), 0, 0);
-  grid->addWidget(seed_, 0, 1);
-  grid->addWidget(seedUsed_, 0, 2, 1, 3);
-  grid->addWidget(Caption(QStringLiteral("Fit &level:"), level_, this), 1, 0);
-  grid->addWidget(level_, 1, 1);
-  grid->addWidget(Caption(QStringLiteral("Err&ors:"), errorModel_, this), 1, 2);
-  grid->addWidget(errorModel_, 1, 3);
-  grid->addWidget(Caption(QStringLiteral("ra&tio"), ratio_, this), 1, 4);
-  grid->addWidget(ratio_, 1, 5);
-  grid->setColumnStretch(6, 1);
-  grid->addWidget(MakeGuideButton(this), 0, 7, 2, 1);
+  // The seed's row and the fits' row stand side by side where the window is wide, one above the other
+  // where it is narrow (the window before its first run).
+  const auto row = [this](std::initializer_list<QWidget*> widgets) {
+    auto* holder = new QWidget(this);
+    auto* line = new QHBoxLayout(holder);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    for (QWidget* w : widgets) line->addWidget(w);
+    return holder;
+  };
+  seedRow_ = row({Caption(QStringLiteral("&Bootstrap seed:"), seed_, this), seed_, seedUsed_});
+  fitRow_ = row({Caption(QStringLiteral("Fit &level:"), level_, this), level_,
+                 Caption(QStringLiteral("Err&ors:"), errorModel_, this), errorModel_,
+                 Caption(QStringLiteral("ra&tio"), ratio_, this), ratio_});
+  guide_ = MakeGuideButton(this);
+  grid->setColumnStretch(2, 1);
+  Arrange(false);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
   connect(errorModel_, &QComboBox::currentTextChanged, this, [this](const QString& key) {
     ratio_->setEnabled(key == QStringLiteral("both"));
     emit changed();
   });
   for (QLineEdit* field : {seed_, level_, ratio_}) connect(field, &QLineEdit::textChanged, this, &RunOptionsStrip::changed);
+}
+
+void RunOptionsStrip::Arrange(bool oneRow) {
+  auto* grid = static_cast<QGridLayout*>(layout());
+  for (QWidget* w : {seedRow_, fitRow_, guide_}) grid->removeWidget(w);
+  grid->addWidget(seedRow_, 0, 0);
+  grid->addWidget(fitRow_, oneRow ? 0 : 1, oneRow ? 1 : 0);
+  grid->addWidget(guide_, 0, 3, oneRow ? 1 : 2, 1);
+  oneRow_ = oneRow;
+}
+
+void RunOptionsStrip::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int oneRowWidth = seedRow_->sizeHint().width() + fitRow_->sizeHint().width() + guide_->sizeHint().width() + 60;
+  const bool oneRow = width() >= oneRowWidth;
+  if (oneRow != oneRow_) Arrange(oneRow);
 }
 
 bool RunOptionsStrip::Apply(RunRequest& request, std::string& refusal) const {

@@ -45,7 +45,16 @@ class RunOptionsStrip : public QWidget {
  signals:
   void changed();
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void Arrange(bool oneRow);
+
+  QWidget* seedRow_;
+  QWidget* fitRow_;
+  QWidget* guide_;
+  bool oneRow_ = false;
   QLineEdit* seed_;
   QLabel* seedUsed_;
   QLineEdit* level_;

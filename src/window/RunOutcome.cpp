@@ -46,6 +46,8 @@ void AdoptWindows(TForm1& form, std::initializer_list<QWidget*> windows) {
 }
 
 void FollowRuns(TForm1& form) {
+  // The run's step and Cancel stand in the status line while it lasts, over the last run's outcome.
+  form.statusBar()->addPermanentWidget(form.RunBusy, 1);
   form.RunBusy->LockDuringRun(&form);
   QObject::connect(&form, &TForm1::runRecorded, form.Options, [&form](const RunRecord& record) {
     form.Options->ShowSeedUsed(record.report.seedUsed);

@@ -12,6 +12,7 @@
 #include <exception>
 #include <thread>
 
+#include "grid/methods/Bootstrap.h"
 #include "platform/Interrupt.h"
 
 namespace orvalen {
@@ -112,11 +113,11 @@ RunStrip::RunStrip(WindowRun& run, QWidget* parent)
       run_(run),
       step_(new QLabel(this)),
       bar_(new QProgressBar(this)),
-      cancel_(new QPushButton(QStringLiteral("Cancel"), this)),
+      cancel_(new QPushButton(QStringLiteral("&Cancel"), this)),
       timer_(new QTimer(this)) {
   setObjectName(QStringLiteral("RunStrip"));
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(8, 2, 8, 2);
+  row->setContentsMargins(0, 0, 0, 0);
   step_->setObjectName(QStringLiteral("RunStep"));
   step_->setWordWrap(true);
   bar_->setObjectName(QStringLiteral("RunBar"));
@@ -126,7 +127,8 @@ RunStrip::RunStrip(WindowRun& run, QWidget* parent)
   bar_->setAccessibleName(QStringLiteral("Run progress"));
   cancel_->setObjectName(QStringLiteral("CancelButton"));
   cancel_->setAccessibleName(QStringLiteral("Cancel the run"));
-  cancel_->setToolTip(QStringLiteral("Stop the run: nothing of it is saved unless it is already saving"));
+  cancel_->setToolTip(QStringLiteral("Stop the run (Esc): nothing of it is saved unless it is already saving"));
+  cancel_->setShortcut(QKeySequence(Qt::Key_Escape));
   row->addWidget(step_, 1);
   row->addWidget(bar_);
   row->addWidget(cancel_);
@@ -197,8 +199,10 @@ void RunStrip::Update() {
   step_->setText(text);
   const uint32_t fitted = run_.Progress().resamplesFitted.load(std::memory_order_relaxed);
   if (run_.Replications() > 0 && fitted > 0 && run_.Progress().Step() == RunStep::Methods) {
-    bar_->setRange(0, static_cast<int>(run_.Replications()));
-    bar_->setValue(static_cast<int>(std::min<uint32_t>(fitted, run_.Replications())));
+    // The bootstrap fits as many resamples as replications asked for, up to its limit of attempts.
+    const uint32_t most = std::min<uint32_t>(run_.Replications(), kBootstrapMaxAttempts);
+    bar_->setRange(0, static_cast<int>(most));
+    bar_->setValue(static_cast<int>(std::min(fitted, most)));
   } else {
     bar_->setRange(0, 0);
   }

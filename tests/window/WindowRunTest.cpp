@@ -9,10 +9,10 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <utility>
 
 #include "WindowsFixture.h"
 #include "window/ResultsPane.h"
@@ -31,17 +31,18 @@ std::map<std::string, std::string> FolderFiles(const std::string& folder) {
   return files;
 }
 
-// Calls `act` once the run has come to the bootstrap's resamples, while the window's events go on.
-void WhenBootstrapping(TForm1& form, std::function<void()> act) {
-  auto* poll = new QTimer(&form);
-  QObject::connect(poll, &QTimer::timeout, &form, [&form, poll, act] {
-    if (!form.Runner->Running() || form.Runner->Progress().resamplesFitted.load() < 20) return;
-    poll->stop();
-    poll->deleteLater();
-    act();
-  });
-  poll->start(5);
-}
+// Records the messages, and calls `act` at the first while the run waits for it to be seen.
+class ActingSink : public RecordingSink {
+ public:
+  explicit ActingSink(std::function<void()> act) : act_(std::move(act)) {}
+  void Show(const std::string& text, const std::string& detail) override {
+    RecordingSink::Show(text, detail);
+    if (act_) std::exchange(act_, nullptr)();
+  }
+
+ private:
+  std::function<void()> act_;
+};
 
 TEST_F(WindowsTest, CancelBeforeTheCommitSavesNothingAndShowsNoBox) {
   ResultsViews views = AttachResults(form1);
@@ -50,10 +51,12 @@ TEST_F(WindowsTest, CancelBeforeTheCommitSavesNothingAndShowsNoBox) {
   ASSERT_EQ(sink.messages, std::vector<std::string>{kFinishedMessage});
   const auto before = FolderFiles(dir.path());
 
-  Type(form3.Edit8, "^65000");  // a bootstrap long enough to be cancelled in the middle
+  // An intercept t of 0 fails Methods 1 and 4: Cancel comes while the run waits at Method 1's message,
+  // before the later methods are saved and long before the commit.
+  Type(form3.Edit6, "^0");
   std::map<std::string, bool> enabledDuringRun;
   bool barShown = false;
-  WhenBootstrapping(form1, [&] {
+  ActingSink acting([&] {
     barShown = form1.RunBusy->isVisibleTo(&form1) && !form1.RunBusy->Step()->text().isEmpty();
     const std::map<std::string, QObject*> controls = {
         {"Execute", form1.Ejecutar1},         {"Data", form1.Datos1},
@@ -69,11 +72,13 @@ TEST_F(WindowsTest, CancelBeforeTheCommitSavesNothingAndShowsNoBox) {
     form1.Ejecutar1->trigger();  // a second Execute during the run starts nothing
     QTest::mouseClick(form1.RunBusy->CancelButton(), Qt::LeftButton);
   });
+  form1.setMessageSink(&acting);
   form1.Ejecutar1->trigger();
 
   EXPECT_TRUE(barShown);
   for (const auto& [name, enabled] : enabledDuringRun) EXPECT_EQ(enabled, name == "Cancel") << name;
-  EXPECT_EQ(sink.messages, std::vector<std::string>{kFinishedMessage}) << "no box of the cancelled run";
+  EXPECT_EQ(acting.messages, std::vector<std::string>{kMethodFailureMessages[0]})
+      << "no box of the cancelled run after Cancel: not Method 4's, not the closing one";
   EXPECT_TRUE(FolderFiles(dir.path()) == before) << "the folder is as the earlier run left it";
   EXPECT_FALSE(form1.Runner->Running());
   EXPECT_FALSE(form1.RunBusy->isVisibleTo(&form1));
@@ -86,9 +91,10 @@ TEST_F(WindowsTest, CancelBeforeTheCommitSavesNothingAndShowsNoBox) {
       << form1.statusBar()->currentMessage().toStdString();
 
   // The next run is not taken for cancelled.
-  Type(form3.Edit8, "^20");
   form1.Ejecutar1->trigger();
-  EXPECT_EQ(sink.messages, (std::vector<std::string>{kFinishedMessage, kFinishedMessage}));
+  EXPECT_EQ(acting.messages,
+            (std::vector<std::string>{kMethodFailureMessages[0], kMethodFailureMessages[0], kMethodFailureMessages[3],
+                                      kFinishedMessage}));
   EXPECT_TRUE(form1.statusBar()->currentMessage().contains(QStringLiteral("titr.dat: finished")));
 }
 
