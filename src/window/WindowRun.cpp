@@ -1,7 +1,9 @@
 #include "window/WindowRun.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,16 +66,19 @@ RunRecord WindowRun::Run(BatchJob job, const RunSettings& settings, MessageSink&
   {
     const WaitCursor wait;
     WindowThreadSink sink(*this, shown, *this);
-    QEventLoop loop;
+    // The window's events are handled until the run has ended; a wait that an application's quit cannot
+    // end early, since the run may still be waiting for one of its messages to be seen.
+    std::atomic<bool> done{false};
     std::thread worker([&] {
       try {
         record = RunJob(job, taken, &sink, true);
       } catch (...) {
         failure = std::current_exception();
       }
-      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+      done = true;
+      QMetaObject::invokeMethod(this, [] {}, Qt::QueuedConnection);  // wakes the wait below
     });
-    loop.exec();
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     worker.join();
   }
   ClearInterrupt();
@@ -144,7 +149,22 @@ RunStrip::RunStrip(WindowRun& run, QWidget* parent)
   connect(&run_, &WindowRun::ended, this, &RunStrip::End);
 }
 
-void RunStrip::LockDuringRun(QWidget* window) { windows_.emplace_back(window); }
+void RunStrip::LockDuringRun(QWidget* window) {
+  windows_.emplace_back(window);
+  if (window->isAncestorOf(this)) window->installEventFilter(this);
+}
+
+bool RunStrip::eventFilter(QObject* watched, QEvent* event) {
+  // Closing the window during a run cancels it; the window closes once the run has ended.
+  if (event->type() == QEvent::Close && run_.Running()) {
+    event->ignore();
+    closeAfterRun_ = qobject_cast<QWidget*>(watched);
+    run_.Cancel();
+    cancel_->setEnabled(false);
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 void RunStrip::Begin() {
   disabled_.clear();
@@ -190,6 +210,8 @@ void RunStrip::End() {
     if (auto* action = qobject_cast<QAction*>(object.data())) action->setEnabled(true);
   }
   disabled_.clear();
+  if (closeAfterRun_ != nullptr) QTimer::singleShot(0, closeAfterRun_.data(), &QWidget::close);
+  closeAfterRun_ = nullptr;
 }
 
 void RunStrip::Update() {

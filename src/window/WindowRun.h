@@ -55,7 +55,8 @@ class WindowRun : public QObject {
 QString RunStepText(const RunProgress& progress, unsigned replications);
 
 // The strip that shows a run going on, with its step and Cancel; while the run lasts, every control of
-// `windows` is disabled, except the strip's Cancel, and enabled again once it has ended.
+// `windows` is disabled, except the strip's Cancel, and enabled again once it has ended. Closing the
+// window that holds the strip during a run cancels the run and closes the window once it has ended.
 class RunStrip : public QWidget {
   Q_OBJECT
 
@@ -67,6 +68,9 @@ class RunStrip : public QWidget {
   QLabel* Step() const { return step_; }
   QProgressBar* Bar() const { return bar_; }
   QPushButton* CancelButton() const { return cancel_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Begin();
@@ -80,6 +84,7 @@ class RunStrip : public QWidget {
   QTimer* timer_;
   std::vector<QPointer<QWidget>> windows_;
   std::vector<QPointer<QObject>> disabled_;  // what the run disabled, to enable again
+  QPointer<QWidget> closeAfterRun_;          // a window closed during the run, to close once it ends
 };
 
 }  // namespace orvalen

@@ -2,6 +2,7 @@
 // leaving the folder as it was, a Cancel too late to stop the commit, and the run options carried by
 // the repeat line.
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -96,6 +97,25 @@ TEST_F(WindowsTest, CancelBeforeTheCommitSavesNothingAndShowsNoBox) {
             (std::vector<std::string>{kMethodFailureMessages[0], kMethodFailureMessages[0], kMethodFailureMessages[3],
                                       kFinishedMessage}));
   EXPECT_TRUE(form1.statusBar()->currentMessage().contains(QStringLiteral("titr.dat: finished")));
+}
+
+// Closing the window during a run cancels it, and the window closes once the run has ended.
+TEST_F(WindowsTest, ClosingTheWindowDuringARunCancelsItAndThenCloses) {
+  form1.show();
+  ChooseExample("titr.dat");
+  Type(form3.Edit6, "^0");  // Method 1's failure: a message at which the run waits
+  bool stayedOpen = false;
+  ActingSink acting([&] {
+    form1.close();
+    stayedOpen = form1.isVisible();
+  });
+  form1.setMessageSink(&acting);
+  form1.Ejecutar1->trigger();
+  EXPECT_TRUE(stayedOpen) << "not closed under the running run";
+  EXPECT_EQ(acting.messages, std::vector<std::string>{kMethodFailureMessages[0]});
+  EXPECT_FALSE(FileExists(dir / "titr.OUT"));
+  QApplication::processEvents();
+  EXPECT_FALSE(form1.isVisible());
 }
 
 // Cancel while the run shows "Calculations are finished": its files are in place, and it says so.
