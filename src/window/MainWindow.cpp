@@ -360,7 +360,7 @@ void TForm1::CheckInputs() {
       s.TBootstrap.ToExtended() == r.TBootstrap.ToExtended() && s.UnitPartitions == r.UnitPartitions &&
       s.PartitionStep == r.PartitionStep && s.BootstrapReplications == r.BootstrapReplications;
   const bool previous = !(sameSettings && run.dataFile == dataFile_ && run.upperExtreme == upperExtreme_ &&
-                          run.methods == SelectedMethods() && run.fits == SelectedFits());
+                          run.methods == SelectedMethods() && run.fits == SelectedFits() && Options->AsLastTaken());
   if (previous == previousRun_) return;
   previousRun_ = previous;
   RepeatLabel->setText(previous ? QStringLiteral("Previous run, repeat in a shell:")

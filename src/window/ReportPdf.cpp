@@ -195,12 +195,14 @@ QPushButton* AddReportPdfButton(TForm1& form, ResultsPane& pane) {
   QObject::connect(&pane, &ResultsPane::summaryShown, button, &QPushButton::setEnabled);
   // The figures of what the pane shows: the last run's, or the last global fit's.
   auto figures = std::make_shared<FigurePainter>();
-  QObject::connect(&form, &TForm1::runRecorded, button, [figures](const RunRecord& record, const RunSettings& settings) {
-    *figures = [record, settings](ResultPlots& plots) { ShowRunFigures(plots, record, settings); };
-  });
-  QObject::connect(form.GlobalWindow, &GlobalFitWindow::globalRecorded, button, [figures](const GlobalOutcome& outcome) {
-    *figures = [outcome](ResultPlots& plots) { ShowGlobalFigure(plots, outcome); };
-  });
+  QObject::connect(&form, &TForm1::runRecorded, button,
+                   [figures](const RunRecord& record, const RunSettings& settings) {
+                     *figures = [record, settings](ResultPlots& plots) { ShowRunFigures(plots, record, settings); };
+                   });
+  QObject::connect(form.GlobalWindow, &GlobalFitWindow::globalRecorded, button,
+                   [figures](const GlobalOutcome& outcome) {
+                     *figures = [outcome](ResultPlots& plots) { ShowGlobalFigure(plots, outcome); };
+                   });
   QObject::connect(button, &QPushButton::clicked, &pane, [&pane, figures] {
     const QString offered = ReportPdfPath(pane.ReportPath());
     const QString path = QFileDialog::getSaveFileName(&pane, QStringLiteral("Save report as PDF"), offered,

@@ -101,7 +101,8 @@ ResultsViews AttachResults(TForm1& form) {
   });
   QObject::connect(&form, &TForm1::runRecorded, pane, [&form, pane, splitter](const RunRecord& record) {
     PaneSummary summary = SummariseForPane(record);
-    if (summary.finished && form.Runner->Cancelled()) summary.warnings.insert(summary.warnings.begin(), kCancelCameLate);
+    if (summary.finished && form.Runner->Cancelled())
+      summary.warnings.insert(summary.warnings.begin(), kCancelCameLate);
     pane->ShowSummary(summary, record.request.files.Path(kReportExtension));
     ShowPane(pane, splitter);
   });

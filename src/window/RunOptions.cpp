@@ -117,7 +117,8 @@ RunOptionsStrip::RunOptionsStrip(QWidget* parent)
     ratio_->setEnabled(key == QStringLiteral("both"));
     emit changed();
   });
-  for (QLineEdit* field : {seed_, level_, ratio_}) connect(field, &QLineEdit::textChanged, this, &RunOptionsStrip::changed);
+  for (QLineEdit* field : {seed_, level_, ratio_})
+    connect(field, &QLineEdit::textChanged, this, &RunOptionsStrip::changed);
 }
 
 void RunOptionsStrip::Arrange(bool oneRow) {
@@ -136,15 +137,25 @@ void RunOptionsStrip::resizeEvent(QResizeEvent* event) {
   if (oneRow != oneRow_) Arrange(oneRow);
 }
 
-bool RunOptionsStrip::Apply(RunRequest& request, std::string& refusal) const {
+bool RunOptionsStrip::Apply(RunRequest& request, std::string& refusal) {
   RunOptionValues values;
   refusal = ReadRunOptions(seed_->text().toStdString(), level_->text().toStdString(),
                            errorModel_->currentText().toStdString(), ratio_->text().toStdString(), values);
   if (!refusal.empty()) return false;
+  taken_ = values;
   request.seed = values.seed;
   request.fitLevel = values.fitLevel;
   request.fitErrors = values.errors;
   return true;
+}
+
+bool RunOptionsStrip::AsLastTaken() const {
+  if (!taken_) return true;
+  RunOptionValues now;
+  const std::string refusal =
+      ReadRunOptions(seed_->text().toStdString(), level_->text().toStdString(),
+                     errorModel_->currentText().toStdString(), ratio_->text().toStdString(), now);
+  return refusal.empty() && now == *taken_;
 }
 
 void RunOptionsStrip::ShowSeedUsed(const std::optional<uint32_t>& seed) {

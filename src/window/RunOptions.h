@@ -20,6 +20,7 @@ struct RunOptionValues {
   std::optional<uint32_t> seed;
   double fitLevel = 0.95;
   fit::ErrorModel errors;
+  bool operator==(const RunOptionValues&) const = default;
 };
 std::string ReadRunOptions(const std::string& seed, const std::string& level, const std::string& errorModel,
                            const std::string& ratio, RunOptionValues& values);
@@ -30,9 +31,11 @@ class RunOptionsStrip : public QWidget {
  public:
   explicit RunOptionsStrip(QWidget* parent = nullptr);
 
-  // Puts the options into `request`; false, with the message to show in `refusal`, for a field that
-  // does not hold a value.
-  bool Apply(RunRequest& request, std::string& refusal) const;
+  // Puts the options into `request` and keeps them as the last taken; false, with the message to show
+  // in `refusal`, for a field that does not hold a value.
+  bool Apply(RunRequest& request, std::string& refusal);
+  // Whether the fields hold the options last taken (true before any were).
+  bool AsLastTaken() const;
   // After a run: the seed its bootstrap started from, or none.
   void ShowSeedUsed(const std::optional<uint32_t>& seed);
 
@@ -55,6 +58,7 @@ class RunOptionsStrip : public QWidget {
   QWidget* fitRow_;
   QWidget* guide_;
   bool oneRow_ = false;
+  std::optional<RunOptionValues> taken_;
   QLineEdit* seed_;
   QLabel* seedUsed_;
   QLineEdit* level_;

@@ -22,7 +22,8 @@ std::string RunOutcomeLine(const RunRecord& record, bool cancelAsked) {
       std::string line = name + ": finished";
       if (!record.readError.empty()) line += ", but its results could not be read back";
       const size_t warnings = record.analysis.warnings.size();
-      line += warnings == 0 ? ", no warnings." : ", " + std::to_string(warnings) + (warnings == 1 ? " warning." : " warnings.");
+      line += warnings == 0 ? ", no warnings."
+                            : ", " + std::to_string(warnings) + (warnings == 1 ? " warning." : " warnings.");
       if (cancelAsked) line += std::string(" ") + kCancelCameLate;
       return line;
     }
@@ -48,6 +49,7 @@ void AdoptWindows(TForm1& form, std::initializer_list<QWidget*> windows) {
 void FollowRuns(TForm1& form) {
   // The run's step and Cancel stand in the status line while it lasts, over the last run's outcome.
   form.statusBar()->addPermanentWidget(form.RunBusy, 1);
+  QObject::connect(form.Options, &RunOptionsStrip::changed, &form, &TForm1::CheckInputs);
   form.RunBusy->LockDuringRun(&form);
   QObject::connect(&form, &TForm1::runRecorded, form.Options, [&form](const RunRecord& record) {
     form.Options->ShowSeedUsed(record.report.seedUsed);

@@ -121,8 +121,8 @@ bool Interactive(const QWidget* w) {
 // dialogs Qt brings), a part is named by the whole.
 bool PartOfAnother(const QWidget* w, const QWidget* window) {
   for (const QWidget* p = w->parentWidget(); p != nullptr && p != window; p = p->parentWidget())
-    if (Interactive(p) || qobject_cast<const QMenuBar*>(p) != nullptr || qobject_cast<const QFileDialog*>(p) != nullptr ||
-        qobject_cast<const QMessageBox*>(p) != nullptr)
+    if (Interactive(p) || qobject_cast<const QMenuBar*>(p) != nullptr ||
+        qobject_cast<const QFileDialog*>(p) != nullptr || qobject_cast<const QMessageBox*>(p) != nullptr)
       return true;
   return false;
 }

@@ -137,7 +137,8 @@ TEST_F(WindowsTest, CancelOnceTheCommitHasBegunLetsTheRunFinish) {
   Type(form3.Edit8, "^20");
   form1.Ejecutar1->trigger();
   EXPECT_EQ(cancelling.messages, std::vector<std::string>{kFinishedMessage});
-  for (const char* ext : {".OUT", ".DXY", ".M5", ".FIT"}) EXPECT_TRUE(FileExists(dir / ("titr" + std::string(ext)))) << ext;
+  for (const char* ext : {".OUT", ".DXY", ".M5", ".FIT"})
+    EXPECT_TRUE(FileExists(dir / ("titr" + std::string(ext)))) << ext;
   EXPECT_TRUE(views.pane->Warnings()->text().contains(QString::fromLatin1(kCancelCameLate)));
   EXPECT_TRUE(form1.statusBar()->currentMessage().contains(QString::fromLatin1(kCancelCameLate)));
 }
@@ -166,6 +167,13 @@ TEST_F(WindowsTest, RunOptionsGoOnTheRepeatLineThatRepeatsTheRun) {
   const auto byShell = FolderFiles(dir.path());
   for (const auto& [name, content] : byWindow)
     if (!name.ends_with(".lock")) EXPECT_TRUE(byShell.count(name) == 1 && byShell.at(name) == content) << name;
+
+  // A changed option marks the results as the previous run's, as a changed setting does.
+  EXPECT_FALSE(form1.ShowsPreviousRun());
+  Type(form1.Options->Level(), "^0.99");
+  EXPECT_TRUE(form1.ShowsPreviousRun());
+  Type(form1.Options->Level(), "^0.90");  // the same level, typed otherwise
+  EXPECT_FALSE(form1.ShowsPreviousRun());
 
   // Emptied, the seed is a new one each run, shown after it.
   form1.Options->Seed()->clear();
