@@ -18,6 +18,7 @@
 
 #include "window/MainWindow.h"
 #include "window/RepeatCommand.h"
+#include "window/RunOptions.h"
 
 namespace orvalen {
 namespace {
@@ -174,7 +175,9 @@ void GlobalFitWindow::RunButtonClick() {
       sink.Show(problem, "");
       return;
     }
-    const BatchJob job = form_.JobFor("");
+    BatchJob job = form_.JobFor("");
+    std::string refusal;  // the run options hold for the global fit's runs and its fit as for Execute
+    if (!form_.Options->Apply(job.request, refusal)) return sink.Show(refusal, "");
     GlobalOutcome outcome;
     {
       const WaitCursor wait;

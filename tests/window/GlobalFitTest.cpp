@@ -21,6 +21,7 @@
 #include "WindowsFixture.h"
 #include "figures/ResultPlots.h"
 #include "grid/Messages.h"
+#include "window/RunOptions.h"
 #include "window/GlobalFitWindow.h"
 #include "window/ResultsPane.h"
 #include "window/ResultsPanel.h"
@@ -223,6 +224,10 @@ TEST_F(GlobalFitTest, ShownCommandLineRepeatsTheGlobalFitExactly) {
   WriteFile(folder + "/B.DAT", SecondTitrationText());
   SelectMethods("157");
   Type(form3.Edit8, "^40");
+  // The run options hold for the global fit as for Execute.
+  Type(form1.Options->Seed(), "777");
+  Type(form1.Options->Level(), "^0.9");
+  form1.Options->ErrorModel()->setCurrentText(QStringLiteral("bound"));
   global.AddFiles({QString::fromStdString(folder + "/it's A.dat"), QString::fromStdString(folder + "/B.DAT")});
   global.ModelBox->setCurrentIndex(1);
   global.ShareBox("omega")->setChecked(false);
@@ -242,6 +247,7 @@ TEST_F(GlobalFitTest, ShownCommandLineRepeatsTheGlobalFitExactly) {
     if (!name.ends_with(".dat") && !name.ends_with(".DAT")) std::filesystem::remove(folder + "/" + name);
   const std::string command = form1.CommandLine->text().toStdString();
   EXPECT_NE(command.find(" --global 'my fit' --share n,K --model cooperative "), std::string::npos) << command;
+  EXPECT_NE(command.find(" --error-model bound --fit-level 0.9 --seed 777 "), std::string::npos) << command;
   const std::string shell = command + " > /dev/null";
   ASSERT_EQ(std::system(shell.c_str()), 0) << shell;
   const auto byShell = filesOf();
