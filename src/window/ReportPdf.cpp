@@ -7,12 +7,14 @@
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -211,6 +213,8 @@ QPushButton* AddReportPdfButton(TForm1& form, ResultsPane& pane) {
     try {
       WriteReportPdf(path, QStringLiteral("Results of %1").arg(QFileInfo(pane.ReportPath()).completeBaseName()),
                      pane, *figures);
+      if (auto* window = qobject_cast<QMainWindow*>(pane.window()))
+        window->statusBar()->showMessage(QStringLiteral("The report was saved as %1.").arg(path));
     } catch (const FileError& error) {
       QMessageBox::warning(&pane, QStringLiteral("Save report as PDF"), QString::fromStdString(error.what()));
     }

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTableWidget>
@@ -21,6 +22,7 @@
 
 #include "WindowsFixture.h"
 #include "figures/ResultPlots.h"
+#include "platform/FileError.h"
 #include "window/GlobalFitWindow.h"
 #include "window/GuideLink.h"
 #include "window/ImportDialog.h"
@@ -62,6 +64,7 @@ TEST_F(WindowsTest, ThePdfReportHoldsTheResultsTheWarningsTheReportAndTheFigures
   const QString pdf = QString::fromStdString(dir / "titr.pdf");
   EXPECT_EQ(offered, pdf);
   ASSERT_TRUE(FileExists(pdf.toStdString()));
+  EXPECT_EQ(form1.statusBar()->currentMessage(), QStringLiteral("The report was saved as %1.").arg(pdf));
 
   const QString text = PdfText(pdf, {QStringLiteral("-layout")});
   const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
@@ -87,6 +90,16 @@ TEST_F(WindowsTest, ThePdfReportHoldsTheResultsTheWarningsTheReportAndTheFigures
   EXPECT_TRUE(pages.last().contains(QStringLiteral("Figures")));
   // The figures are drawn, not left blank: their titles are text on the page.
   EXPECT_TRUE(pages.last().contains(QStringLiteral("Scatchard"))) << pages.last().toStdString();
+
+  // A folder that is not there is refused with the file's name, and nothing is made.
+  const QString nowhere = QString::fromStdString(dir / "no such folder/titr.pdf");
+  try {
+    WriteReportPdf(nowhere, QStringLiteral("x"), *views.pane, {});
+    ADD_FAILURE() << "written";
+  } catch (const FileError& error) {
+    EXPECT_NE(std::string(error.what()).find(nowhere.toStdString()), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(FileExists(nowhere.toStdString()));
 }
 
 TEST(ReportPdf, NamedAfterTheReportInItsFolder) {
