@@ -2,7 +2,7 @@
 // The run's options beyond the settings window, in a strip of their own above the results: the
 // bootstrap's seed (empty: a new one each run, the one used shown after the run), the confidence level
 // of the fits' intervals and the fits' error model. They start as orvalen-fit's defaults each time the
-// program starts, and the repeat line carries them.
+// program starts, and the repeat line carries them. The strip also holds the button to the user's guide.
 #include <QWidget>
 #include <optional>
 #include <string>
