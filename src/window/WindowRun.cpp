@@ -52,16 +52,25 @@ WindowRun::WindowRun(QObject* parent) : QObject(parent) {}
 
 RunRecord WindowRun::Run(BatchJob job, const RunSettings& settings, MessageSink& shown) {
   const RunSettings taken = settings;
+  RunRecord record;
+  RunWork(job.request, job.request.methods[4] ? taken.BootstrapReplications : 0, shown,
+          [&](const RunRequest& request, MessageSink& sink) {
+            job.request = request;
+            record = RunJob(job, taken, &sink, true);
+          });
+  return record;
+}
+
+void WindowRun::RunWork(RunRequest request, unsigned replications, MessageSink& shown, const Work& work) {
   progress_.Enter(RunStep::Waiting);
   progress_.resamplesFitted.store(0);
-  replications_ = job.request.methods[4] ? taken.BootstrapReplications : 0;
-  job.request.progress = &progress_;
+  replications_ = replications;
+  request.progress = &progress_;
   cancelled_ = false;
   ClearInterrupt();
   running_ = true;
   emit started();
 
-  RunRecord record;
   std::exception_ptr failure;
   {
     const WaitCursor wait;
@@ -71,7 +80,7 @@ RunRecord WindowRun::Run(BatchJob job, const RunSettings& settings, MessageSink&
     std::atomic<bool> done{false};
     std::thread worker([&] {
       try {
-        record = RunJob(job, taken, &sink, true);
+        work(request, sink);
       } catch (...) {
         failure = std::current_exception();
       }
@@ -85,7 +94,6 @@ RunRecord WindowRun::Run(BatchJob job, const RunSettings& settings, MessageSink&
   running_ = false;
   emit ended();
   if (failure) std::rethrow_exception(failure);
-  return record;
 }
 
 void WindowRun::Cancel() {

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 #include "platform/RunProgress.h"
@@ -30,6 +31,10 @@ class WindowRun : public QObject {
   // Runs `job` with a copy of `settings` taken now; returns once the run has ended, the window's events
   // handled meanwhile. Messages go to `shown` on this thread. An error the run raises is raised here.
   RunRecord Run(BatchJob job, const RunSettings& settings, MessageSink& shown);
+  // The same for other work made of runs (the global fit's): `work` runs off the window's thread with
+  // `request` (its progress set to this run's) and the sink that shows on this thread.
+  using Work = std::function<void(const RunRequest& request, MessageSink& sink)>;
+  void RunWork(RunRequest request, unsigned replications, MessageSink& shown, const Work& work);
 
   bool Running() const { return running_; }
   // Asks the run to stop; nothing when no run goes on.

@@ -165,8 +165,10 @@ TEST_F(WindowsTest, RunOptionsGoOnTheRepeatLineThatRepeatsTheRun) {
   const std::string shell = command + " > /dev/null";
   ASSERT_EQ(std::system(shell.c_str()), 0) << shell;
   const auto byShell = FolderFiles(dir.path());
-  for (const auto& [name, content] : byWindow)
-    if (!name.ends_with(".lock")) EXPECT_TRUE(byShell.count(name) == 1 && byShell.at(name) == content) << name;
+  for (const auto& [name, content] : byWindow) {
+    if (name.ends_with(".lock")) continue;
+    EXPECT_TRUE(byShell.count(name) == 1 && byShell.at(name) == content) << name;
+  }
 
   // A changed option marks the results as the previous run's, as a changed setting does.
   EXPECT_FALSE(form1.ShowsPreviousRun());
