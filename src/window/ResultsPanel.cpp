@@ -12,6 +12,7 @@
 #include "results/PlotData.h"
 #include "service/GlobalRun.h"
 #include "window/AccessibleNames.h"
+#include "window/DataTab.h"
 #include "window/GlobalFitWindow.h"
 #include "window/PaneSummary.h"
 #include "window/ReportPdf.h"
@@ -115,6 +116,7 @@ ResultsViews AttachResults(TForm1& form) {
                      pane->ShowSummary(SummariseGlobalForPane(outcome), GlobalFilePath(outcome.record->request));
                      ShowPane(pane, splitter);
                    });
+  AttachDataTab(form, *pane);
   QObject::connect(&form, &TForm1::previousRunShown, plots, &ResultPlots::MarkPrevious);
   QObject::connect(&form, &TForm1::previousRunShown, pane, &ResultsPane::MarkPrevious);
   return {plots, pane};

@@ -72,9 +72,10 @@ TEST_F(WindowsTest, ThePdfReportHoldsTheResultsTheWarningsTheReportAndTheFigures
   EXPECT_TRUE(pages[0].contains(QStringLiteral("Results of titr")));
   QTableWidget* table = views.pane->Table();
   for (int r = 0; r < table->rowCount(); ++r)  // every row of the table, its analysis and its n
-    for (int c : {ResultsPane::kAnalysis, views.pane->EstimateColumn("n")})
-      if (table->item(r, c) != nullptr)
-        EXPECT_TRUE(pages[0].contains(table->item(r, c)->text())) << table->item(r, c)->text().toStdString();
+    for (int c : {ResultsPane::kAnalysis, views.pane->EstimateColumn("n")}) {
+      if (table->item(r, c) == nullptr) continue;
+      EXPECT_TRUE(pages[0].contains(table->item(r, c)->text())) << table->item(r, c)->text().toStdString();
+    }
   const QString firstWarning = views.pane->Warnings()->text().split(QLatin1Char('\n')).first();
   EXPECT_TRUE(pages[0].simplified().contains(firstWarning.simplified())) << firstWarning.toStdString();
   // The report's own lines, every one of them, in order.
@@ -141,7 +142,7 @@ bool PartOfAnother(const QWidget* w, const QWidget* window) {
 }
 
 TEST_F(WindowsTest, EveryControlOfEveryWindowHasAnAccessibleName) {
-  ResultsViews views = AttachResults(form1);
+  AttachResults(form1);
   ChooseExample("titr.dat");
   Type(form3.Edit8, "^20");
   form1.Ejecutar1->trigger();  // the results pane and its buttons exist after a run
