@@ -12,6 +12,7 @@ std::atomic<int> interruptSignal{0};
 }  // namespace
 
 void NoteInterrupt(int signalNumber) { interruptSignal.store(signalNumber, std::memory_order_relaxed); }
+void ClearInterrupt() { interruptSignal.store(0, std::memory_order_relaxed); }
 int InterruptSignal() { return interruptSignal.load(std::memory_order_relaxed); }
 void StopIfInterrupted() {
   const int signal = InterruptSignal();

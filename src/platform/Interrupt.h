@@ -6,6 +6,8 @@ namespace orvalen {
 void NoteInterrupt(int signalNumber);
 // The signal noted, or 0.
 int InterruptSignal();
+// Forgets a noted signal, for a front end that starts another run after a cancelled one.
+void ClearInterrupt();
 // Throws RunInterrupted when a signal was noted.
 void StopIfInterrupted();
 

@@ -16,7 +16,13 @@ std::string CsvNumber(Extended x) { return std::isfinite(x) ? ExtendedToText(x, 
 
 std::string RecordNumber(Extended x) { return ExtendedToText(x, 21); }
 
-std::string WindowNumberOfN(Extended n, int digits) { return ExtendedToText(n, digits); }
+std::string WindowNumberOfN(Extended n, int digits) {
+  // Plain where 4 digits show it plainly; a tiny or huge error measure in the style of K ("3.314E-6").
+  const std::string text = ExtendedToText(n, digits);
+  const size_t e = text.find_first_of("eE");
+  if (e == std::string::npos || !std::isfinite(static_cast<double>(n))) return text;
+  return text.substr(0, e) + "E" + std::to_string(std::atoi(text.c_str() + e + 1));
+}
 
 std::string WindowNumberOfK(Extended K, int digits) {
   // What the screen can show: beyond the range of a double, the general form.

@@ -16,7 +16,8 @@ std::string CsvNumber(Extended x);
 // "nan" spelt out, since a result file may hold them and a dump must show what is there).
 std::string RecordNumber(Extended x);
 // The window's results pane and the figures: n and error measures with 4 significant digits, K always in
-// scientific form with 4 ("1.994E5"); with more digits where 4 would show two different values alike.
+// scientific form with 4 ("1.994E5"), n in that form only where it has no plain one of 4 ("3.314E-6");
+// with more digits where 4 would show two different values alike.
 std::string WindowNumberOfN(Extended n, int digits = 4);
 std::string WindowNumberOfK(Extended K, int digits = 4);
 // The window's Data tab: a concentration, ν or ν/L in K's scientific form, with 6 significant digits as

@@ -14,22 +14,20 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "platform/FileError.h"
 #include "window/MainWindow.h"
 #include "window/RepeatCommand.h"
+#include "window/RunOptions.h"
+#include "window/WindowRun.h"
 
 namespace orvalen {
 namespace {
 
 // The data file's path as the file system spells it, kept with its list entry.
 constexpr int kPathRole = Qt::UserRole;
-
-// The wait cursor while the runs last, also when one ends by an error.
-struct WaitCursor {
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 
@@ -174,11 +172,27 @@ void GlobalFitWindow::RunButtonClick() {
       sink.Show(problem, "");
       return;
     }
-    const BatchJob job = form_.JobFor("");
+    BatchJob job = form_.JobFor("");
+    std::string refusal;  // the run options hold for the global fit's runs and its fit as for Execute
+    if (!form_.Options->Apply(job.request, refusal)) return sink.Show(refusal, "");
+    // Off the window's thread, as Execute runs: Cancel stops the file's run under way, and the global
+    // fit is not made.
     GlobalOutcome outcome;
-    {
-      const WaitCursor wait;
-      outcome = RunGlobalFit(choice, job, form_.Settings(), sink);
+    const RunSettings taken = form_.Settings();
+    try {
+      form_.Runner->RunWork(job.request, job.request.methods[4] ? taken.BootstrapReplications : 0, sink,
+                            [&](const RunRequest& request, MessageSink& runSink) {
+                              BatchJob one = job;
+                              one.request = request;
+                              outcome = RunGlobalFit(choice, one, taken, runSink);
+                            });
+    } catch (const RunInterrupted&) {
+      outcome.record.reset();  // Cancel during the global fit's own commit: nothing of it was saved
+    }
+    if (form_.Runner->Cancelled() && !outcome.record) {
+      form_.statusBar()->showMessage(QStringLiteral("Global fit cancelled: no global fit was made; the runs "
+                                                    "that had finished before keep their files."));
+      return;
     }
     if (outcome.record) {
       const std::string program = QFile::encodeName(TForm1::FitProgram()).toStdString();

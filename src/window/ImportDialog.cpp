@@ -25,6 +25,7 @@
 #include "platform/FileError.h"
 #include "platform/WholeFile.h"
 #include "tables/Columns.h"
+#include "window/AccessibleNames.h"
 #include "window/MainWindow.h"
 #include "window/MessageBoxSink.h"
 
@@ -180,6 +181,7 @@ ImportDialog::ImportDialog(const QString& tablePath, QWidget* parent)
     connect(b, &QComboBox::currentIndexChanged, this, &ImportDialog::Replan);
   }
   connect(DnaValue, &QLineEdit::textChanged, this, &ImportDialog::Replan);
+  NameControls(*this);
 }
 
 void ImportDialog::FillChoices() {

@@ -22,7 +22,10 @@
 #include "window/ImportDialog.h"
 #include "window/MethodWindow.h"
 #include "window/RepeatCommand.h"
+#include "window/RunOptions.h"
+#include "window/RunOutcome.h"
 #include "window/SettingsWindow.h"
+#include "window/WindowRun.h"
 
 namespace {
 
@@ -36,15 +39,6 @@ class UnselectedLineEdit : public QLineEdit {
     QLineEdit::focusInEvent(event);
     deselect();
   }
-};
-
-// The wait cursor for as long as a run lasts, also when it ends by an error.
-class WaitCursor {
- public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
 void ShowInFront(QWidget* window) {
@@ -174,6 +168,11 @@ TForm1::TForm1(orvalen::RunSettings& settings, QWidget* parent)
   auto* results = new QVBoxLayout(resultsArea_);
   results->setContentsMargins(0, 0, 0, 0);
   column->addWidget(resultsArea_, 1);
+  Options = new orvalen::RunOptionsStrip(resultsArea_);
+  Runner = new orvalen::WindowRun(this);
+  RunBusy = new orvalen::RunStrip(*Runner, resultsArea_);
+  results->addWidget(Options);
+  orvalen::FollowRuns(*this);
 
   OpenDialog1 = new QFileDialog(this, QStringLiteral("Open data file"));
   OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
@@ -188,6 +187,7 @@ void TForm1::SetWindows(TForm2* methods, TAboutBox* about, TForm3* settingsWindo
   form2_ = methods;
   aboutBox_ = about;
   form3_ = settingsWindow;
+  orvalen::AdoptWindows(*this, {methods, about, settingsWindow});
   if (form2_ != nullptr)
     for (QCheckBox* box : form2_->findChildren<QCheckBox*>()) connect(box, &QCheckBox::toggled, this, &TForm1::CheckInputs);
   if (form3_ != nullptr) connect(form3_, &TForm3::settingsChanged, this, &TForm1::CheckInputs);
@@ -360,7 +360,7 @@ void TForm1::CheckInputs() {
       s.TBootstrap.ToExtended() == r.TBootstrap.ToExtended() && s.UnitPartitions == r.UnitPartitions &&
       s.PartitionStep == r.PartitionStep && s.BootstrapReplications == r.BootstrapReplications;
   const bool previous = !(sameSettings && run.dataFile == dataFile_ && run.upperExtreme == upperExtreme_ &&
-                          run.methods == SelectedMethods() && run.fits == SelectedFits());
+                          run.methods == SelectedMethods() && run.fits == SelectedFits() && Options->AsLastTaken());
   if (previous == previousRun_) return;
   previousRun_ = previous;
   RepeatLabel->setText(previous ? QStringLiteral("Previous run, repeat in a shell:")
@@ -383,15 +383,14 @@ orvalen::BatchJob TForm1::JobFor(const std::string& dataFile) {
 }
 
 void TForm1::Ejecutar1Click() {
+  if (Runner->Running()) return;
   orvalen::RunGuarded(*sink_, [this] {
     orvalen::BatchJob job = JobFor(dataFile_);
     job.request.files = files_;
     job.request.dataFileChosen = !dataFile_.empty();
-    orvalen::RunRecord record;
-    {
-      const WaitCursor wait;
-      record = orvalen::RunJob(job, settings_, sink_, true);
-    }
+    std::string refusal;
+    if (!Options->Apply(job.request, refusal)) return sink_->Show(refusal, "");
+    const orvalen::RunRecord record = Runner->Run(job, settings_, *sink_);
     lastRun_ = RunInputs{dataFile_, upperExtreme_, job.request.methods, job.request.fits, settings_};
     previousRun_ = true;  // so that the check below shows the line as this run's
     ShowRepeatCommand(job.request, record.report);

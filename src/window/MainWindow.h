@@ -34,6 +34,9 @@ class TForm3;
 class TAboutBox;
 namespace orvalen {
 class GlobalFitWindow;
+class RunOptionsStrip;
+class RunStrip;
+class WindowRun;
 }
 
 class TForm1 : public QMainWindow {
@@ -104,6 +107,9 @@ class TForm1 : public QMainWindow {
   QPushButton* GlobalButton;  // opens the window of the global fit
   QPushButton* ImportButton;  // opens the import dialog on a table (window/ImportDialog.h)
   orvalen::GlobalFitWindow* GlobalWindow;
+  orvalen::RunOptionsStrip* Options;  // the seed, the fit level and the error model of the next run
+  orvalen::WindowRun* Runner;         // the run going on, off the window's thread
+  orvalen::RunStrip* RunBusy;         // its step and Cancel, shown while it lasts
 
  signals:
   // After every run, whatever its outcome.

@@ -18,6 +18,10 @@ bool HasVerdict(const AnalysisInfo& info) {
 PaneSummary SummariseForPane(const RunRecord& record) {
   PaneSummary summary;
   summary.finished = record.report.outcome == RunOutcome::Finished;
+  if (record.report.interruptedBy != 0) {
+    summary.outcome = "Cancelled: nothing of this run was saved; the earlier results were kept.";
+    return summary;
+  }
   if (!summary.finished) {
     // Every message the run showed, each with its detail (for a set-up failure: which line and why).
     for (const ShownMessage& message : record.messages) {

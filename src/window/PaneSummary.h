@@ -19,7 +19,8 @@ struct PaneParameter {
 
 struct PaneSummary {
   bool finished = false;                     // the run reached "Calculations are finished"
-  std::string outcome;                       // the run's messages, when it did not finish
+  std::string outcome;                       // the run's messages, when it did not finish (a cancelled
+                                             // run: that it was cancelled and nothing of it was saved)
   std::vector<const AnalysisSummary*> rows;  // one per analysis that ran, in the registry's order
   std::vector<std::string> labels;           // the rows' first column, where not their analyses' labels
   std::vector<PaneParameter> parameters;     // every parameter the rows estimate, first seen first

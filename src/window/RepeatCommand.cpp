@@ -115,6 +115,12 @@ std::string RepeatOptions(const RunRequest& request, const RunSettings& settings
     command += " --error-ratio " + std::string(text, end);
   }
 
+  if (request.fitLevel != RunRequest{}.fitLevel) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, request.fitLevel).ptr;
+    command += " --fit-level " + std::string(text, end);
+  }
+
   if (seedUsed) command += " --seed " + std::to_string(*seedUsed);
   return command;
 }

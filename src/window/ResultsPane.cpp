@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStringDecoder>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -71,7 +72,11 @@ ResultsPane::ResultsPane(QWidget* parent)
   table_->setWordWrap(false);
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   table_->horizontalHeader()->setStretchLastSection(false);
-  resultsColumn->addWidget(table_, 1);
+  // As tall as its rows, so that no scroll bar of its own covers its last column; the room left goes
+  // below the warnings.
+  table_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+  table_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+  resultsColumn->addWidget(table_);
   verdict_->setObjectName(QStringLiteral("CooperativityVerdict"));
   verdict_->setWordWrap(true);
   verdict_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -82,7 +87,18 @@ ResultsPane::ResultsPane(QWidget* parent)
   warnings_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   warnings_->setText(QStringLiteral("The results of a run appear here after \"Execute\"."));
   resultsColumn->addWidget(warnings_);
+  resultsColumn->addStretch(1);
+  resultsButtons_ = new QHBoxLayout;
+  resultsButtons_->addStretch(1);
+  resultsColumn->addLayout(resultsButtons_);
   tabs_->addTab(results, QStringLiteral("Results"));
+  tabs_->setTabToolTip(0, QStringLiteral("The results table (Alt+R)"));
+  // Alt+R: the results table, to copy from it without the mouse.
+  auto* toTable = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_R), this);
+  connect(toTable, &QShortcut::activated, this, [this] {
+    tabs_->setCurrentIndex(0);
+    table_->setFocus(Qt::ShortcutFocusReason);
+  });
 
   auto* report = new QWidget;
   auto* reportColumn = new QVBoxLayout(report);
@@ -202,6 +218,7 @@ void ResultsPane::ShowSummary(const PaneSummary& summary, const std::string& rep
   warnings_->setText(lines.join(QLatin1Char('\n')));
 
   const QString path = QFile::decodeName(QByteArray::fromStdString(reportPath));
+  reportPath_ = path;
   folder_ = QFileInfo(path).absolutePath();
   QFile file(path);
   if (!summary.finished) {
@@ -224,7 +241,10 @@ void ResultsPane::ShowSummary(const PaneSummary& summary, const std::string& rep
     openFolder_->setEnabled(QFileInfo(folder_).isDir());
   }
   MarkPrevious(false);
+  emit summaryShown(summary.finished);
 }
+
+void ResultsPane::AddResultsButton(QWidget* button) { resultsButtons_->addWidget(button); }
 
 void ResultsPane::MarkPrevious(bool previous) { banner_->setVisible(previous); }
 

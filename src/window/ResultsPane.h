@@ -10,6 +10,7 @@
 
 #include "window/PaneSummary.h"
 
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -47,6 +48,14 @@ class ResultsPane : public QWidget {
   QPlainTextEdit* Report() const { return report_; }
   QPushButton* OpenFolderButton() const { return openFolder_; }
   QTabWidget* Tabs() const { return tabs_; }
+  // The report file of the run shown; empty before the first.
+  QString ReportPath() const { return reportPath_; }
+  // Puts a button on the row under the results' warnings.
+  void AddResultsButton(QWidget* button);
+
+ signals:
+  // A run's summary is shown; `finished`: the run reached its end.
+  void summaryShown(bool finished);
 
  private:
   // The interval columns' headers as the table taken away names their two ends ("n low", "n high").
@@ -60,6 +69,8 @@ class ResultsPane : public QWidget {
   QPlainTextEdit* report_;
   QPushButton* openFolder_;
   QString folder_;
+  QString reportPath_;
+  QHBoxLayout* resultsButtons_;
   std::vector<std::string> parameters_;  // the keys of the parameter columns, in their order
 };
 

@@ -11,10 +11,14 @@
 #include "results/GlobalPlotData.h"
 #include "results/PlotData.h"
 #include "service/GlobalRun.h"
+#include "window/AccessibleNames.h"
 #include "window/DataTab.h"
 #include "window/GlobalFitWindow.h"
 #include "window/PaneSummary.h"
+#include "window/ReportPdf.h"
 #include "window/ResultsPane.h"
+#include "window/RunOutcome.h"
+#include "window/WindowRun.h"
 
 namespace orvalen {
 namespace {
@@ -90,13 +94,18 @@ ResultsViews AttachResults(TForm1& form) {
   splitter->setStretchFactor(0, 1);
   splitter->setStretchFactor(1, 1);
   pane->hide();
+  pane->AddResultsButton(AddReportPdfButton(form, *pane));
+  NameControls(form);
   area->layout()->addWidget(splitter);
   QObject::connect(&form, &TForm1::runRecorded, &form, [&form] { GrowToHoldResults(form); });
   QObject::connect(&form, &TForm1::runRecorded, plots, [plots](const RunRecord& record, const RunSettings& settings) {
     ShowRunFigures(*plots, record, settings);
   });
-  QObject::connect(&form, &TForm1::runRecorded, pane, [pane, splitter](const RunRecord& record) {
-    pane->ShowSummary(SummariseForPane(record), record.request.files.Path(kReportExtension));
+  QObject::connect(&form, &TForm1::runRecorded, pane, [&form, pane, splitter](const RunRecord& record) {
+    PaneSummary summary = SummariseForPane(record);
+    if (summary.finished && form.Runner->Cancelled())
+      summary.warnings.insert(summary.warnings.begin(), kCancelCameLate);
+    pane->ShowSummary(summary, record.request.files.Path(kReportExtension));
     ShowPane(pane, splitter);
   });
   // A global fit shows in the same places: its rows in the pane with its file in the report tab, and

@@ -42,7 +42,10 @@ TEST(WindowNumber, OneNumberStyleForK) {
   const std::pair<Extended, const char*> kCases[] = {
       {199445.3L, "1.994E5"}, {2.0L, "2.000E0"}, {0.000123456L, "1.235E-4"}, {-5.0E12L, "-5.000E12"}};
   for (const auto& [K, text] : kCases) EXPECT_EQ(WindowNumberOfK(K), text);
-  EXPECT_EQ(WindowNumberOfN(3.01234L), "3.012");
+  const std::pair<Extended, const char*> kPlainOrScientific[] = {
+      {3.01234L, "3.012"}, {0.001234L, "0.001234"}, {3.3142E-6L, "3.314E-6"}, {-2.5E-12L, "-2.5E-12"},
+      {12345678.0L, "1.235E7"}};
+  for (const auto& [n, text] : kPlainOrScientific) EXPECT_EQ(WindowNumberOfN(n), text) << text;
 }
 
 }  // namespace

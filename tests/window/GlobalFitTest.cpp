@@ -8,6 +8,8 @@
 #include <QGraphicsView>
 #include <QLabel>
 #include <QListWidget>
+#include <QSignalSpy>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +26,8 @@
 #include "window/GlobalFitWindow.h"
 #include "window/ResultsPane.h"
 #include "window/ResultsPanel.h"
+#include "window/RunOptions.h"
+#include "window/WindowRun.h"
 
 namespace orvalen::testing {
 namespace {
@@ -196,6 +200,34 @@ TEST_F(GlobalFitTest, RefusalsAreSaidAndNothingIsFitted) {
 
 // A fit that cannot be made says why in a box and in the pane's one row; the figures say there is no
 // overlay.
+// Cancel during a global fit's runs: the file's run under way saves nothing, no global fit is made,
+// and no box says it failed.
+TEST_F(GlobalFitTest, CancelStopsTheRunsAndMakesNoGlobalFit) {
+  class CancellingSink : public RecordingSink {
+   public:
+    explicit CancellingSink(TForm1& form) : form_(form) {}
+    void Show(const std::string& text, const std::string& detail) override {
+      RecordingSink::Show(text, detail);
+      form_.Runner->Cancel();  // at A's closing message: A is saved, B not yet begun
+    }
+
+   private:
+    TForm1& form_;
+  } cancelling(form1);
+  form1.setMessageSink(&cancelling);
+  SelectMethods("16");
+  QSignalSpy recordedFits(&global, &GlobalFitWindow::globalRecorded);
+  global.AddFiles({QString::fromStdString(dir / "A.dat"), QString::fromStdString(dir / "B.DAT")});
+  global.RunButton->click();
+  EXPECT_EQ(cancelling.messages, std::vector<std::string>{kFinishedMessage});
+  EXPECT_TRUE(FileExists(dir / "A.OUT"));
+  EXPECT_FALSE(FileExists(dir / "B.OUT"));
+  EXPECT_FALSE(FileExists(dir / "GLOBAL.FIT"));
+  EXPECT_EQ(recordedFits.count(), 0);
+  EXPECT_TRUE(form1.statusBar()->currentMessage().startsWith(QStringLiteral("Global fit cancelled")));
+  EXPECT_TRUE(global.RunButton->isEnabled());
+}
+
 TEST_F(GlobalFitTest, AFitThatFailsIsSaid) {
   WriteFile(dir / "two.dat", "3.000E-05\r\n2\r\n5.98465E-07\t1.11809E-07\r\n1.11747E-06\t2.27178E-07\r\n");
   SelectMethods("");
@@ -223,6 +255,10 @@ TEST_F(GlobalFitTest, ShownCommandLineRepeatsTheGlobalFitExactly) {
   WriteFile(folder + "/B.DAT", SecondTitrationText());
   SelectMethods("157");
   Type(form3.Edit8, "^40");
+  // The run options hold for the global fit as for Execute.
+  Type(form1.Options->Seed(), "777");
+  Type(form1.Options->Level(), "^0.9");
+  form1.Options->ErrorModel()->setCurrentText(QStringLiteral("bound"));
   global.AddFiles({QString::fromStdString(folder + "/it's A.dat"), QString::fromStdString(folder + "/B.DAT")});
   global.ModelBox->setCurrentIndex(1);
   global.ShareBox("omega")->setChecked(false);
@@ -242,6 +278,7 @@ TEST_F(GlobalFitTest, ShownCommandLineRepeatsTheGlobalFitExactly) {
     if (!name.ends_with(".dat") && !name.ends_with(".DAT")) std::filesystem::remove(folder + "/" + name);
   const std::string command = form1.CommandLine->text().toStdString();
   EXPECT_NE(command.find(" --global 'my fit' --share n,K --model cooperative "), std::string::npos) << command;
+  EXPECT_NE(command.find(" --error-model bound --fit-level 0.9 --seed 777 "), std::string::npos) << command;
   const std::string shell = command + " > /dev/null";
   ASSERT_EQ(std::system(shell.c_str()), 0) << shell;
   const auto byShell = filesOf();

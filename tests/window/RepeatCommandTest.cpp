@@ -44,23 +44,27 @@ TEST(RepeatCommand, NamesOnlyTheSettingsThatDifferFromTheirDefaults) {
             "orvalen-fit -u -3 -m none --seed 17 ./-odd.dat");
 }
 
-TEST(RepeatCommand, NamesTheFitsErrorModelWhenItIsNotTheDefault) {
+TEST(RepeatCommand, NamesTheFitsErrorModelAndLevelWhenTheyAreNotTheDefaults) {
   struct Case {
     fit::ErrorModel errors;
+    double level;
     const char* command;
   };
   const Case kCases[] = {
-      {{fit::ErrorKind::Both, 1.0}, "orvalen-fit -u 9 -m 6 a.dat"},
-      {{fit::ErrorKind::Both, 0.5}, "orvalen-fit -u 9 -m 6 --error-ratio 0.5 a.dat"},
-      {{fit::ErrorKind::Both, 0.1}, "orvalen-fit -u 9 -m 6 --error-ratio 0.1 a.dat"},
-      {{fit::ErrorKind::Bound, 1.0}, "orvalen-fit -u 9 -m 6 --error-model bound a.dat"},
-      {{fit::ErrorKind::MassBalance, 1.0}, "orvalen-fit -u 9 -m 6 --error-model mass-balance a.dat"},
+      {{fit::ErrorKind::Both, 1.0}, 0.95, "orvalen-fit -u 9 -m 6 a.dat"},
+      {{fit::ErrorKind::Both, 0.5}, 0.95, "orvalen-fit -u 9 -m 6 --error-ratio 0.5 a.dat"},
+      {{fit::ErrorKind::Both, 0.1}, 0.95, "orvalen-fit -u 9 -m 6 --error-ratio 0.1 a.dat"},
+      {{fit::ErrorKind::Bound, 1.0}, 0.95, "orvalen-fit -u 9 -m 6 --error-model bound a.dat"},
+      {{fit::ErrorKind::MassBalance, 1.0}, 0.95, "orvalen-fit -u 9 -m 6 --error-model mass-balance a.dat"},
+      {{fit::ErrorKind::Both, 1.0}, 0.9, "orvalen-fit -u 9 -m 6 --fit-level 0.9 a.dat"},
+      {{fit::ErrorKind::Bound, 1.0}, 0.6827, "orvalen-fit -u 9 -m 6 --error-model bound --fit-level 0.6827 a.dat"},
   };
   for (const Case& c : kCases) {
     RunRequest request;
     request.methods = {false, false, false, false, false};
     request.fits = "6";
     request.fitErrors = c.errors;
+    request.fitLevel = c.level;
     EXPECT_EQ(RepeatCommand("a.dat", request, DefaultSettings(), DefaultTexts(), std::nullopt), c.command);
   }
 }

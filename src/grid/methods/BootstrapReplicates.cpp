@@ -12,6 +12,7 @@
 #include "grid/methods/Bootstrap.h"
 #include "grid/methods/MethodFiles.h"
 #include "grid/model/Model.h"
+#include "platform/Interrupt.h"
 #include "platform/RecordFile.h"
 #include "platform/ThreadPool.h"
 
@@ -183,11 +184,13 @@ ReplicateRecords SearchReplicates(const BootstrapData& data, const CandidateTabl
       const size_t tasks = (batch + kPerTask - 1) / kPerTask;
       pool.ParallelFor(tasks, options.threads, [&](size_t t) {
         for (size_t b = t * kPerTask; b < std::min(batch, (t + 1) * kPerTask); ++b) {
+          if (InterruptSignal() != 0) return;  // the run is being stopped: the rest is never used
           failed[b] = FitReplicateTabled(data, *table, draws[b], settings, results[b]);
           if (options.progress != nullptr) options.progress->resamplesFitted.fetch_add(1, std::memory_order_relaxed);
         }
       });
     }
+    StopIfInterrupted();
     for (size_t b = 0; b < batch && !done; ++b) {
       ++attempts;
       if (!failed[b]) {
