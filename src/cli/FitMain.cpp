@@ -47,7 +47,9 @@ class ConsoleSink : public MessageSink {
 
 // Ctrl-C and a request to terminate stop the runs at their next file operation: each abandons with
 // nothing committed. A flag rather than work in the handler, so that the run unwinds on its own thread
-// and a commit under way is never cut.
+// and a commit under way is never cut: a run whose commit has begun finishes, and is reported, with its
+// outputs, as saved. A file-size limit and a closed pipe are failed writes, told as such, never a
+// silent end.
 extern "C" void NoteSignal(int signalNumber) { NoteInterrupt(signalNumber); }
 
 void CatchInterrupts() {
@@ -57,11 +59,25 @@ void CatchInterrupts() {
   action.sa_flags = 0;  // no restart: a wait for the lock ends at once
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
-// The one line of an interrupted command, and its exit status: 128 + the signal.
-int ExitInterrupted() {
-  std::cerr << "orvalen-fit: interrupted; nothing of an unfinished run was saved, the earlier results were kept\n";
+bool Saved(const RunRecord& record) { return record.report.outcome == RunOutcome::Finished; }
+
+// The one line of an interrupted command, and its exit status: 128 + the signal. The runs that finished
+// (their commit had begun before the signal) are saved, and said to be.
+int ExitInterrupted(const std::vector<RunRecord>& records) {
+  const size_t saved = static_cast<size_t>(std::count_if(records.begin(), records.end(), Saved));
+  const char* what = InterruptSignal() == SIGPIPE ? "standard output cannot be written" : "interrupted";
+  std::cerr << "orvalen-fit: " << what;
+  if (saved == records.size() && saved == 1)
+    std::cerr << " after the results of the run were saved\n";
+  else if (saved > 0)
+    std::cerr << "; the results of the " << saved << " runs that had finished were saved, nothing of an unfinished "
+              << "run was saved, the earlier results were kept\n";
+  else
+    std::cerr << "; nothing of an unfinished run was saved, the earlier results were kept\n";
   return 128 + InterruptSignal();
 }
 
@@ -121,7 +137,7 @@ int Main(int argc, char** argv) {
     ConsoleSink sink(messages, progress);
     batch.front().request.progress = progress.Progress();
     records.push_back(RunJob(batch.front(), command.settings, &sink, readResults));
-    if (InterruptSignal() == 0) {
+    if (InterruptSignal() == 0 || Saved(records.front())) {
       progress.Print([&] { PrintWarnings(records.front(), false); });
       outputs.RunEnded(0, records.front());
     }
@@ -145,7 +161,7 @@ int Main(int argc, char** argv) {
     records = RunBatch(batch, command.settings, command.jobs, readResults, [&](size_t i, const RunRecord& record) {
       ++finished;
       progress.FileDone();
-      if (InterruptSignal() != 0) return;
+      if (InterruptSignal() != 0 && !Saved(record)) return;
       if (!command.quiet)
         progress.Print([&] {
           std::cerr << "orvalen-fit: " << record.dataFile << ": " << OutcomeWord(record) << " (" << finished
@@ -162,10 +178,14 @@ int Main(int argc, char** argv) {
         progress.Print([&] { print(*ended[nextToPrint]); });
         ended[nextToPrint].reset();
       }
+      // Nobody reads the messages or the lines any more (a closed pipe): the runs still to come are
+      // stopped as by an interrupt.
+      if (!messages || !std::cout) NoteInterrupt(SIGPIPE);
     }, outputs.KeepsRecords());
   }
   progress.Stop();
-  if (InterruptSignal() != 0) return ExitInterrupted();
+  // Once every run is saved, an interrupt waits for the outputs: they are the runs' too.
+  if (InterruptSignal() != 0 && !std::all_of(records.begin(), records.end(), Saved)) return ExitInterrupted(records);
 
   int status = 0;
   bool reservations = false;
@@ -198,7 +218,7 @@ int Main(int argc, char** argv) {
   }
   status = std::max(status, outputs.Finish(records, global ? &*global : nullptr));
   // Outputs are written whole or not at all, so an interrupt while they are written only changes the exit.
-  if (InterruptSignal() != 0) return ExitInterrupted();
+  if (InterruptSignal() != 0) return ExitInterrupted(records);
   if (status == 0 && command.strict && reservations) return 3;
   return status;
 }

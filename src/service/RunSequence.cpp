@@ -13,6 +13,7 @@
 #include "platform/FileError.h"
 #include "platform/RunStaging.h"
 #include "platform/ThreadPool.h"
+#include "service/ResultNames.h"
 
 namespace orvalen {
 
@@ -170,7 +171,7 @@ RunReport RunSequence(const RunRequest& request, const RunSettings& settings, Me
       return report;
     }
     const bool locked = lock.state() == RunLock::State::Held;
-    if (locked) RecoverStaging(request.files);
+    if (locked) RecoverResultSet(request.files);
     RunStaging staging(request.files, locked ? 0 : lock.error());
     const RunFiles& files = staging.Files();
 

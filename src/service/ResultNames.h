@@ -1,0 +1,18 @@
+#pragma once
+// The extensions of every file a run, a global fit or a signal fit writes for a result set, gathered in
+// one list from where each is spelt; a commit list is carried out for these names alone.
+#include <string>
+#include <vector>
+
+#include "platform/RunSettings.h"
+
+namespace orvalen {
+
+// ".OUT", ".DXY", each analysis's files (".M1" … ".M5b", ".FIT"), ".SIG" and "-signal.dat".
+const std::vector<std::string>& ResultExtensions();
+
+// Finishes or discards what an earlier run left in the staging folder of `files` (see RecoverStaging),
+// under the lock the caller holds.
+void RecoverResultSet(const RunFiles& files);
+
+}  // namespace orvalen
