@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "grid/FileNames.h"
+#include "platform/LeftoverFiles.h"
 #include "platform/RunStaging.h"
 #include "service/Registry.h"
 #include "service/SignalRun.h"
@@ -24,6 +25,9 @@ const std::vector<std::string>& ResultExtensions() {
   return extensions;
 }
 
-void RecoverResultSet(const RunFiles& files) { RecoverStaging(files, ResultExtensions()); }
+void RecoverResultSet(const RunFiles& files) {
+  RecoverStaging(files, ResultExtensions());
+  RemoveLeftoverTemporaries(files.ResultFolder());
+}
 
 }  // namespace orvalen

@@ -12,7 +12,8 @@ namespace orvalen {
 const std::vector<std::string>& ResultExtensions();
 
 // Finishes or discards what an earlier run left in the staging folder of `files` (see RecoverStaging),
-// under the lock the caller holds.
+// under the lock the caller holds, and removes the outputs' temporary files that killed runs left in the
+// folder of the results.
 void RecoverResultSet(const RunFiles& files);
 
 }  // namespace orvalen
