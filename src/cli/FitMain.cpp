@@ -161,18 +161,21 @@ int Main(int argc, char** argv) {
     records = RunBatch(batch, command.settings, command.jobs, readResults, [&](size_t i, const RunRecord& record) {
       ++finished;
       progress.FileDone();
-      if (InterruptSignal() != 0 && !Saved(record)) return;
-      if (!command.quiet)
+      // A run that an interrupt stopped says nothing, but the saved runs after it are printed all the same.
+      const bool stopped = InterruptSignal() != 0 && !Saved(record);
+      if (!command.quiet && !stopped)
         progress.Print([&] {
           std::cerr << "orvalen-fit: " << record.dataFile << ": " << OutcomeWord(record) << " (" << finished
                     << " of " << batch.size() << ")\n";
         });
-      outputs.RunEnded(i, record);
+      if (!stopped) outputs.RunEnded(i, record);
       // Only what the messages need is kept until the earlier files are printed.
       RunRecord shown;
       shown.dataFile = record.dataFile;
-      shown.messages = record.messages;
-      shown.analysis.warnings = record.analysis.warnings;
+      if (!stopped) {
+        shown.messages = record.messages;
+        shown.analysis.warnings = record.analysis.warnings;
+      }
       ended[i] = std::move(shown);
       for (; nextToPrint < batch.size() && ended[nextToPrint]; ++nextToPrint) {
         progress.Print([&] { print(*ended[nextToPrint]); });
