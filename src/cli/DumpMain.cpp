@@ -11,6 +11,7 @@
 #include "results/ValueText.h"
 #include "platform/FileError.h"
 #include "platform/RecordFile.h"
+#include "service/ResultNames.h"
 
 using namespace orvalen;
 
@@ -29,6 +30,15 @@ static int Main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e);
     return code == 0 ? 0 : 2;
+  }
+  // The file's result set: a commit an earlier run left unfinished is finished before the file is read.
+  {
+    const size_t slash = path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1;
+    const size_t dot = path.rfind('.');
+    if (dot != std::string::npos && dot >= slash) {
+      const std::string unfinished = FinishEarlierCommit(RunFiles{path.substr(0, slash), path.substr(slash, dot - slash)});
+      if (!unfinished.empty()) std::cerr << "orvalen-dump: warning: " << unfinished << '\n';
+    }
   }
   if (csv) {
     try {

@@ -89,7 +89,7 @@ void SyncFolder(const std::string& folder) { SyncPath(FolderOrDot(folder), O_RDO
   std::string folder = staging;
   if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   throw FileError(DescribeErrno(EACCES), "the staging folder " + folder + " " + what +
-                                             ", which no run of this program leaves; remove the folder to go on");
+                                             ": no run of this program leaves that; remove the folder to go on");
 }
 
 // Reads the journal of a staging folder: false when there is none or it was cut short (the commit had

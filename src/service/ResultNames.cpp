@@ -1,8 +1,13 @@
 #include "service/ResultNames.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 
 #include "grid/FileNames.h"
+#include "platform/FileError.h"
 #include "platform/LeftoverFiles.h"
 #include "platform/RunStaging.h"
 #include "service/Registry.h"
@@ -28,6 +33,31 @@ const std::vector<std::string>& ResultExtensions() {
 void RecoverResultSet(const RunFiles& files) {
   RecoverStaging(files, ResultExtensions());
   RemoveLeftoverTemporaries(files.ResultFolder());
+}
+
+std::string FinishEarlierCommit(const RunFiles& files) {
+  std::string staging = StagingFolderOf(files);
+  staging.pop_back();
+  struct stat st{};
+  if (::lstat(staging.c_str(), &st) != 0 && errno == ENOENT) return "";
+  std::string why;
+  try {
+    // A run that holds the lock for long is computing, not committing: what lies in the folder is then
+    // the earlier set, whole. A commit under way takes milliseconds.
+    RunLock lock(files, std::chrono::milliseconds(1000));
+    if (lock.state() == RunLock::State::Busy) return "";
+    if (lock.state() == RunLock::State::Held) {
+      RecoverResultSet(files);
+      return "";
+    }
+    why = DescribeErrno(lock.error());
+  } catch (const RunInterrupted&) {
+    throw;
+  } catch (const FileError& error) {
+    why = error.what() + std::string(error.detail().empty() ? "" : ": " + error.detail());
+  }
+  return "the results of " + files.BaseName + " may mix two runs: an unfinished commit lies in " + staging +
+         ", which cannot be finished here (" + why + "); the next run on its data file finishes it";
 }
 
 }  // namespace orvalen

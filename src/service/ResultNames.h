@@ -16,4 +16,9 @@ const std::vector<std::string>& ResultExtensions();
 // folder of the results.
 void RecoverResultSet(const RunFiles& files);
 
+// For a reader of a result set's files (orvalen-dump, the tables): finishes, under the set's lock, a
+// commit that an earlier run left unfinished. Empty when the files are whole; else the sentence that
+// tells the reader why they may mix two runs.
+std::string FinishEarlierCommit(const RunFiles& files);
+
 }  // namespace orvalen

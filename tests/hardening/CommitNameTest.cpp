@@ -176,5 +176,53 @@ TEST(CommitNames, TemporaryFilesOfKilledRunsAreRemoved) {
   ::waitpid(holder, nullptr, 0);
 }
 
+void StopAfterTwoRenames(CommitStep step, size_t renamed) {
+  if (step == CommitStep::Renamed && renamed == 2) std::_Exit(7);
+}
+
+// orvalen-dump (and its tables) meets an unfinished commit: it finishes it before reading, or says that
+// the files may mix two runs.
+TEST(CommitNames, AReaderFinishesAnUnfinishedCommitOrSaysSo) {
+  for (const bool foreign : {false, true}) {
+    SCOPED_TRACE(foreign ? "a list it may not carry out" : "a commit stopped after two renames");
+    ResultFolder folder;
+    RecordingSink sink;
+    const RunRequest newer = RequestFor(folder.files, 5, 7);
+    ASSERT_EQ(RunSequence(newer, DefaultSettings(), sink).outcome, RunOutcome::Finished);
+    const auto newFiles = folder.Files();
+    ASSERT_EQ(RunSequence(RequestFor(folder.files, 1), DefaultSettings(), sink).outcome, RunOutcome::Finished);
+    if (foreign) {
+      fs::create_directory(folder / ".ref1.staging");
+      WriteFile(folder / ".ref1.staging/commit", "E ref1.dat\nend\n");
+    } else {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        SetCommitObserver(StopAfterTwoRenames);
+        RecordingSink quiet;
+        RunSequence(newer, DefaultSettings(), quiet);
+        std::_Exit(0);
+      }
+      ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    }
+    const auto before = folder.Files();
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"ref1.M5"}, {"--csv", "ref1.M5"}}) {
+      std::vector<std::string> command = args;
+      command.insert(command.begin(), ORVALEN_DUMP_BINARY);
+      const Exit e = RunIn(folder.dir.path(), command);
+      EXPECT_EQ(e.code, 0) << e.err;
+      if (foreign) {
+        EXPECT_NE(e.err.find("orvalen-dump: warning: the results of ref1 may mix two runs: an unfinished commit lies "
+                             "in .ref1.staging"),
+                  std::string::npos)
+            << e.err;
+        EXPECT_EQ(folder.Files(), before);
+      } else {
+        EXPECT_EQ(e.err, "");
+        EXPECT_EQ(folder.Files(), newFiles);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvalen::testing
