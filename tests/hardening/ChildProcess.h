@@ -59,8 +59,9 @@ class Child {
       const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) std::_Exit(121);
-      ::close(out);
-      ::close(err);
+      // Only the three standard streams, whatever the test runner left open: a limit of open files
+      // then means the same under any runner.
+      for (int fd = 3; fd < 1024; ++fd) ::close(fd);
       if (prepare) prepare();
       std::vector<char*> args;
       for (std::string& a : argv) args.push_back(a.data());
