@@ -39,6 +39,8 @@ struct StagingEntry {
   std::string targetFolder;  // the folder of the results, with its trailing "/", or empty
   int unavailableError = 0;
   std::vector<std::string> names;
+  std::string base;                                          // the result set's base name
+  const std::vector<std::string>* extensions = nullptr;      // what its files may end in, when known
 };
 
 // The staging folders of the runs of this process. Methods may run side by side, and so may runs, so
@@ -288,11 +290,13 @@ void RecoverStaging(const RunFiles& files, const std::vector<std::string>& resul
   RemoveStaging(staging);
 }
 
-RunStaging::RunStaging(const RunFiles& files, int unavailableError)
+RunStaging::RunStaging(const RunFiles& files, int unavailableError, const std::vector<std::string>* resultExtensions)
     : staged_(files), folder_(StagingFolderOf(files)) {
   StagingEntry entry;
   entry.targetFolder = files.ResultFolder();
   entry.unavailableError = unavailableError;
+  entry.base = files.BaseName;
+  entry.extensions = resultExtensions;
   if (unavailableError == 0 && ::mkdir(folder_.substr(0, folder_.size() - 1).c_str(), 0700) != 0)
     entry.unavailableError = errno == EEXIST ? EACCES : errno;
   {
@@ -383,6 +387,13 @@ int CreateRunFile(const std::string& path) {
     const auto found = Registry().find(folder);
     if (found != Registry().end()) {
       if (found->second.unavailableError != 0) ThrowErrno(found->second.unavailableError);
+      // A file that a later recovery would refuse to put in place is refused now, where it is made.
+      const StagingEntry& entry = found->second;
+      if (entry.extensions != nullptr &&
+          std::none_of(entry.extensions->begin(), entry.extensions->end(),
+                       [&](const std::string& extension) { return name == entry.base + extension; }))
+        throw FileError(DescribeErrno(EACCES), name + " is no result file of " + entry.base +
+                                                   ": its extension is missing from the list of result files");
       staged = true;
       target = found->second.targetFolder + name;
     }

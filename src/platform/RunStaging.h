@@ -56,8 +56,10 @@ void RecoverStaging(const RunFiles& files, const std::vector<std::string>& resul
 class RunStaging {
  public:
   // With unavailableError not 0, no staging folder is made and the first file the run creates fails
-  // with that error, at the point where the run creates it.
-  explicit RunStaging(const RunFiles& files, int unavailableError = 0);
+  // with that error, at the point where the run creates it. With resultExtensions, a file whose name is
+  // not the base name and one of them (which a recovery would refuse) fails where it is created.
+  explicit RunStaging(const RunFiles& files, int unavailableError = 0,
+                      const std::vector<std::string>* resultExtensions = nullptr);
   ~RunStaging();
   RunStaging(const RunStaging&) = delete;
   RunStaging& operator=(const RunStaging&) = delete;

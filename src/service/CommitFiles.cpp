@@ -16,7 +16,7 @@ std::string CommitResultFiles(const RunFiles& files, const std::function<void(co
     if (lock.state() == RunLock::State::Busy) return "another run holds its lock";
     if (lock.state() != RunLock::State::Held) return DescribeErrno(lock.error());
     RecoverResultSet(files);
-    RunStaging staging(files);
+    RunStaging staging(files, 0, &ResultExtensions());
     write(staging.Files());
     staging.Commit();
   } catch (const RunInterrupted&) {

@@ -181,7 +181,7 @@ RunReport RunSequence(const RunRequest& request, const RunSettings& settings, Me
     }
     const bool locked = lock.state() == RunLock::State::Held;
     if (locked) RecoverResultSet(request.files);
-    RunStaging staging(request.files, locked ? 0 : lock.error());
+    RunStaging staging(request.files, locked ? 0 : lock.error(), &ResultExtensions());
     const RunFiles& files = staging.Files();
 
     const auto enter = [&request](RunStep step) {

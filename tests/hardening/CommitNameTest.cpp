@@ -6,6 +6,8 @@
 
 #include "ChildProcess.h"
 #include "platform/RunStaging.h"
+#include "platform/FileError.h"
+#include "service/ResultNames.h"
 #include "service/RunSequence.h"
 
 namespace orvalen::testing {
@@ -61,6 +63,17 @@ TEST(CommitNames, ACommitStoppedPartWayIsFinishedForAnyBase) {
     WriteFile(data, good);
     EXPECT_EQ(Snapshot(dir.path()), newFiles);
   }
+}
+
+// Every file a run stages is one that a recovery would put in place: a new kind of file whose extension
+// was not added to the list fails where it is made, not after a crash.
+TEST(CommitNames, AFileNoRecoveryWouldPutInPlaceIsRefusedWhereItIsMade) {
+  TempDir dir;
+  const RunFiles files = FilesIn(dir, "t");
+  RunStaging staging(files, 0, &ResultExtensions());
+  for (const std::string& extension : ResultExtensions()) ::close(CreateRunFile(staging.Files().Path(extension)));
+  EXPECT_THROW(CreateRunFile(staging.Files().Path(".NEW")), FileError);
+  EXPECT_THROW(CreateRunFile(staging.Files().StagingDirectory + "u.OUT"), FileError);
 }
 
 // What is planted in (or wedges) the staging folder, and the words that must name it.
