@@ -243,6 +243,8 @@ RunLock::RunLock(const RunFiles& files, std::chrono::milliseconds wait) {
     error_ = EACCES;
     return;
   }
+  // A lock an earlier version made open to others is closed to them, when it is this user's.
+  if ((st.st_mode & 0007) != 0 && st.st_uid == ::geteuid()) ::fchmod(fd_, st.st_mode & 0770);
   // flock has no time limit of its own: it is tried every 20 ms until the wait is over.
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {

@@ -139,12 +139,21 @@ TEST(CommitNames, AStagingFolderNoRunLeftIsRefusedAndNamed) {
 }
 
 // The lock gives others no access (anyone who may open it may hold it), the group what the creation mask
-// allows.
+// allows; a lock an earlier version left open to others is closed to them.
 TEST(CommitNames, TheLockGivesOthersNoAccess) {
-  const std::pair<mode_t, unsigned> cases[] = {{022, 0640}, {002, 0660}, {077, 0600}};
-  for (const auto& [mask, mode] : cases) {
-    SCOPED_TRACE(mask);
+  struct Case {
+    mode_t mask;
+    unsigned earlier;  // the mode of a lock already there, or 0
+    unsigned mode;
+  };
+  const Case cases[] = {{022, 0, 0640}, {002, 0, 0660}, {077, 0, 0600}, {022, 0644, 0640}, {022, 0666, 0660}};
+  for (const auto& [mask, earlier, mode] : cases) {
+    SCOPED_TRACE(std::to_string(mask) + " " + std::to_string(earlier));
     TempDir dir;
+    if (earlier != 0) {
+      WriteFile(dir / ".t.lock", "");
+      ::chmod((dir / ".t.lock").c_str(), earlier);
+    }
     const mode_t was = ::umask(mask);
     { RunLock lock(FilesIn(dir, "t"), std::chrono::milliseconds(0)); }
     ::umask(was);
