@@ -92,6 +92,14 @@ inline Exit RunIn(const std::string& folder, const std::vector<std::string>& arg
   return Child(folder, argv, prepare).Wait();
 }
 
+// In the child: preloads the test's call-logging library (shim/CallLog.cpp). A sanitizer build wants its
+// runtime first; the library wraps nothing the runtime needs, so that check is turned off.
+inline void PreloadCallLog() {
+  ::setenv("LD_PRELOAD", ORVALEN_CALL_LOG_SHIM, 1);
+  const char* options = std::getenv("ASAN_OPTIONS");
+  ::setenv("ASAN_OPTIONS", ((options != nullptr ? std::string(options) + ":" : "") + "verify_asan_link_order=0").c_str(), 1);
+}
+
 inline std::vector<std::string> Fit(std::vector<std::string> args) {
   args.insert(args.begin(), ORVALEN_FIT_BINARY);
   return args;

@@ -138,10 +138,8 @@ std::string RecordedRun(const std::string& folder, const std::vector<std::string
   TempDir logs;
   const std::string log = logs / "calls";
   e = RunIn(folder, Fit(args), [&] {
-    ::setenv("LD_PRELOAD", ORVALEN_CALL_LOG_SHIM, 1);
+    PreloadCallLog();
     ::setenv("ORVALEN_CALL_LOG", log.c_str(), 1);
-    // A sanitizer build wants its runtime first; the shim wraps nothing it needs.
-    ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
   });
   return FileExists(log) ? ReadFile(log) : "";
 }

@@ -62,9 +62,8 @@ size_t ExpectEachSetOldOrNew(const std::string& folder, const Exit* e) {
 
 std::function<void()> SignalAtRename(int n) {
   return [n] {
-    ::setenv("LD_PRELOAD", ORVALEN_CALL_LOG_SHIM, 1);
+    PreloadCallLog();
     ::setenv("ORVALEN_SIGNAL_AT_RENAME", std::to_string(n).c_str(), 1);
-    ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
   };
 }
 
