@@ -73,6 +73,8 @@ int ExitInterrupted(const std::vector<RunRecord>& records) {
   std::cerr << "orvalen-fit: " << what;
   if (saved == records.size() && saved == 1)
     std::cerr << " after the results of the run were saved\n";
+  else if (saved == records.size())
+    std::cerr << " after the results of all " << saved << " runs were saved\n";
   else if (saved > 0)
     std::cerr << "; the results of the " << saved << " runs that had finished were saved, nothing of an unfinished "
               << "run was saved, the earlier results were kept\n";

@@ -84,18 +84,27 @@ TEST(CommitSignals, ASignalAtTheFirstRenameLetsTheCommitFinishAndSaysSo) {
     EXPECT_EQ(after, Snapshot(elsewhere.path()));
   }
   // A batch, four at once: the runs whose commit had begun are saved and reported, the others keep the
-  // earlier files.
-  Batch folder("1");
-  std::vector<std::string> args = {"--seed", "2", "-j", "4"};
-  for (const char* base : kBases) args.push_back(std::string(base) + ".dat");
-  const Exit e = RunIn(folder.dir.path(), Fit(args), SignalAtRename(1));
-  EXPECT_EQ(e.code, 128 + SIGTERM) << e.err;
-  const size_t saved = ExpectEachSetOldOrNew(folder.dir.path(), &e);
-  EXPECT_GE(saved, 1u) << e.out << e.err;
-  if (saved < 6) {
-    EXPECT_NE(e.err.find("the results of the " + std::to_string(saved) + " runs that had finished were saved"),
-              std::string::npos)
-        << e.err;
+  // earlier files. At the last rename of the last commit (13 files a run) every run is saved, and the
+  // summary is written.
+  for (const int at : {1, 13 * 6}) {
+    SCOPED_TRACE(at);
+    Batch folder("1");
+    std::vector<std::string> args = {"--seed", "2", "-j", "4", "--summary", "s.csv"};
+    for (const char* base : kBases) args.push_back(std::string(base) + ".dat");
+    const Exit e = RunIn(folder.dir.path(), Fit(args), SignalAtRename(at));
+    EXPECT_EQ(e.code, 128 + SIGTERM) << e.err;
+    const size_t saved = ExpectEachSetOldOrNew(folder.dir.path(), &e);
+    EXPECT_GE(saved, 1u) << e.out << e.err;
+    if (saved < 6) {
+      EXPECT_NE(e.err.find("the results of the " + std::to_string(saved) + " runs that had finished were saved"),
+                std::string::npos)
+          << e.err;
+    } else {
+      EXPECT_NE(e.err.find("orvalen-fit: interrupted after the results of all 6 runs were saved"), std::string::npos)
+          << e.err;
+      EXPECT_TRUE(FileExists(folder.dir / "s.csv"));
+    }
+    if (at > 1) EXPECT_EQ(saved, 6u);
   }
 }
 

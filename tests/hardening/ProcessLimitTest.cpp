@@ -13,6 +13,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifdef ORVALEN_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Every hidden file but the lock: a staging folder or a temporary file left behind.
 std::vector<std::string> LeftBehind(const std::map<std::string, std::string>& files) {
   std::vector<std::string> left;
@@ -41,6 +47,8 @@ TEST(ProcessLimits, ALimitIsAFailedWriteToldAsSuch) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // The sanitizers' runtimes fail on their own at four open files.
+    if (kSanitized && c.resource == RLIMIT_NOFILE) continue;
     ResultFolder folder;
     WriteFile(folder / "other.dat", ReadFile(folder / "ref1.dat"));
     const auto before = folder.Files();
@@ -65,6 +73,7 @@ TEST(ProcessLimits, ALimitIsAFailedWriteToldAsSuch) {
 // The JSON document of a run far larger than what the process may still allocate: "Out of memory", where
 // the writer's buffer went on through a null pointer.
 TEST(ProcessLimits, TheJsonWriterRunsOutOfMemoryWithoutACrash) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' allocator ends the process when memory runs out";
   const pid_t child = ::fork();
   if (child == 0) {
     RunRecord record;
