@@ -91,7 +91,7 @@ void SyncFolder(const std::string& folder) { SyncPath(FolderOrDot(folder), O_RDO
   std::string folder = staging;
   if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   throw FileError(DescribeErrno(EACCES), "the staging folder " + folder + " " + what +
-                                             ": no run of this program leaves that; remove the folder to go on");
+                                             ": no run of this program leaves that; remove " + folder + " to go on");
 }
 
 // Reads the journal of a staging folder: false when there is none or it was cut short (the commit had
@@ -286,7 +286,8 @@ void RecoverStaging(const RunFiles& files, const std::vector<std::string>& resul
   // Only a folder of this user's can be a staging folder this program made for them. Root is no
   // exception: in a folder anyone may write, another user's folder there is a plant, and its list would
   // have root rename that user's files over the results.
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) ThrowErrno(EACCES);
+  if (!S_ISDIR(st.st_mode)) ThrowWedged(staging, "is not a folder");
+  if (st.st_uid != ::geteuid()) ThrowWedged(staging, "belongs to another user");
   std::vector<JournalEntry> entries;
   if (ReadJournal(staging, files, resultExtensions, entries)) Replay(staging, files.ResultFolder(), entries);
   RemoveStaging(staging);

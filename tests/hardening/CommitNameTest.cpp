@@ -118,6 +118,9 @@ TEST(CommitNames, AStagingFolderNoRunLeftIsRefusedAndNamed) {
       {"a folder inside the staging folder",
        [](const ResultFolder&, const std::string& staging) { fs::create_directories(staging + "/sub"); },
        "holds a folder sub"},
+      {"a file at the staging folder's name", [](const ResultFolder&, const std::string& staging) {
+         WriteFile(staging, "");
+       }, "is not a folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -126,15 +129,15 @@ TEST(CommitNames, AStagingFolderNoRunLeftIsRefusedAndNamed) {
     const std::string staging = folder / ".ref1.staging";
     c.plant(folder, staging);
     const auto before = folder.Files();
-    const auto planted = Snapshot(staging);
+    const auto planted = fs::is_directory(staging) ? Snapshot(staging) : std::map<std::string, std::string>{};
     RecordingSink sink;
     EXPECT_EQ(RunSequence(RequestFor(folder.files, 2), DefaultSettings(), sink).outcome, RunOutcome::Abandoned);
     ASSERT_EQ(sink.messages, std::vector<std::string>{"File access denied"});
     EXPECT_NE(sink.details[0].find("the staging folder " + staging + " "), std::string::npos) << sink.details[0];
     EXPECT_NE(sink.details[0].find(c.says), std::string::npos) << sink.details[0];
-    EXPECT_NE(sink.details[0].find("remove the folder to go on"), std::string::npos) << sink.details[0];
+    EXPECT_NE(sink.details[0].find("remove " + staging + " to go on"), std::string::npos) << sink.details[0];
     EXPECT_EQ(folder.Files(), before);
-    EXPECT_EQ(Snapshot(staging), planted);
+    if (fs::is_directory(staging)) EXPECT_EQ(Snapshot(staging), planted);
   }
 }
 
