@@ -118,9 +118,8 @@ TEST(CommitNames, AStagingFolderNoRunLeftIsRefusedAndNamed) {
       {"a folder inside the staging folder",
        [](const ResultFolder&, const std::string& staging) { fs::create_directories(staging + "/sub"); },
        "holds a folder sub"},
-      {"a file at the staging folder's name", [](const ResultFolder&, const std::string& staging) {
-         WriteFile(staging, "");
-       }, "is not a folder"},
+      {"a file at the staging folder's name",
+       [](const ResultFolder&, const std::string& staging) { WriteFile(staging, ""); }, "is not a folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
