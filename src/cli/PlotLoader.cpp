@@ -17,7 +17,7 @@ std::string PlotPluginPath() {
   if (length <= 0) return {};
   std::string folder(self, static_cast<size_t>(length));
   folder.erase(folder.rfind('/') + 1);
-  return folder + "../lib/orvalen/orvalen-plot.so";
+  return folder + "../" ORVALEN_PLUGIN_DIR "/orvalen-plot.so";
 }
 
 PlotLoader::~PlotLoader() {

@@ -1,6 +1,7 @@
 #pragma once
-// Loads the figures plug-in on first use, from the program's own installation: lib/orvalen/ beside the
-// bin/ folder that holds the running program (the same layout in the build folder and when installed).
+// Loads the figures plug-in on first use, from the program's own installation: lib/<architecture>/orvalen/
+// beside the bin/ folder that holds the running program (the same layout in the build folder and when
+// installed).
 #include <string>
 
 #include "results/GlobalPlotData.h"

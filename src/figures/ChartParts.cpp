@@ -9,43 +9,10 @@
 #include <QtCharts/QValueAxis>
 #include <algorithm>
 
+#include "figures/Ticks.h"
+
 namespace orvalen::chart {
 namespace {
-
-// The range rounded out to a whole number of steps of 1, 2, 2.5 or 5 times a power of ten, about four
-// steps in all, so that the ticks read well and their labels fit a small panel.
-struct NiceRange {
-  double low, high;
-  int ticks;
-};
-NiceRange RoundedOut(std::pair<double, double> range) {
-  const double width = range.second - range.first;
-  if (!(width > 0.0) || !std::isfinite(width)) return {range.first, range.second, 5};
-  const double rough = width / 4.0;
-  const double power = std::pow(10.0, std::floor(std::log10(rough)));
-  double step = power * 10.0;
-  for (double m : {1.0, 2.0, 2.5, 5.0})
-    if (rough <= m * power) {
-      step = m * power;
-      break;
-    }
-  const double low = std::floor(range.first / step) * step;
-  const double high = std::ceil(range.second / step) * step;
-  return {low, high, static_cast<int>(std::lround((high - low) / step)) + 1};
-}
-
-// A label format that shows every tick of the range with the decimals its step needs and no more, so
-// that a label is never longer than its neighbours need ("0.0…" cut by the chart).
-QString LabelFormat(const NiceRange& range) {
-  const double largest = std::max(std::fabs(range.low), std::fabs(range.high));
-  const double step = range.ticks > 1 ? (range.high - range.low) / (range.ticks - 1) : largest;
-  if (!(step > 0.0) || !std::isfinite(step) || largest >= 1e6 || largest < 1e-3) return QStringLiteral("%.2g");
-  const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step) - 1e-9)), 0, 6);
-  // A step of 2.5 times a power of ten needs one decimal more than the power.
-  const double scaled = step * std::pow(10.0, decimals);
-  const int extra = std::fabs(scaled - std::round(scaled)) > 1e-6 ? 1 : 0;
-  return QStringLiteral("%.%1f").arg(decimals + extra);
-}
 
 // Result files hold no NaN or infinity, but a point that is not finite is never handed to the chart.
 void AppendFinite(QXYSeries* series, const std::vector<PlotPoint>& points) {
@@ -72,11 +39,10 @@ QValueAxis* ValueAxis(QChart* chart, const QString& title, Qt::Alignment where, 
   auto* axis = new QValueAxis;
   axis->setTitleText(title);
   SmallText(axis);
-  const NiceRange nice = RoundedOut(range);
-  axis->setRange(nice.low, nice.high);
-  axis->setTickCount(nice.ticks);
-  axis->setLabelFormat(LabelFormat(nice));
+  const auto rounded = RoundedOut(range);
+  axis->setRange(rounded.first, rounded.second);
   chart->addAxis(axis, where);
+  KeepTicksFitting(chart, axis);
   return axis;
 }
 
@@ -92,8 +58,22 @@ void Attach(QChart* chart, QAbstractSeries* series, QAbstractAxis* x, QAbstractA
 }
 
 void HideFromLegend(QChart* chart, QAbstractSeries* series) {
-  for (QLegendMarker* marker : chart->legend()->markers(series)) marker->setVisible(false);
+  for (QLegendMarker* marker : chart->legend()->markers(series)) {
+    marker->setVisible(false);
+    // Kept away when its series is hidden and shown again.
+    marker->setProperty("hiddenFromLegend", true);
+  }
 }
+
+namespace {
+constexpr char kAnalysisProperty[] = "orvalenAnalysis";
+}  // namespace
+
+void DrawsAnalysis(QAbstractSeries* series, const std::string& name) {
+  series->setProperty(kAnalysisProperty, QString::fromStdString(name));
+}
+
+QString AnalysisOf(const QAbstractSeries* series) { return series->property(kAnalysisProperty).toString(); }
 
 QScatterSeries* Points(const QString& name, const std::vector<PlotPoint>& points, QColor color, double size) {
   auto* series = new QScatterSeries;
@@ -139,6 +119,11 @@ void SayEmpty(QChart* chart, const QString& why) {
   text->setFont(SmallFont(8.5));
   text->setBrush(QColor(90, 90, 90));
   const auto center = [chart, text] {
+    // Nothing is drawn: no grid line crosses the text.
+    for (QAbstractAxis* axis : chart->axes()) {
+      axis->setGridLineVisible(false);
+      axis->setMinorGridLineVisible(false);
+    }
     const QRectF area = chart->plotArea();
     const QRectF box = text->boundingRect();
     text->setPos(area.center().x() - box.width() / 2.0, area.center().y() - box.height() / 2.0);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -69,6 +70,10 @@ std::pair<double, double> FromZero(const Span& span, double fallbackHigh);
 
 void Attach(QChart* chart, QAbstractSeries* series, QAbstractAxis* x, QAbstractAxis* y);
 void HideFromLegend(QChart* chart, QAbstractSeries* series);
+// Marks the series as drawing the analysis (or titration) of this name: a click on its legend entry hides
+// or shows every series of that name in every figure.
+void DrawsAnalysis(QAbstractSeries* series, const std::string& name);
+QString AnalysisOf(const QAbstractSeries* series);
 
 // Filled points of one colour; only the finite points are handed to the chart.
 QScatterSeries* Points(const QString& name, const std::vector<PlotPoint>& points, QColor color, double size);

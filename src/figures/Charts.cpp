@@ -1,6 +1,7 @@
 // The charts of a run's figures, each made from its plot data alone.
 #include "figures/Charts.h"
 
+#include <QFontMetricsF>
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QChart>
 #include <QtCharts/QLegend>
@@ -15,6 +16,7 @@
 
 #include "figures/ChartParts.h"
 #include "figures/Legends.h"
+#include "figures/Ticks.h"
 
 namespace orvalen {
 
@@ -30,6 +32,16 @@ QChart* NewChart(const QString& title) {
   chart->setAnimationOptions(QChart::NoAnimation);
   chart->legend()->setAlignment(Qt::AlignBottom);
   chart->setMargins(QMargins(4, 4, 4, 4));
+  // A title wider than a narrow chart is set smaller, down to the size of the axes' labels, where Qt
+  // would cut it short.
+  QObject::connect(chart, &QGraphicsWidget::geometryChanged, chart, [chart] {
+    QFont title = chart->titleFont();
+    for (qreal points = 9.0; points >= 7.5; points -= 0.5) {
+      title.setPointSizeF(points);
+      if (QFontMetricsF(title).horizontalAdvance(chart->title()) <= chart->size().width() - 40.0) break;
+    }
+    if (title != chart->titleFont()) chart->setTitleFont(title);
+  });
   return chart;
 }
 
@@ -38,12 +50,21 @@ QChart* ScatchardChart(const RunPlotData& data) {
   Span xs, ys;
   Extend(xs, ys, data.measured);
   for (const FigureFit& f : data.fits) Extend(xs, ys, f.isotherm);
-  PlaceLegendInside(chart);
   QValueAxis* x = ValueAxis(chart, QStringLiteral("ν"), Qt::AlignBottom, FromZero(xs, 1.0));
   QValueAxis* y = ValueAxis(chart, QStringLiteral("ν/L"), Qt::AlignLeft, FromZero(ys, 1.0));
-  for (const FigureFit& f : data.fits) Attach(chart, Line(QString::fromStdString(f.label), f.isotherm, Colour(f.style.colour), 2.0), x, y);
-  Attach(chart, Points(QStringLiteral("data"), data.measured, Qt::black, data.measured.size() > kManyPoints ? 4.0 : 7.0),
-         x, y);
+  for (const FigureFit& f : data.fits) {
+    QLineSeries* isotherm = Line(QString::fromStdString(f.label), f.isotherm, Colour(f.style.colour), 2.0);
+    DrawsAnalysis(isotherm, f.style.legend);
+    Attach(chart, isotherm, x, y);
+  }
+  QScatterSeries* measured =
+      Points(QStringLiteral("data"), data.measured, Qt::black, data.measured.size() > kManyPoints ? 4.0 : 7.0);
+  DrawsAnalysis(measured, "data");
+  Attach(chart, measured, x, y);
+  // Each entry in the shape of what it stands for: a line for an isotherm, a dot for the data.
+  chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
+  chart->legend()->setShowToolTips(true);
+  PlaceLegendBelow(chart);
   return chart;
 }
 
@@ -85,8 +106,11 @@ QChart* ProfileChart(const RunPlotData& data) {
     QLineSeries* series = Line(QString::fromStdString(p.style.legend), relative[k], Colour(p.style.colour), 1.5);
     series->setPointsVisible(p.points.size() <= kManyPoints);
     series->setMarkerSize(5.0);
+    DrawsAnalysis(series, p.style.legend);
     Attach(chart, series, x, y);
   }
+  chart->legend()->setShowToolTips(true);
+  PlaceLegendBelow(chart);
   if (data.profiles.empty())
     SayEmpty(chart, data.candidateMethodsSelected ? QStringLiteral("No results of Methods 1 to 4")
                                                   : QStringLiteral("Methods 1 to 4 were not selected"));
@@ -99,7 +123,7 @@ QChart* HistogramChart(const RunPlotData& data) {
     total += b.count;
     tallest = std::max(tallest, b.count);
   }
-  QChart* chart = NewChart(data.bootstrapSelected ? QStringLiteral("Bootstrap: n of %1 replicates").arg(total)
+  QChart* chart = NewChart(data.bootstrapSelected ? QStringLiteral("Bootstrap: %1 replicates").arg(total)
                                                   : QStringLiteral("Bootstrap"));
   if (data.histogram.empty())
     SayEmpty(chart, data.bootstrapSelected ? QStringLiteral("No results of Method 5")
@@ -149,14 +173,16 @@ QChart* ResidualChart(const RunPlotData& data, bool bound) {
       ys.Add(Screen(p.y));
     }
   ys.Add(0.0);
-  // Qt Charts takes a range of values narrower than 1E-12 for none and draws neither axis nor points:
-  // residuals that small (data made from the model itself) are drawn in a unit scaled by a power of ten,
-  // which the axis title names.
+  // Residuals are drawn in a unit scaled by a power of ten, which the axis title names, wherever the
+  // ticks would step by less than 1 (the [E]_b residuals of a titration in M): on whole steps counted
+  // from 0, the tick at 0 reads "0". Qt Charts takes a range narrower than 1E-12 for none and would
+  // draw neither axis nor points.
   double scale = 1.0;
   QString unit;
-  const double largest = ys.Empty() ? 0.0 : std::max(std::fabs(ys.low), std::fabs(ys.high));
-  if (largest > 0.0 && largest < 1e-9) {
-    const int exponent = static_cast<int>(std::floor(std::log10(largest)));
+  const auto padded = ys.Padded(-1.0, 1.0);
+  const double step = NiceStep(padded.second - padded.first, 4.0);
+  if (step < 1.0) {
+    const int exponent = static_cast<int>(std::floor(std::log10(step))) - 1;
     scale = std::pow(10.0, -exponent);
     unit = QStringLiteral(" (×1E%1)").arg(exponent);
     ys.low *= scale;
@@ -185,7 +211,7 @@ QChart* ResidualChart(const RunPlotData& data, bool bound) {
     xRange = xs.Padded(0.0, 1.0);
     x = ValueAxis(chart, bound ? QStringLiteral("[E]_f") : QStringLiteral("ν"), Qt::AlignBottom, xRange);
   }
-  QValueAxis* y = ValueAxis(chart, (bound ? QStringLiteral("[E]_b − predicted") : QStringLiteral("ν/L − isotherm")) + unit,
+  QValueAxis* y = ValueAxis(chart, (bound ? QStringLiteral("Δ[E]_b") : QStringLiteral("Δ(ν/L)")) + unit,
                             Qt::AlignLeft, ys.Padded(-1.0, 1.0));
   QLineSeries* zero = Line(QString(), {{static_cast<Extended>(xRange.first), 0.0L}, {static_cast<Extended>(xRange.second), 0.0L}},
                            Qt::gray, 1.0);
@@ -209,6 +235,7 @@ QChart* ResidualChart(const RunPlotData& data, bool bound) {
     const size_t left = bound ? f.residuals.unpredicted : f.residuals.outsideIsotherm;
     if (left > 0) name += (bound ? QStringLiteral(" (%1 not predicted)") : QStringLiteral(" (%1 beyond 1/n)")).arg(left);
     QScatterSeries* points = MarkedPoints(name, residualsOf(f), f.style.colour, f.style.marker);
+    DrawsAnalysis(points, f.style.legend);
     Attach(chart, points, x, y);
     for (QLegendMarker* marker : chart->legend()->markers(points)) marker->setBrush(Colour(f.style.colour));
   }

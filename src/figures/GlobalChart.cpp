@@ -24,7 +24,6 @@ QChart* GlobalScatchardChart(const GlobalPlotData& data) {
     Extend(xs, ys, t.measured);
     Extend(xs, ys, t.isotherm);
   }
-  PlaceLegendInside(chart);
   QValueAxis* x = ValueAxis(chart, QStringLiteral("ν"), Qt::AlignBottom, FromZero(xs, 1.0));
   QValueAxis* y = ValueAxis(chart, QStringLiteral("ν/L"), Qt::AlignLeft, FromZero(ys, 1.0));
   // The shared estimates head the legend: a line of text over the titrations, its marker drawn in no
@@ -39,11 +38,16 @@ QChart* GlobalScatchardChart(const GlobalPlotData& data) {
     QLineSeries* isotherm = Line(QString::fromStdString(t.name), t.isotherm, Colour(t.colour), 2.0);
     Attach(chart, isotherm, x, y);
     HideFromLegend(chart, isotherm);
+    DrawsAnalysis(isotherm, t.name);
     // The points name the titration: their marker stands for its colour in the legend.
     QScatterSeries* points = MarkedPoints(QString::fromStdString(t.label), t.measured, t.colour, t.marker);
+    DrawsAnalysis(points, t.name);
     Attach(chart, points, x, y);
     for (QLegendMarker* marker : chart->legend()->markers(points)) marker->setBrush(Colour(t.colour));
   }
+  // Each titration's entry in the shape of its points.
+  chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
+  PlaceLegendBelow(chart);
   return chart;
 }
 
@@ -53,9 +57,8 @@ QByteArray RenderGlobalPlot(const GlobalPlotData& data, bool svg) {
   view.setRenderHint(QPainter::Antialiasing);
   view.setChart(GlobalScatchardChart(data));
   view.resize(size);
-  // The legend takes its corner once the chart has the picture's size.
   view.chart()->resize(QSizeF(size));
-  PlaceLegend(view.chart());
+  LayOut(view);
   const QString title = QString::fromStdString(data.title);
   return svg ? SvgOf(view, size, title) : PngOf(view, size);
 }

@@ -1,13 +1,26 @@
 #include "figures/PlotRender.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QLayout>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QSvgGenerator>
 
 #include "figures/ResultPlots.h"
 
 namespace orvalen {
+
+void LayOut(QWidget& widget) {
+  // A hidden widget and its children get their sizes only when shown.
+  if (!widget.isVisible()) {
+    widget.setAttribute(Qt::WA_DontShowOnScreen);
+    widget.show();
+  }
+  if (widget.layout() != nullptr) widget.layout()->activate();
+  for (int pass = 0; pass < 4; ++pass) QCoreApplication::sendPostedEvents();
+}
 
 QByteArray SvgOf(QWidget& widget, const QSize& size, const QString& title) {
   QByteArray bytes;
@@ -45,7 +58,9 @@ QByteArray RenderPlot(const RunPlotData& data, bool svg) {
   ResultPlots plots;
   plots.resize(size);
   plots.ShowPlotData(data);
-  // render() lays the hidden widget out at its size first.
+  // The hint on working the figures is for the window.
+  plots.PointerLine()->hide();
+  LayOut(plots);
   return svg ? SvgOf(plots, size, QString::fromStdString(data.title)) : PngOf(plots, size);
 }
 

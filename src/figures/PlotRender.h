@@ -10,6 +10,9 @@ class QWidget;
 
 namespace orvalen {
 
+// Lays a widget out at its size, shown or not, until its charts have settled: a chart's ticks fit its
+// plot area, known only once it has been laid out, and changing them lays it out again.
+void LayOut(QWidget& widget);
 // A widget drawn as an SVG picture of the size given, titled; for the figures' files and a figure saved
 // from the window alike.
 QByteArray SvgOf(QWidget& widget, const QSize& size, const QString& title);

@@ -28,6 +28,8 @@ std::string WindowNumberOfK(Extended K, int digits) {
   return text.substr(0, e) + "E" + std::to_string(std::atoi(text.c_str() + e + 1));
 }
 
+std::string WindowNumberOfData(Extended x) { return WindowNumberOfK(x, 6); }
+
 std::string FitNumber(double x) {
   if (std::isnan(x)) return "NaN";
   if (std::isinf(x)) return x > 0 ? "infinity" : "-infinity";

@@ -19,6 +19,9 @@ std::string RecordNumber(Extended x);
 // scientific form with 4 ("1.994E5"); with more digits where 4 would show two different values alike.
 std::string WindowNumberOfN(Extended n, int digits = 4);
 std::string WindowNumberOfK(Extended K, int digits = 4);
+// The window's Data tab: a concentration, ν or ν/L in K's scientific form, with 6 significant digits as
+// data files usually carry them ("5.98465E-7").
+std::string WindowNumberOfData(Extended x);
 // <base>.FIT and the warnings: 6 significant digits, shortest of fixed and scientific ("4.51234",
 // "123457", "1.23457E+07"), "NaN" and "infinity" spelt out.
 std::string FitNumber(double x);

@@ -11,6 +11,7 @@
 #include "results/GlobalPlotData.h"
 #include "results/PlotData.h"
 #include "service/GlobalRun.h"
+#include "window/DataTab.h"
 #include "window/GlobalFitWindow.h"
 #include "window/PaneSummary.h"
 #include "window/ResultsPane.h"
@@ -40,9 +41,9 @@ void GrowToHoldResults(TForm1& form) {
 void ShowPane(ResultsPane* pane, QSplitter* splitter) {
   if (!pane->isHidden()) return;
   pane->show();
-  // The figures take the larger part; the pane's table scrolls sideways when it must.
+  // The figures and the pane share the width equally; the pane's table scrolls sideways when it must.
   const int width = std::max(splitter->width(), 900);
-  splitter->setSizes({width * 3 / 5, width - width * 3 / 5});
+  splitter->setSizes({width / 2, width - width / 2});
 }
 
 }  // namespace
@@ -63,6 +64,7 @@ void ShowRunFigures(ResultPlots& plots, const RunRecord& record, const RunSettin
     return;
   }
   try {
+    plots.SetDataFile(QString::fromStdString(record.request.files.Path(record.request.files.DataExtension)));
     plots.ShowPlotData(MakePlotData(record.request.files.BaseName, record, settings));
   } catch (const FileError& error) {
     plots.ShowNothing(QStringLiteral("No plots: %1").arg(QString::fromStdString(error.what())));
@@ -85,8 +87,8 @@ ResultsViews AttachResults(TForm1& form) {
   pane->setObjectName(QStringLiteral("ResultsPane"));
   splitter->addWidget(plots);
   splitter->addWidget(pane);
-  splitter->setStretchFactor(0, 3);
-  splitter->setStretchFactor(1, 2);
+  splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 1);
   pane->hide();
   area->layout()->addWidget(splitter);
   QObject::connect(&form, &TForm1::runRecorded, &form, [&form] { GrowToHoldResults(form); });
@@ -106,6 +108,7 @@ ResultsViews AttachResults(TForm1& form) {
                      pane->ShowSummary(SummariseGlobalForPane(outcome), GlobalFilePath(outcome.record->request));
                      ShowPane(pane, splitter);
                    });
+  AttachDataTab(form, *pane);
   QObject::connect(&form, &TForm1::previousRunShown, plots, &ResultPlots::MarkPrevious);
   QObject::connect(&form, &TForm1::previousRunShown, pane, &ResultsPane::MarkPrevious);
   return {plots, pane};

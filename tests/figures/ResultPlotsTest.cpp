@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <set>
 
+#include "figures/FigureView.h"
 #include "support/ExampleRun.h"
 #include "platform/RecordFile.h"
 #include "platform/FileError.h"
@@ -179,7 +180,7 @@ TEST(ResultPlots, AnEmptyFigureSaysWhetherItsMethodsWereSelected) {
     const char* candidates;
     const char* bootstrap;
   };
-  for (const Case& c : {Case{true, "Bootstrap: n of 0 replicates", "No results of Methods 1 to 4", "No results of Method 5"},
+  for (const Case& c : {Case{true, "Bootstrap: 0 replicates", "No results of Methods 1 to 4", "No results of Method 5"},
                         Case{false, "Bootstrap", "Methods 1 to 4 were not selected", "Method 5 was not selected"}}) {
     run.request.methods.fill(c.selected);
     RunPlotData data = MakePlotData("t", run, DefaultSettings());
@@ -291,25 +292,6 @@ TEST(ResultPlots, LegendsKeepTheirLabelsWhenNarrow) {
   }
 }
 
-// The Scatchard legend stands in the corner of the plot area that hides no data point: data that rise to
-// the top right (as a cooperative titration's first points do) move it from there.
-TEST(ResultPlots, ScatchardLegendLeavesTheDataInSight) {
-  RunPlotData data;
-  for (int i = 0; i < 20; ++i) data.measured.push_back({0.02L * i, 2E4L * i});
-  ResultPlots plots;
-  plots.resize(800, 600);
-  plots.show();
-  plots.ShowPlotData(data);
-  QApplication::processEvents();
-  QChart* chart = plots.Chart(ResultPlots::kScatchard);
-  const QRectF legend = chart->legend()->geometry();
-  EXPECT_TRUE(chart->plotArea().contains(legend));
-  auto* points = qobject_cast<QScatterSeries*>(SeriesNamed(chart, "data"));
-  ASSERT_NE(points, nullptr);
-  for (const QPointF& p : points->points())
-    EXPECT_FALSE(legend.contains(chart->mapToPosition(p, points))) << p.x() << ", " << p.y();
-}
-
 // Qt Charts draws no axis for a range narrower than 1E-12: residuals that small (data made from the model)
 // are drawn in a unit scaled by a power of ten that the axis title names.
 TEST(ResultPlots, TinyResidualsKeepTheirAxis) {
@@ -339,13 +321,15 @@ TEST(ResultPlots, FigureCanBeSavedAndCopied) {
   QMenu* menu = plots.FigureMenu(ResultPlots::kScatchard);
   QStringList commands;
   for (QAction* action : menu->actions()) commands << action->text();
-  EXPECT_EQ(commands, QStringList({"Save as PNG…", "Save as SVG…", "Copy"}));
+  EXPECT_EQ(commands, QStringList({"Show the whole figure", "", "Save as PNG…", "Save as SVG…", "Copy", "",
+                                    "Export all figures…"}));
   delete menu;
 
   plots.SaveFigure(ResultPlots::kScatchard, QString::fromStdString(dir / "scatchard.png"));
   const QImage image(QString::fromStdString(dir / "scatchard.png"));
   ASSERT_FALSE(image.isNull());
-  EXPECT_LT(image.width(), 1200) << "one figure, not all five";
+  EXPECT_EQ(image.size(), plots.View(ResultPlots::kScatchard)->size() * ResultPlots::kSavedScale)
+      << "one figure, not all five, drawn larger than on screen";
   plots.SaveFigure(ResultPlots::kProfile, QString::fromStdString(dir / "profile.SVG"));
   EXPECT_TRUE(QSvgRenderer(QString::fromStdString(dir / "profile.SVG")).isValid());
   EXPECT_THROW(plots.SaveFigure(ResultPlots::kProfile, QString::fromStdString(dir / "profile.gif")), FileError);
@@ -439,7 +423,7 @@ TEST(ResultPlots, SavedFigureIsWholeOrKeepsTheEarlierFile) {
     } else {
       const QImage image(path);
       ASSERT_FALSE(image.isNull());
-      EXPECT_EQ(image.size(), plots.Chart(ResultPlots::kScatchard)->scene()->views().at(0)->size());
+      EXPECT_EQ(image.size(), plots.Chart(ResultPlots::kScatchard)->scene()->views().at(0)->size() * ResultPlots::kSavedScale);
     }
   }
 }

@@ -104,7 +104,9 @@ TEST_F(WindowsTest, FiguresFollowEachRun) {
     }
     EXPECT_EQ(views.pane->Warnings()->text(), "No warnings.");
     EXPECT_TRUE(LegendHoldsItsRows(scatchard)) << "legend " << scatchard->legend()->geometry().height();
-    EXPECT_TRUE(scatchard->plotArea().contains(scatchard->legend()->geometry()))
+    // Under the plot, within the chart: it covers no point or curve.
+    EXPECT_TRUE(scatchard->legend()->geometry().top() >= scatchard->plotArea().bottom() &&
+                QRectF(QPointF(), scatchard->size()).contains(scatchard->legend()->geometry()))
         << scatchard->plotArea().width() << "x" << scatchard->plotArea().height() << " "
         << scatchard->legend()->geometry().x() << "," << scatchard->legend()->geometry().y() << " "
         << scatchard->legend()->geometry().width() << "x" << scatchard->legend()->geometry().height();

@@ -8,15 +8,23 @@
 
 namespace orvalen::fit {
 
+bool FitUsesPair(Extended dnaTotal, Extended bound, Extended freeLigand, double* nuUsed, double* freeUsed) {
+  if (!(bound > 0.0L) || !(freeLigand > 0.0L)) return false;
+  const double nu = static_cast<double>(bound / dnaTotal);
+  const double L = static_cast<double>(freeLigand);
+  if (!std::isfinite(nu) || !(nu > 0.0) || !std::isfinite(L) || !(L > 0.0)) return false;
+  if (nuUsed != nullptr) *nuUsed = nu;
+  if (freeUsed != nullptr) *freeUsed = L;
+  return true;
+}
+
 FitInput MakeFitInput(Extended dnaTotal, std::span<const Extended> bound, std::span<const Extended> freeLigand) {
   FitInput input;
   input.pairs = std::min(bound.size(), freeLigand.size());
   input.dnaTotal = static_cast<double>(dnaTotal);
   for (std::size_t i = 0; i < input.pairs; ++i) {
-    if (!(bound[i] > 0.0L) || !(freeLigand[i] > 0.0L)) continue;
-    const double nu = static_cast<double>(bound[i] / dnaTotal);
-    const double L = static_cast<double>(freeLigand[i]);
-    if (!std::isfinite(nu) || !(nu > 0.0) || !std::isfinite(L) || !(L > 0.0)) continue;
+    double nu = 0.0, L = 0.0;
+    if (!FitUsesPair(dnaTotal, bound[i], freeLigand[i], &nu, &L)) continue;
     input.nu.push_back(nu);
     input.freeLigand.push_back(L);
   }

@@ -21,7 +21,10 @@ struct FitInput {
 
 // The fit's input from the pairs as set-up read them ([E]_b and [E]_f, before conversion): ν is formed
 // in extended precision as set-up forms it, then rounded to double with L. Pairs whose [E]_b or [E]_f
-// is not above zero (or whose ν is not finite) are left out.
+// is not above zero (or whose ν is not finite) are left out: FitUsesPair says which, and gives ν and L
+// as the fit takes them where asked for.
+bool FitUsesPair(Extended dnaTotal, Extended bound, Extended freeLigand, double* nu = nullptr,
+                 double* freeLigandUsed = nullptr);
 FitInput MakeFitInput(Extended dnaTotal, std::span<const Extended> bound, std::span<const Extended> freeLigand);
 
 // The engine's data from the input: ln ν and ln L of each pair used.
