@@ -1,7 +1,7 @@
 // A signal that arrives once a commit has begun takes effect after it: the commit is finished, the run
 // is reported as saved with its outputs, and only then does the program end by the signal's rule (exit
 // 128 + the signal). A closed output stream ends a batch the same way. The signal is sent by the
-// preloaded library at the first rename of a commit, the moment a commit is surely under way.
+// preloaded library at a chosen rename of a commit, when the commit is surely under way.
 #include <algorithm>
 
 #include "ChildProcess.h"
