@@ -12,6 +12,7 @@
 #include "results/ValueText.h"
 #include "platform/FileError.h"
 #include "platform/RecordFile.h"
+#include "service/ResultNames.h"
 
 using namespace orvalen;
 
@@ -30,6 +31,15 @@ static int Main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return ParseFailed(app, e, "orvalen-dump", argc, argv);
+  }
+  // The file's result set: a commit an earlier run left unfinished is finished before the file is read.
+  {
+    const size_t slash = path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1;
+    const size_t dot = path.rfind('.');
+    if (dot != std::string::npos && dot >= slash) {
+      const std::string unfinished = FinishEarlierCommit(RunFiles{path.substr(0, slash), path.substr(slash, dot - slash)});
+      if (!unfinished.empty()) std::cerr << "orvalen-dump: warning: " << unfinished << '\n';
+    }
   }
   if (csv) {
     try {

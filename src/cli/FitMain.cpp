@@ -50,7 +50,9 @@ class ConsoleSink : public MessageSink {
 
 // Ctrl-C and a request to terminate stop the runs at their next file operation: each abandons with
 // nothing committed. A flag rather than work in the handler, so that the run unwinds on its own thread
-// and a commit under way is never cut.
+// and a commit under way is never cut: a run whose commit has begun finishes, and is reported, with its
+// outputs, as saved. A file-size limit and a closed pipe are failed writes, told as such, never a
+// silent end.
 extern "C" void NoteSignal(int signalNumber) { NoteInterrupt(signalNumber); }
 
 void CatchInterrupts() {
@@ -60,20 +62,42 @@ void CatchInterrupts() {
   action.sa_flags = 0;  // no restart: a wait for the lock ends at once
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
-// An interrupted command: the runs that finished before it keep their rows, lines and document, and one
-// line says so; the exit status is 128 + the signal.
+bool Ended(const RunRecord& record) { return record.report.interruptedBy == 0; }
+bool Saved(const RunRecord& record) { return record.report.outcome == RunOutcome::Finished; }
+
+// The one line of an interrupted command. A run whose commit had begun when the signal came ended, and
+// is saved, and said to be.
+void SayInterrupted(size_t ended, size_t saved, size_t runs) {
+  std::cerr << "orvalen-fit: " << (InterruptSignal() == SIGPIPE ? "standard output cannot be written" : "interrupted");
+  if (ended == runs && saved == runs) {
+    if (runs == 1)
+      std::cerr << " after the results of the run were saved\n";
+    else
+      std::cerr << " after the results of all " << runs << " runs were saved\n";
+    return;
+  }
+  std::cerr << "; ";
+  if (ended > 0) std::cerr << ended << " of " << runs << " runs had ended and are kept with their rows and lines";
+  if (saved > 0) std::cerr << (ended > 0 ? ", and " : "") << "the results of the " << saved << " runs that had finished were saved";
+  if (ended > 0 || saved > 0) std::cerr << "; ";
+  std::cerr << "nothing of an unfinished run was saved, the earlier results were kept\n";
+}
+
+// An interrupted command with runs it stopped: the runs that ended before keep their rows, lines and
+// document (with none, the earlier tables and document stay as they were); the exit status is 128 + the
+// signal.
 int ExitInterrupted(FitOutputs& outputs, std::vector<RunRecord>& records) {
+  const size_t runs = records.size();
+  const size_t saved = static_cast<size_t>(std::count_if(records.begin(), records.end(), Saved));
   std::vector<RunRecord> kept;
   for (RunRecord& record : records)
-    if (record.report.interruptedBy == 0) kept.push_back(std::move(record));
-  // With no run finished the earlier tables and document stay as they were.
+    if (Ended(record)) kept.push_back(std::move(record));
   if (!kept.empty()) outputs.Finish(kept);
-  std::cerr << "orvalen-fit: interrupted; ";
-  if (!kept.empty())
-    std::cerr << kept.size() << " of " << records.size() << " runs had ended and are kept with their rows and lines; ";
-  std::cerr << "nothing of an unfinished run was saved, the earlier results were kept\n";
+  SayInterrupted(kept.size(), saved, runs);
   StandardOutputStatus("orvalen-fit");
   return 128 + InterruptSignal();
 }
@@ -150,8 +174,8 @@ int Main(int argc, char** argv) {
     ConsoleSink sink(messages, progress);
     batch.front().request.progress = progress.Progress();
     records.push_back(RunJob(batch.front(), command.settings, &sink, readResults));
-    if (records.front().report.interruptedBy == 0) {
-      if (InterruptSignal() == 0) progress.Print([&] { PrintWarnings(records.front(), false); });
+    if (Ended(records.front())) {
+      if (InterruptSignal() == 0 || Saved(records.front())) progress.Print([&] { PrintWarnings(records.front(), false); });
       outputs.RunEnded(0, records.front());
     }
   } else {
@@ -174,35 +198,37 @@ int Main(int argc, char** argv) {
     records = RunBatch(batch, command.settings, command.jobs, readResults, [&](size_t i, const RunRecord& record) {
       ++finished;
       progress.FileDone();
-      // A run that ended before an interrupt keeps its rows and line, whatever comes after.
-      if (record.report.interruptedBy != 0) {
-        outputs.RunSkipped(i);
-        return;
-      }
-      if (InterruptSignal() != 0) {
-        outputs.RunEnded(i, record);
-        return;
-      }
-      if (!command.quiet)
+      // A run that an interrupt stopped says nothing and has no row; a run that ended keeps its rows and
+      // line and is printed in its turn, whatever came after.
+      const bool stopped = !Ended(record);
+      if (stopped) outputs.RunSkipped(i);
+      if (!command.quiet && !stopped)
         progress.Print([&] {
           std::cerr << "orvalen-fit: " << ShownText(record.dataFile) << ": " << OutcomeWord(record) << " ("
                     << finished << " of " << batch.size() << ")\n";
         });
-      outputs.RunEnded(i, record);
+      if (!stopped) outputs.RunEnded(i, record);
       // Only what the messages need is kept until the earlier files are printed.
       RunRecord shown;
       shown.dataFile = record.dataFile;
-      shown.messages = record.messages;
-      shown.analysis.warnings = record.analysis.warnings;
+      if (!stopped) {
+        shown.messages = record.messages;
+        shown.analysis.warnings = record.analysis.warnings;
+      }
       ended[i] = std::move(shown);
       for (; nextToPrint < batch.size() && ended[nextToPrint]; ++nextToPrint) {
         progress.Print([&] { print(*ended[nextToPrint]); });
         ended[nextToPrint].reset();
       }
+      // Nobody reads the messages or the lines any more (a closed pipe): the runs still to come are
+      // stopped as by an interrupt.
+      if (!messages || !std::cout) NoteInterrupt(SIGPIPE);
     }, outputs.KeepsRecords());
   }
   progress.Stop();
-  if (InterruptSignal() != 0) return ExitInterrupted(outputs, records);
+  // A command whose every run ended goes on to its outputs, which are the runs' too, and then says so.
+  if (InterruptSignal() != 0 && !std::all_of(records.begin(), records.end(), Ended))
+    return ExitInterrupted(outputs, records);
 
   int status = 0;
   bool reservations = false;
@@ -235,7 +261,11 @@ int Main(int argc, char** argv) {
   status = std::max(status, outputs.Finish(records, global ? &*global : nullptr));
   status = std::max(status, StandardOutputStatus("orvalen-fit"));
   // Outputs are written whole or not at all, so an interrupt while they are written only changes the exit.
-  if (InterruptSignal() != 0) return 128 + InterruptSignal();
+  if (InterruptSignal() != 0) {
+    SayInterrupted(records.size(), static_cast<size_t>(std::count_if(records.begin(), records.end(), Saved)),
+                   records.size());
+    return 128 + InterruptSignal();
+  }
   if (status == 0 && command.strict && reservations) return 3;
   return status;
 }

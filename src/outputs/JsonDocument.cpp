@@ -5,6 +5,8 @@
 #include <rapidjson/writer.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <new>
 
 #include "grid/Messages.h"
 #include "outputs/JsonFit.h"
@@ -348,12 +350,39 @@ void WriteProgram(JsonWriter& w, const RunSettings& settings, const std::string&
   WriteSettings(w, settings);
 }
 
+// The writers' buffers grow through this allocator: a buffer that cannot grow is "Out of memory", where
+// the library's own allocator would go on writing through a null pointer.
+class CheckedAllocator {
+ public:
+  static const bool kNeedFree = true;
+  void* Malloc(size_t size) {
+    if (size == 0) return nullptr;
+    void* p = std::malloc(size);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+  }
+  void* Realloc(void* original, size_t, size_t newSize) {
+    if (newSize == 0) {
+      std::free(original);
+      return nullptr;
+    }
+    void* p = std::realloc(original, newSize);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+  }
+  static void Free(void* p) { std::free(p); }
+};
+
+using JsonBuffer = rapidjson::GenericStringBuffer<rapidjson::UTF8<>, CheckedAllocator>;
+using JsonPrettyWriter = rapidjson::PrettyWriter<JsonBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, CheckedAllocator>;
+using JsonLineWriter = rapidjson::Writer<JsonBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, CheckedAllocator>;
+
 }  // namespace
 
 std::string RunsJson(const std::vector<RunRecord>& runs, const RunSettings& settings,
                      const std::string& programVersion, const GlobalRecord* global, const SignalRecord* signal) {
-  rapidjson::StringBuffer buffer;
-  rapidjson::PrettyWriter<rapidjson::StringBuffer> w(buffer);
+  JsonBuffer buffer;
+  JsonPrettyWriter w(buffer);
   w.SetIndent(' ', 2);
   w.StartObject();
   WriteProgram(w, settings, programVersion);
@@ -369,8 +398,8 @@ std::string RunsJson(const std::vector<RunRecord>& runs, const RunSettings& sett
 
 std::string RunJsonLine(const RunRecord& record, size_t index, const RunSettings& settings,
                         const std::string& programVersion) {
-  rapidjson::StringBuffer buffer;
-  rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+  JsonBuffer buffer;
+  JsonLineWriter w(buffer);
   w.StartObject();
   WriteProgram(w, settings, programVersion);
   Key(w, "index");

@@ -22,7 +22,11 @@ std::string DescribeErrno(int errorNumber) {
       return "File access denied";
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // beyond the file-size limit (ulimit -f): the same for the user as a full disk
       return "Disk full";
+    case EMFILE:
+    case ENFILE:
+      return "Too many open files";
     default:
       return "I/O error " + std::to_string(errorNumber);
   }

@@ -19,7 +19,7 @@ class FileError : public std::runtime_error {
 };
 
 // The description of a system error number: "File not found", "Path not found", "File access denied",
-// "Disk full", or "I/O error N" for anything else.
+// "Disk full" (a file-size limit too), "Too many open files", or "I/O error N" for anything else.
 std::string DescribeErrno(int errorNumber);
 
 // A run stopped by an interrupt (Ctrl-C or a request to terminate): it abandons the run like an error, but

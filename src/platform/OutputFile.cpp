@@ -1,6 +1,7 @@
 #include "platform/OutputFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/FileError.h"
+#include "platform/LeftoverFiles.h"
 #include "platform/WholeFile.h"
 
 namespace orvalen {
@@ -102,12 +104,15 @@ OutputFileWriter::OutputFileWriter(std::string path) : target_(std::move(path)) 
   }
   const std::string name = NameOf(target_);
   const std::string extension = ExtensionOf(name);
-  std::string pattern = FolderOf(target_) + "." + name + ".XXXXXX" + extension;
+  RemoveLeftoverTemporaries(FolderOf(target_));
+  std::string pattern = FolderOf(target_) + TemporaryPattern(name, extension);
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   fd_ = ::mkostemps(buffer.data(), static_cast<int>(extension.size()), O_CLOEXEC);
   if (fd_ < 0) ThrowErrno(errno);
   working_ = buffer.data();
+  // Locked while it is written: a run that finds it held knows that it is no leftover.
+  ::flock(fd_, LOCK_EX | LOCK_NB);
   if (::fchmod(fd_, mode) != 0) {
     const int error = errno;
     Discard();
@@ -147,8 +152,9 @@ void OutputFileWriter::Finish() {
   }
   int error = 0;
   if (::fsync(fd) != 0 && errno != EINVAL) error = errno;
-  if (::close(fd) != 0 && errno != EINTR && error == 0) error = errno;
+  // Renamed while still open, so still locked: no other run takes it for a leftover meanwhile.
   if (error == 0 && ::rename(working_.c_str(), target_.c_str()) != 0) error = errno;
+  if (::close(fd) != 0 && errno != EINTR && error == 0) error = errno;
   if (error != 0) {
     Discard();
     ThrowErrno(error);

@@ -13,17 +13,17 @@
 #include <map>
 #include <mutex>
 
+#include "platform/CommitJournal.h"
 #include "platform/FileError.h"
+#include "platform/HiddenName.h"
 #include "platform/RecordFile.h"
 
 namespace orvalen {
 namespace {
 
-// The journal of a commit, in the staging folder: one line per file, "R name" for a file to rename into
-// place and "E name" for one to erase, then "end" once the list is complete. No file of a run has this
-// name: every one ends in its extension.
+// The journal of a commit, in the staging folder (see CommitJournal.h). No file of a run has this name:
+// every one is the base name and an extension.
 constexpr const char* kJournalName = "commit";
-constexpr const char* kJournalEnd = "end";
 constexpr size_t kLargestJournal = 1 << 16;
 
 std::atomic<CommitObserver> commitObserver{nullptr};
@@ -39,6 +39,8 @@ struct StagingEntry {
   std::string targetFolder;  // the folder of the results, with its trailing "/", or empty
   int unavailableError = 0;
   std::vector<std::string> names;
+  std::string base;                                          // the result set's base name
+  const std::vector<std::string>* extensions = nullptr;      // what its files may end in, when known
 };
 
 // The staging folders of the runs of this process. Methods may run side by side, and so may runs, so
@@ -83,37 +85,44 @@ void SyncPath(const std::string& path, int flags) {
 
 void SyncFolder(const std::string& folder) { SyncPath(FolderOrDot(folder), O_RDONLY | O_DIRECTORY); }
 
-// A name in a journal must be a file of this result set in the staging folder: no folder part, no
-// hidden name.
-bool IsRunFileName(const std::string& name, const std::string& base) {
-  return name.size() > base.size() && name.compare(0, base.size(), base) == 0 &&
-         name.find('/') == std::string::npos && name[0] != '.' && name != kJournalName;
+// Why a staging folder can be neither finished nor discarded, told before anything is changed: what it
+// holds and what to remove.
+[[noreturn]] void ThrowWedged(const std::string& staging, const std::string& what) {
+  std::string folder = staging;
+  if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  throw FileError(DescribeErrno(EACCES), "the staging folder " + folder + " " + what +
+                                             ": no run of this program leaves that; remove " + folder + " to go on");
 }
 
-struct JournalEntry {
-  bool rename;
-  std::string name;
-};
-
-// Reads a complete journal; false when it is missing, incomplete or not one this program wrote.
-bool ReadJournal(const std::string& folder, const std::string& base, std::vector<JournalEntry>& entries) {
+// Reads the journal of a staging folder: false when there is none or it was cut short (the commit had
+// not begun). A complete journal is carried out only for the result files of `files`: an entry naming
+// any other file (the data file, another base's file), or one whose file is a folder, is refused with
+// the staging folder named, before any file is touched.
+bool ReadJournal(const std::string& staging, const RunFiles& files, const std::vector<std::string>& extensions,
+                 std::vector<JournalEntry>& entries) {
   std::string text;
   int openError = 0;
-  if (ReadWholeFile(folder + kJournalName, text, kLargestJournal, openError) != WholeFile::Read) return false;
-  entries.clear();
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find('\n', start);
-    if (end == std::string::npos) return false;
-    const std::string line = text.substr(start, end - start);
-    start = end + 1;
-    if (line == kJournalEnd) return start == text.size();
-    if (line.size() < 3 || (line[0] != 'R' && line[0] != 'E') || line[1] != ' ') return false;
-    const std::string name = line.substr(2);
-    if (!IsRunFileName(name, base)) return false;
-    entries.push_back({line[0] == 'R', name});
+  const WholeFile read = ReadWholeFile(staging + kJournalName, text, kLargestJournal, openError);
+  if (read == WholeFile::CannotOpen && openError == ENOENT) return false;
+  if (read == WholeFile::CannotOpen && (openError == EMFILE || openError == ENFILE)) ThrowErrno(openError);
+  if (read != WholeFile::Read) ThrowWedged(staging, "holds a commit list that cannot be read");
+  std::string fault;
+  const JournalState state = ParseJournal(text, entries, fault);
+  if (state == JournalState::Incomplete) return false;
+  if (state == JournalState::Foreign) ThrowWedged(staging, "holds a commit list with the line \"" + fault + "\"");
+  const std::string& target = files.ResultFolder();
+  for (const JournalEntry& e : entries) {
+    const bool known = std::any_of(extensions.begin(), extensions.end(), [&](const std::string& extension) {
+      return !RunFiles::IsDataExtension(extension) && e.name == files.BaseName + extension;
+    });
+    if (!known) ThrowWedged(staging, "holds a commit list naming " + e.name + ", no result file of " + files.BaseName);
+    struct stat st{};
+    if (e.rename && ::lstat((staging + e.name).c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+      ThrowWedged(staging, "holds " + e.name + ", which is not a file");
+    if (::lstat((target + e.name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      ThrowWedged(staging, "holds a commit list for " + target + e.name + ", which is a folder");
   }
-  return false;
+  return true;
 }
 
 // Gives a staged file the permission bits (and, where the user may, the owner) of the file it replaces;
@@ -155,7 +164,7 @@ void Replay(const std::string& staging, const std::string& target, const std::ve
   SyncFolder(target);
 }
 
-// Removes a staging folder and everything in it.
+// Removes a staging folder and every file in it; a folder inside it is named, not removed.
 void RemoveStaging(const std::string& staging) {
   DIR* dir = ::opendir(staging.c_str());
   if (dir == nullptr) {
@@ -168,8 +177,11 @@ void RemoveStaging(const std::string& staging) {
     if (name != "." && name != "..") names.push_back(name);
   }
   ::closedir(dir);
-  for (const std::string& name : names)
-    if (::unlink((staging + name).c_str()) != 0 && errno != ENOENT) ThrowErrno(errno);
+  for (const std::string& name : names) {
+    if (::unlink((staging + name).c_str()) == 0 || errno == ENOENT) continue;
+    if (errno == EISDIR || errno == EPERM) ThrowWedged(staging, "holds a folder " + name);
+    ThrowErrno(errno);
+  }
   if (::rmdir(staging.c_str()) != 0 && errno != ENOENT) ThrowErrno(errno);
 }
 
@@ -205,21 +217,23 @@ void CheckReplaceable(const std::string& target) {
 
 }  // namespace
 
-std::string LockFileOf(const RunFiles& files) { return files.ResultFolder() + "." + files.BaseName + ".lock"; }
+std::string LockFileOf(const RunFiles& files) { return files.ResultFolder() + HiddenName(files.BaseName, ".lock"); }
 std::string StagingFolderOf(const RunFiles& files) {
-  return files.ResultFolder() + "." + files.BaseName + ".staging/";
+  return files.ResultFolder() + HiddenName(files.BaseName, ".staging") + "/";
 }
 
 RunLock::RunLock(const RunFiles& files, std::chrono::milliseconds wait) {
   const std::string path = LockFileOf(files);
-  // A pipe planted at the lock's name must not hang the open, nor a link lead the lock elsewhere.
+  // A pipe planted at the lock's name must not hang the open, nor a link lead the lock elsewhere. The
+  // lock gives others no access, for anyone who may open it may hold it: only the group's members (a
+  // lab's shared folder) may, as the creation mask allows.
   const int flags = O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
   do {
-    fd_ = ::open(path.c_str(), O_RDWR | flags, 0666);
+    fd_ = ::open(path.c_str(), O_RDWR | flags, 0660);
   } while (fd_ < 0 && errno == EINTR);
-  if (fd_ < 0 && errno == EACCES) fd_ = ::open(path.c_str(), O_RDONLY | flags, 0666);
+  if (fd_ < 0 && errno == EACCES) fd_ = ::open(path.c_str(), O_RDONLY | flags, 0660);
   if (fd_ < 0) {
-    error_ = (errno == ENOENT || errno == ENOTDIR) ? errno : EACCES;
+    error_ = (errno == ENOENT || errno == ENOTDIR || errno == EMFILE || errno == ENFILE) ? errno : EACCES;
     return;
   }
   struct stat st{};
@@ -229,6 +243,8 @@ RunLock::RunLock(const RunFiles& files, std::chrono::milliseconds wait) {
     error_ = EACCES;
     return;
   }
+  // A lock an earlier version made open to others is closed to them, when it is this user's.
+  if ((st.st_mode & 0007) != 0 && st.st_uid == ::geteuid()) ::fchmod(fd_, st.st_mode & 0770);
   // flock has no time limit of its own: it is tried every 20 ms until the wait is over.
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
@@ -260,7 +276,7 @@ RunLock::~RunLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void RecoverStaging(const RunFiles& files) {
+void RecoverStaging(const RunFiles& files, const std::vector<std::string>& resultExtensions) {
   const std::string staging = StagingFolderOf(files);
   struct stat st{};
   if (::lstat(staging.substr(0, staging.size() - 1).c_str(), &st) != 0) {
@@ -270,17 +286,20 @@ void RecoverStaging(const RunFiles& files) {
   // Only a folder of this user's can be a staging folder this program made for them. Root is no
   // exception: in a folder anyone may write, another user's folder there is a plant, and its list would
   // have root rename that user's files over the results.
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) ThrowErrno(EACCES);
+  if (!S_ISDIR(st.st_mode)) ThrowWedged(staging, "is not a folder");
+  if (st.st_uid != ::geteuid()) ThrowWedged(staging, "belongs to another user");
   std::vector<JournalEntry> entries;
-  if (ReadJournal(staging, files.BaseName, entries)) Replay(staging, files.ResultFolder(), entries);
+  if (ReadJournal(staging, files, resultExtensions, entries)) Replay(staging, files.ResultFolder(), entries);
   RemoveStaging(staging);
 }
 
-RunStaging::RunStaging(const RunFiles& files, int unavailableError)
+RunStaging::RunStaging(const RunFiles& files, int unavailableError, const std::vector<std::string>* resultExtensions)
     : staged_(files), folder_(StagingFolderOf(files)) {
   StagingEntry entry;
   entry.targetFolder = files.ResultFolder();
   entry.unavailableError = unavailableError;
+  entry.base = files.BaseName;
+  entry.extensions = resultExtensions;
   if (unavailableError == 0 && ::mkdir(folder_.substr(0, folder_.size() - 1).c_str(), 0700) != 0)
     entry.unavailableError = errno == EEXIST ? EACCES : errno;
   {
@@ -293,12 +312,20 @@ RunStaging::RunStaging(const RunFiles& files, int unavailableError)
 
 RunStaging::~RunStaging() {
   int unavailable = 0;
+  std::vector<std::string> names;
   if (registered_) {
     const std::lock_guard<std::mutex> lock(registryMutex);
     unavailable = Registry()[folder_].unavailableError;
+    names = std::move(Registry()[folder_].names);
     Registry().erase(folder_);
   }
-  if (!committed_ && !journalWritten_ && unavailable == 0) RemoveStagingQuietly(folder_);
+  if (committed_ || journalWritten_ || unavailable != 0) return;
+  // The files the run made are known by name, so they go without a descriptor for the folder: a run
+  // that failed for want of descriptors leaves nothing either.
+  for (const std::string& name : names) ::unlink((folder_ + name).c_str());
+  ::unlink((folder_ + kJournalName).c_str());
+  if (::rmdir(folder_.c_str()) == 0 || errno == ENOENT) return;
+  RemoveStagingQuietly(folder_);
 }
 
 void RunStaging::Commit() {
@@ -316,21 +343,22 @@ void RunStaging::Commit() {
     }
     names = entry.names;
   }
-  std::string journal;
+  std::vector<JournalEntry> entries;
+  entries.reserve(names.size());
   for (const std::string& name : names) {
     const std::string staged = folder_ + name;
     struct stat st{};
     if (::lstat(staged.c_str(), &st) == 0) {
       SyncPath(staged, O_RDONLY);
-      journal += "R " + name + "\n";
+      entries.push_back({true, name});
     } else if (errno == ENOENT) {
-      journal += "E " + name + "\n";
+      entries.push_back({false, name});
     } else {
       ThrowErrno(errno);
     }
   }
   Observe(CommitStep::FilesSynced, 0);
-  journal += std::string(kJournalEnd) + "\n";
+  const std::string journal = JournalText(entries);
   {
     const std::string path = folder_ + kJournalName;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -346,9 +374,6 @@ void RunStaging::Commit() {
     SyncFolder(folder_);
   }
   journalWritten_ = true;
-  std::vector<JournalEntry> entries;
-  entries.reserve(names.size());
-  for (const std::string& line : names) entries.push_back({PathExists(folder_ + line), line});
   Replay(folder_, staged_.ResultFolder(), entries);
   RemoveStaging(folder_);
   committed_ = true;
@@ -365,6 +390,13 @@ int CreateRunFile(const std::string& path) {
     const auto found = Registry().find(folder);
     if (found != Registry().end()) {
       if (found->second.unavailableError != 0) ThrowErrno(found->second.unavailableError);
+      // A file that a later recovery would refuse to put in place is refused now, where it is made.
+      const StagingEntry& entry = found->second;
+      if (entry.extensions != nullptr &&
+          std::none_of(entry.extensions->begin(), entry.extensions->end(),
+                       [&](const std::string& extension) { return name == entry.base + extension; }))
+        throw FileError(DescribeErrno(EACCES), name + " is no result file of " + entry.base +
+                                                   ": its extension is missing from the list of result files");
       staged = true;
       target = found->second.targetFolder + name;
     }

@@ -15,7 +15,8 @@
 
 namespace orvalen {
 
-// The hidden files of a result set: its lock file and its staging folder (with a trailing "/").
+// The hidden files of a result set: its lock file and its staging folder (with a trailing "/"), named
+// after its base name (see HiddenName.h).
 std::string LockFileOf(const RunFiles& files);
 std::string StagingFolderOf(const RunFiles& files);
 
@@ -43,8 +44,11 @@ class RunLock {
 };
 
 // Finishes the commit that an earlier run left with a complete list, or discards a staging folder whose
-// list is missing or incomplete. Only under the lock. A failure throws FileError.
-void RecoverStaging(const RunFiles& files);
+// list is missing or incomplete. Only under the lock. A list is carried out only for the result files of
+// `files` (its base name and one of `resultExtensions`); one naming any other file, or a staging folder
+// that holds a folder, is refused with FileError naming the staging folder, and nothing is changed.
+// Any other failure throws FileError.
+void RecoverStaging(const RunFiles& files, const std::vector<std::string>& resultExtensions);
 
 // The staging folder of one run, made anew under the lock. Its files are created through the record and
 // text files as usual: RunFiles::Path names them in the staging folder, and creating or erasing one there
@@ -52,8 +56,10 @@ void RecoverStaging(const RunFiles& files);
 class RunStaging {
  public:
   // With unavailableError not 0, no staging folder is made and the first file the run creates fails
-  // with that error, at the point where the run creates it.
-  explicit RunStaging(const RunFiles& files, int unavailableError = 0);
+  // with that error, at the point where the run creates it. With resultExtensions, a file whose name is
+  // not the base name and one of them (which a recovery would refuse) fails where it is created.
+  explicit RunStaging(const RunFiles& files, int unavailableError = 0,
+                      const std::vector<std::string>* resultExtensions = nullptr);
   ~RunStaging();
   RunStaging(const RunStaging&) = delete;
   RunStaging& operator=(const RunStaging&) = delete;

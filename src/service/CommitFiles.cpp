@@ -5,6 +5,7 @@
 #include "platform/FileError.h"
 #include "platform/RecordFile.h"
 #include "platform/RunStaging.h"
+#include "service/ResultNames.h"
 #include "service/RunSequence.h"
 
 namespace orvalen {
@@ -14,8 +15,8 @@ std::string CommitResultFiles(const RunFiles& files, const std::function<void(co
     RunLock lock(files, std::chrono::milliseconds(kLockWaitMilliseconds));
     if (lock.state() == RunLock::State::Busy) return "another run holds its lock";
     if (lock.state() != RunLock::State::Held) return DescribeErrno(lock.error());
-    RecoverStaging(files);
-    RunStaging staging(files);
+    RecoverResultSet(files);
+    RunStaging staging(files, 0, &ResultExtensions());
     write(staging.Files());
     staging.Commit();
   } catch (const RunInterrupted&) {

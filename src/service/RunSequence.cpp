@@ -1,5 +1,6 @@
 #include "service/RunSequence.h"
 
+#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -10,9 +11,11 @@
 #include "grid/data/DataSetup.h"
 #include "grid/methods/Bootstrap.h"
 #include "grid/methods/Methods.h"
+#include "platform/Descriptors.h"
 #include "platform/FileError.h"
 #include "platform/RunStaging.h"
 #include "platform/ThreadPool.h"
+#include "service/ResultNames.h"
 
 namespace orvalen {
 
@@ -149,6 +152,13 @@ RunReport RunSequence(const RunRequest& request, const RunSettings& settings, Me
     // no file the user chose, and is neither read nor written beside. The message is that of a file that
     // is not there.
     std::string clash;
+    if (const int free = FreeDescriptors(kDescriptorsARunNeeds); free < kDescriptorsARunNeeds) {
+      sink.Show(DescribeErrno(EMFILE), "a run needs " + std::to_string(kDescriptorsARunNeeds) +
+                                           " files open at once, and the limit of open files (ulimit -n) leaves " +
+                                           std::to_string(free) + "; " + kEarlierResultsKeptDetail);
+      report.outcome = RunOutcome::Abandoned;
+      return report;
+    }
     if (!request.dataFileChosen) {
       sink.Show(kDataFileErrorMessage, "the data file " + request.files.Path(request.files.DataExtension) + " cannot be opened");
       report.outcome = RunOutcome::SetupFailed;
@@ -170,8 +180,8 @@ RunReport RunSequence(const RunRequest& request, const RunSettings& settings, Me
       return report;
     }
     const bool locked = lock.state() == RunLock::State::Held;
-    if (locked) RecoverStaging(request.files);
-    RunStaging staging(request.files, locked ? 0 : lock.error());
+    if (locked) RecoverResultSet(request.files);
+    RunStaging staging(request.files, locked ? 0 : lock.error(), &ResultExtensions());
     const RunFiles& files = staging.Files();
 
     const auto enter = [&request](RunStep step) {

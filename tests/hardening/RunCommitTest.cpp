@@ -20,6 +20,7 @@
 #include "service/RunSequence.h"
 #include "grid/data/DataSetup.h"
 #include "platform/RunStaging.h"
+#include "ChildProcess.h"
 #include "support/TestSupport.h"
 
 namespace orvalen::testing {
@@ -29,103 +30,14 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
 
-// What a folder holds: the bytes of each file, and a marker for each folder, pipe or link.
-std::map<std::string, std::string> Snapshot(const std::string& folder) {
-  std::map<std::string, std::string> out;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (entry.is_symlink()) {
-      out[name] = "link to " + fs::read_symlink(entry.path()).string();
-    } else if (entry.is_directory()) {
-      out[name] = "folder";
-    } else if (entry.is_fifo()) {
-      out[name] = "pipe";
-    } else {
-      out[name] = ReadFile(entry.path().string());
-    }
-  }
-  return out;
-}
-
 // A file's permission bits, in octal as ls shows them.
 unsigned ModeOf(const std::string& path) {
   struct stat st{};
   return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-struct Exit {
-  int code = -1;    // the exit status, or 128 + the signal that ended the child
-  std::string out;  // standard output
-  std::string err;  // standard error
-};
-
-// A real child process running one of the programs in a folder, its output kept in files elsewhere.
-class Child {
- public:
-  Child(const std::string& folder, std::vector<std::string> argv) {
-    out_ = logs_ / "out";
-    err_ = logs_ / "err";
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      if (::chdir(folder.c_str()) != 0) std::_Exit(120);
-      const int out = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) std::_Exit(121);
-      std::vector<char*> args;
-      for (std::string& a : argv) args.push_back(a.data());
-      args.push_back(nullptr);
-      ::execv(args[0], args.data());
-      std::_Exit(122);
-    }
-  }
-  pid_t pid() const { return pid_; }
-  Exit Wait() {
-    int status = 0;
-    Exit e;
-    if (::waitpid(pid_, &status, 0) == pid_)
-      e.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    e.out = ReadFile(out_);
-    e.err = ReadFile(err_);
-    return e;
-  }
-
- private:
-  TempDir logs_;
-  std::string out_, err_;
-  pid_t pid_ = -1;
-};
-
-Exit RunIn(const std::string& folder, const std::vector<std::string>& argv) { return Child(folder, argv).Wait(); }
-
-std::vector<std::string> Fit(std::vector<std::string> args) {
-  args.insert(args.begin(), ORVALEN_FIT_BINARY);
-  return args;
-}
-
-// Waits (without a time limit of its own: ctest's ends a test that hangs) until a path exists.
-bool AppearsSoon(const std::string& path) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!fs::exists(path))
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    else std::this_thread::yield();
-  return true;
-}
-
 const char* const kResultExtensions[] = {".OUT", ".DXY", ".M1", ".M1I", ".M2", ".M2I",
                                          ".M3",  ".M3I", ".M4", ".M4I", ".M5", ".M5b"};
-
-// A folder with the reference titration and the results of an earlier run (seed 1).
-struct ResultFolder {
-  TempDir dir;
-  RunFiles files = FilesIn(dir, "ref1");
-  ResultFolder() {
-    WriteFile(dir / "ref1.dat", ReadFile(std::string(ORVALEN_REFERENCE_DIR) + "/ref1.dat"));
-    const Exit first = RunIn(dir.path(), Fit({"--seed", "1", "ref1.dat"}));
-    EXPECT_EQ(first.code, 0) << first.err;
-  }
-  std::string operator/(const std::string& name) const { return dir / name; }
-  std::map<std::string, std::string> Files() const { return Snapshot(dir.path()); }
-};
 
 // The regression table: what was done, what the run must answer, and the earlier files untouched (only
 // the names in `changed` may differ).

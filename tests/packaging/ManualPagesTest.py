@@ -12,7 +12,7 @@ import sys
 # program: (the exit statuses it uses, words its FILES section must hold, words its page must not hold)
 PAGES = {
     "orvalen": ({"0", "1"}, ["orvalen\\-fit"], []),
-    "orvalen-fit": ({"0", "1", "2", "3", "130", "143"},
+    "orvalen-fit": ({"0", "1", "2", "3", "130", "141", "143"},
                     [".FIT", ".OUT", ".DXY", ".M5b", ".M1I", ".lock", ".staging/", ".SIG"], ["Execute"]),
     "orvalen-dump": ({"0", "1", "2"}, [], ["Execute"]),
     "orvalen-import": ({"0", "1", "2"}, [".dat", "CR LF"], ["Execute"]),
