@@ -1,10 +1,12 @@
 #include "platform/ThreadPool.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <new>
 #include <system_error>
 
 namespace orvalen {
@@ -50,7 +52,29 @@ ThreadPool::~ThreadPool() {
 
 ThreadPool& ThreadPool::Process() {
   static ThreadPool pool(AvailableCores());
+  static const bool forkHandled = [] {
+    return ::pthread_atfork([] { pool.BeforeFork(); }, [] { pool.AfterForkInParent(); },
+                            [] { pool.AfterForkInChild(); }) == 0;
+  }();
+  (void)forkHandled;
   return pool;
+}
+
+void ThreadPool::BeforeFork() { mutex_.lock(); }
+
+void ThreadPool::AfterForkInParent() { mutex_.unlock(); }
+
+void ThreadPool::AfterForkInChild() {
+  // Only the forking thread lives on. The parent's workers, and whatever waited on the pool's condition
+  // variables, do not: the lock and the variables start afresh, and the threads' handles are let go of
+  // without a join (there is nothing to join).
+  new (&mutex_) std::mutex();
+  new (&workAvailable_) std::condition_variable();
+  new (&jobIdle_) std::condition_variable();
+  static auto* const forgotten = new std::vector<std::thread>();
+  for (std::thread& worker : workers_) forgotten->push_back(std::move(worker));
+  workers_.clear();
+  jobs_.clear();
 }
 
 unsigned ThreadPool::Workers() const {

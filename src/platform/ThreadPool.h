@@ -26,7 +26,9 @@ class ThreadPool {
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
 
-  // The process's pool, sized from the affinity mask when first asked for.
+  // The process's pool, sized from the affinity mask when first asked for. A child made by fork() (from
+  // outside any of the pool's work) gets a pool of its own: no worker of the parent's is waited for, or
+  // holds the pool's lock, in the child.
   static ThreadPool& Process();
 
   unsigned Size() const { return size_; }
@@ -54,6 +56,10 @@ class ThreadPool {
   Job* FindWork();
   void Remove(Job& job);
   void WaitIdle(Job& job, std::unique_lock<std::mutex>& lock);
+  // Around a fork(): the lock is held across it, and the child forgets the threads it does not have.
+  void BeforeFork();
+  void AfterForkInParent();
+  void AfterForkInChild();
 
   const unsigned size_;
   mutable std::mutex mutex_;

@@ -2,6 +2,10 @@
 // a process that cannot start threads.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <fstream>
@@ -85,6 +89,39 @@ TEST(ThreadPool, WithoutThreadsTheCallerDoesTheWork) {
         std::_Exit(all && noGroup && pool.Workers() == 0 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// A child made by fork() after the process's pool has worked: the parent's workers are not there, and a
+// group started in the child must not wait for them.
+TEST(ThreadPool, AForkedChildWorksWithAPoolOfItsOwn) {
+  ThreadPool& pool = ThreadPool::Process();
+  if (pool.Size() < 2) GTEST_SKIP() << "one core: the pool starts no worker";
+  auto warm = pool.Start(pool.Size() * 4, 0, [](size_t) {});
+  ASSERT_NE(warm, nullptr);
+  warm->Wait();
+  ASSERT_GT(pool.Workers(), 0u);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::vector<std::atomic<int>> seen(64);
+    auto group = ThreadPool::Process().Start(seen.size(), 0, [&](size_t i) { ++seen[i]; });
+    if (group) group->Wait();
+    pool.ParallelFor(seen.size(), 0, [&](size_t i) { ++seen[i]; });
+    bool twice = true;
+    for (const auto& s : seen) twice = twice && s.load() == (group ? 2 : 1);
+    std::_Exit(twice ? 0 : 1);
+  }
+  int status = 0;
+  pid_t ended = 0;
+  for (int tenth = 0; tenth < 100 && ended == 0; ++tenth) {
+    ended = ::waitpid(child, &status, WNOHANG);
+    if (ended == 0) ::usleep(100000);
+  }
+  if (ended == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    FAIL() << "the child waited for workers it does not have";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace
