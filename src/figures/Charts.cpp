@@ -99,7 +99,7 @@ QChart* ProfileChart(const RunPlotData& data) {
     for (const PlotPoint& q : relative.back()) xs.Add(Screen(q.x));
   }
   QValueAxis* x = ValueAxis(chart, QStringLiteral("n"), Qt::AlignBottom, xs.Padded(1.0, 2.0));
-  QValueAxis* y = ValueAxis(chart, QStringLiteral("error, scaled 0 to 1"), Qt::AlignLeft,
+  QValueAxis* y = ValueAxis(chart, QStringLiteral("error (scaled)"), Qt::AlignLeft,
                             {0.0, 1.0});
   for (size_t k = 0; k < data.profiles.size(); ++k) {
     const ErrorProfile& p = data.profiles[k];

@@ -53,9 +53,9 @@ QChart* GlobalScatchardChart(const GlobalPlotData& data) {
 
 QByteArray RenderGlobalPlot(const GlobalPlotData& data, bool svg) {
   const QSize size(1000, 720);
-  QChartView view;
+  // Made with its chart, which it then owns: setChart() would leave the view's first chart to the caller.
+  QChartView view(GlobalScatchardChart(data));
   view.setRenderHint(QPainter::Antialiasing);
-  view.setChart(GlobalScatchardChart(data));
   view.resize(size);
   view.chart()->resize(QSizeF(size));
   LayOut(view);

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "results/ValueText.h"
+#include "window/TableFit.h"
 #include "window/TableCopy.h"
 
 
@@ -69,8 +70,6 @@ ResultsPane::ResultsPane(QWidget* parent)
   table_->verticalHeader()->hide();
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table_->setWordWrap(false);
-  table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   table_->horizontalHeader()->setStretchLastSection(false);
   // As tall as its rows, so that no scroll bar of its own covers its last column; the room left goes
   // below the warnings.
@@ -201,6 +200,7 @@ void ResultsPane::ShowSummary(const PaneSummary& summary, const std::string& rep
   QStringList lines;
   if (!summary.finished)
     lines << QStringLiteral("The run did not finish:\n%1").arg(QString::fromStdString(summary.outcome));
+  FitColumnsToWidth(*table_);
   // A run without results shows its messages alone, without an empty table.
   table_->setVisible(!summary.rows.empty());
   // The verdict says which fit stands; a run without the cooperative fit has none.

@@ -94,6 +94,13 @@ TEST(ThreadPool, WithoutThreadsTheCallerDoesTheWork) {
 // A child made by fork() after the process's pool has worked: the parent's workers are not there, and a
 // group started in the child must not wait for them.
 TEST(ThreadPool, AForkedChildWorksWithAPoolOfItsOwn) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's allocator wedges threads started in a forked child";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer's allocator wedges threads started in a forked child";
+#endif
+#endif
   ThreadPool& pool = ThreadPool::Process();
   if (pool.Size() < 2) GTEST_SKIP() << "one core: the pool starts no worker";
   auto warm = pool.Start(pool.Size() * 4, 0, [](size_t) {});
