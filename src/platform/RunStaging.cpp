@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "platform/FileError.h"
+#include "platform/FlushSet.h"
 #include "platform/RecordFile.h"
 
 namespace orvalen {
@@ -61,27 +62,12 @@ void NoteName(StagingEntry& entry, const std::string& name) {
   if (std::find(entry.names.begin(), entry.names.end(), name) == entry.names.end()) entry.names.push_back(name);
 }
 
-void SyncDescriptor(int fd) {
+// Puts the items on the disk, all at once; the first failure, in the items' order, is thrown.
+void Flush(const std::vector<FlushItem>& items) {
   if (!commitSyncs.load(std::memory_order_relaxed)) return;
-  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(errno);
+  for (const int error : FlushAll(items))
+    if (error != 0) ThrowErrno(error);
 }
-
-void SyncPath(const std::string& path, int flags) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) ThrowErrno(errno);
-  try {
-    SyncDescriptor(fd);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  ::close(fd);
-}
-
-void SyncFolder(const std::string& folder) { SyncPath(FolderOrDot(folder), O_RDONLY | O_DIRECTORY); }
 
 // A name in a journal must be a file of this result set in the staging folder: no folder part, no
 // hidden name.
@@ -152,7 +138,7 @@ void Replay(const std::string& staging, const std::string& target, const std::ve
       ThrowErrno(errno);
     }
   }
-  SyncFolder(target);
+  Flush({{FolderOrDot(target), true}});
 }
 
 // Removes a staging folder and everything in it.
@@ -317,11 +303,12 @@ void RunStaging::Commit() {
     names = entry.names;
   }
   std::string journal;
+  std::vector<FlushItem> stagedFiles;
   for (const std::string& name : names) {
     const std::string staged = folder_ + name;
     struct stat st{};
     if (::lstat(staged.c_str(), &st) == 0) {
-      SyncPath(staged, O_RDONLY);
+      stagedFiles.push_back({staged, false});
       journal += "R " + name + "\n";
     } else if (errno == ENOENT) {
       journal += "E " + name + "\n";
@@ -329,6 +316,8 @@ void RunStaging::Commit() {
       ThrowErrno(errno);
     }
   }
+  // Every staged file's data before the journal that names it.
+  Flush(stagedFiles);
   Observe(CommitStep::FilesSynced, 0);
   journal += std::string(kJournalEnd) + "\n";
   {
@@ -337,13 +326,13 @@ void RunStaging::Commit() {
     if (fd < 0) ThrowErrno(errno);
     try {
       WriteAll(fd, journal.data(), journal.size());
-      SyncDescriptor(fd);
     } catch (...) {
       ::close(fd);
       throw;
     }
     if (::close(fd) != 0 && errno != EINTR) ThrowErrno(errno);
-    SyncFolder(folder_);
+    // The journal, the staging folder's names and the staging folder's own name, before the first rename.
+    Flush({{path, false}, {folder_, true}, {FolderOrDot(staged_.ResultFolder()), true}});
   }
   journalWritten_ = true;
   std::vector<JournalEntry> entries;
