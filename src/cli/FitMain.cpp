@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 #include <iostream>
+#include <map>
 #include <new>
 #include <optional>
 #include <string>
@@ -114,6 +115,18 @@ int Main(int argc, char** argv) {
 
   FitOutputs outputs(command);
   std::vector<RunRecord> records;
+  // What the exit status and the last lines need of each run, taken as it ends: a long batch keeps no
+  // record that no output asks for.
+  struct Ended {
+    std::string dataFile;
+    std::string readError;
+    int status = 0;
+    bool reservations = false;
+  };
+  std::vector<Ended> verdicts(batch.size());
+  const auto note = [&verdicts](size_t i, const RunRecord& record) {
+    verdicts[i] = {record.dataFile, record.readError, ExitStatusOf(record), FinishedWithReservations(record)};
+  };
   // On a terminal, a line says what the run is doing, or how many files are done; gone when they end.
   ProgressLine progress(!command.quiet && ::isatty(STDERR_FILENO) == 1, batch.front().dataFile, batch.size(),
                         command.settings.BootstrapReplications);
@@ -121,6 +134,7 @@ int Main(int argc, char** argv) {
     ConsoleSink sink(messages, progress);
     batch.front().request.progress = progress.Progress();
     records.push_back(RunJob(batch.front(), command.settings, &sink, readResults));
+    note(0, records.front());
     if (InterruptSignal() == 0) {
       progress.Print([&] { PrintWarnings(records.front(), false); });
       outputs.RunEnded(0, records.front());
@@ -128,7 +142,8 @@ int Main(int argc, char** argv) {
   } else {
     // Each file's messages come out together, every line headed by the file's name, in the order the
     // files were given; a line on standard error marks each file as it ends.
-    std::vector<std::optional<RunRecord>> ended(batch.size());
+    // The runs that ended before an earlier one, waiting for it to be printed.
+    std::map<size_t, RunRecord> ended;
     size_t nextToPrint = 0;
     size_t finished = 0;
     auto print = [&](const RunRecord& record) {
@@ -144,6 +159,7 @@ int Main(int argc, char** argv) {
     };
     records = RunBatch(batch, command.settings, command.jobs, readResults, [&](size_t i, const RunRecord& record) {
       ++finished;
+      note(i, record);
       progress.FileDone();
       if (InterruptSignal() != 0) return;
       if (!command.quiet)
@@ -157,10 +173,10 @@ int Main(int argc, char** argv) {
       shown.dataFile = record.dataFile;
       shown.messages = record.messages;
       shown.analysis.warnings = record.analysis.warnings;
-      ended[i] = std::move(shown);
-      for (; nextToPrint < batch.size() && ended[nextToPrint]; ++nextToPrint) {
-        progress.Print([&] { print(*ended[nextToPrint]); });
-        ended[nextToPrint].reset();
+      ended.emplace(i, std::move(shown));
+      for (auto next = ended.find(nextToPrint); next != ended.end(); next = ended.find(++nextToPrint)) {
+        progress.Print([&] { print(next->second); });
+        ended.erase(next);
       }
     }, outputs.KeepsRecords());
   }
@@ -169,11 +185,11 @@ int Main(int argc, char** argv) {
 
   int status = 0;
   bool reservations = false;
-  for (const RunRecord& record : records) {
-    status = std::max(status, ExitStatusOf(record));
-    reservations = reservations || FinishedWithReservations(record);
-    if (!record.readError.empty())
-      std::cerr << "orvalen-fit: " << record.dataFile << ": the results cannot be read back: " << record.readError
+  for (const Ended& run : verdicts) {
+    status = std::max(status, run.status);
+    reservations = reservations || run.reservations;
+    if (!run.readError.empty())
+      std::cerr << "orvalen-fit: " << run.dataFile << ": the results cannot be read back: " << run.readError
                 << '\n';
   }
   // The global fit, once every file's own run has ended: its verdict among the messages, its warnings

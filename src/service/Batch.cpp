@@ -112,22 +112,27 @@ std::vector<RunRecord> RunBatch(const std::vector<BatchJob>& jobs, const RunSett
                                 bool readResults,
                                 const std::function<void(size_t, const RunRecord&)>& onFinished,
                                 bool keepResults) {
-  std::vector<RunRecord> records(jobs.size());
-  const auto lighten = [&](size_t i) {
-    if (keepResults) return;
-    records[i].results.reset();
-    records[i].asRead.reset();
-    records[i].analysis.fits.clear();
-    records[i].summaries.clear();
+  // Each run's record lives from its end until onFinished has seen it; only with keepResults is it kept
+  // for the caller, so that a batch of any length holds no more than the runs under way.
+  std::vector<std::unique_ptr<RunRecord>> records(jobs.size());
+  const auto release = [&](size_t i) {
+    if (!keepResults) records[i].reset();
   };
   const auto runOne = [&](size_t i) {
     try {
-      records[i] = RunJob(jobs[i], settings, nullptr, readResults);
+      records[i] = std::make_unique<RunRecord>(RunJob(jobs[i], settings, nullptr, readResults));
     } catch (const std::exception& error) {
-      records[i] = Abandoned(jobs[i], error.what());
+      records[i] = std::make_unique<RunRecord>(Abandoned(jobs[i], error.what()));
     } catch (...) {
-      records[i] = Abandoned(jobs[i], "Unknown error");
+      records[i] = std::make_unique<RunRecord>(Abandoned(jobs[i], "Unknown error"));
     }
+  };
+  const auto kept = [&] {
+    std::vector<RunRecord> all;
+    if (!keepResults) return all;
+    all.reserve(records.size());
+    for (std::unique_ptr<RunRecord>& record : records) all.push_back(std::move(*record));
+    return all;
   };
 
   // Every run computes on the process's pool. With one run at a time the calling thread runs them in
@@ -154,16 +159,19 @@ std::vector<RunRecord> RunBatch(const std::vector<BatchJob>& jobs, const RunSett
     // One at a time, or no thread could be started: the runs go on here.
     for (size_t i = 0; i < jobs.size(); ++i) {
       runOne(i);
-      if (reportFailure) continue;
+      if (reportFailure) {
+        release(i);
+        continue;
+      }
       try {
-        onFinished(i, records[i]);
+        onFinished(i, *records[i]);
       } catch (...) {
         reportFailure = std::current_exception();
       }
-      lighten(i);
+      release(i);
     }
     if (reportFailure) std::rethrow_exception(reportFailure);
-    return records;
+    return kept();
   }
 
   for (size_t reported = 0; reported < jobs.size(); ++reported) {
@@ -177,16 +185,16 @@ std::vector<RunRecord> RunBatch(const std::vector<BatchJob>& jobs, const RunSett
     // The runs go on whatever the caller does with a finished one; its failure waits for them.
     if (!reportFailure) {
       try {
-        onFinished(i, records[i]);
+        onFinished(i, *records[i]);
       } catch (...) {
         reportFailure = std::current_exception();
       }
     }
-    lighten(i);
+    release(i);
   }
   group->Wait();
   if (reportFailure) std::rethrow_exception(reportFailure);
-  return records;
+  return kept();
 }
 
 int ExitStatusOf(const RunRecord& record) {
