@@ -1,6 +1,7 @@
 #include "platform/FlushSet.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -102,6 +103,40 @@ std::vector<int> FlushAll(const std::vector<FlushItem>& items) {
     roundEnded.notify_all();
   }
   return std::move(mine.errors);
+}
+
+void ReplacedFiles::Hold(const std::string& path) noexcept {
+  // Never a reason to fail the commit: a file that cannot be held (no read permission, no descriptor
+  // left) is freed by its rename, as it would be anyway.
+  try {
+    held_.reserve(held_.size() + 1);
+  } catch (...) {
+    return;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return;
+  }
+  held_.push_back(fd);
+}
+
+void ReplacedFiles::Release() noexcept {
+  if (held_.empty()) return;
+  const auto close = [this](size_t i) {
+    ::close(held_[i]);
+    held_[i] = -1;
+  };
+  try {
+    Flushers().ParallelFor(held_.size(), 0, close);
+  } catch (...) {
+    // The pool could not take the work (out of memory): whatever is still open is closed here.
+    for (size_t i = 0; i < held_.size(); ++i)
+      if (held_[i] >= 0) close(i);
+  }
+  held_.clear();
 }
 
 }  // namespace orvalen

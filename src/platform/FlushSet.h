@@ -19,4 +19,22 @@ struct FlushItem {
 // as a read-only one, counts as flushed). Items are opened by name without following a link.
 std::vector<int> FlushAll(const std::vector<FlushItem>& items);
 
+// The files a commit replaces, held open across their renames, so that each rename only takes a name
+// away: the file system frees an old file's blocks when its last descriptor closes, and here they are
+// closed side by side once the renames are done, where each rename would have freed its old file in turn.
+class ReplacedFiles {
+ public:
+  ReplacedFiles() = default;
+  ~ReplacedFiles() { Release(); }
+  ReplacedFiles(const ReplacedFiles&) = delete;
+  ReplacedFiles& operator=(const ReplacedFiles&) = delete;
+  // Holds the plain file at `path`, when there is one that can be opened; anything else is left alone.
+  void Hold(const std::string& path) noexcept;
+  // Closes every file held, all at once.
+  void Release() noexcept;
+
+ private:
+  std::vector<int> held_;
+};
+
 }  // namespace orvalen

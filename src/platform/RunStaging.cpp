@@ -122,6 +122,7 @@ void KeepModeOf(const std::string& target, const std::string& staged) {
 // folder. Safe to repeat after a crash at any point.
 void Replay(const std::string& staging, const std::string& target, const std::vector<JournalEntry>& entries) {
   size_t renamed = 0;
+  ReplacedFiles replaced;
   for (const JournalEntry& e : entries) {
     const std::string from = staging + e.name;
     const std::string to = target + e.name;
@@ -132,6 +133,7 @@ void Replay(const std::string& staging, const std::string& target, const std::ve
         ThrowErrno(errno);
       }
       KeepModeOf(to, from);
+      replaced.Hold(to);
       if (::rename(from.c_str(), to.c_str()) != 0) ThrowErrno(errno);
       Observe(CommitStep::Renamed, ++renamed);
     } else if (::unlink(to.c_str()) != 0 && errno != ENOENT) {

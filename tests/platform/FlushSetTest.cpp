@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <thread>
 
 #include "support/TestSupport.h"
@@ -67,6 +68,37 @@ TEST(FlushAll, CallersAtOnceGetTheirOwnOutcomes) {
   }
   for (std::thread& caller : callers) caller.join();
   for (int t = 0; t < kCallers; ++t) EXPECT_EQ(wrong[t], 0) << "caller " << t;
+}
+
+size_t OpenDescriptors() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+// Whatever lies at a replaced name, holding it neither hangs (a pipe), nor follows a link, nor leaves a
+// descriptor open once released, so that a long batch of commits cannot run out of them.
+TEST(ReplacedFiles, HoldsOnlyPlainFilesAndReleasesEveryOne) {
+  TempDir dir;
+  WriteFile(dir / "a.OUT", "old");
+  WriteFile(dir / "b.OUT", "old");
+  ASSERT_EQ(::mkfifo((dir / "pipe.OUT").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("a.OUT", (dir / "link.OUT").c_str()), 0);
+  ASSERT_EQ(::mkdir((dir / "folder.OUT").c_str(), 0700), 0);
+  const size_t before = OpenDescriptors();
+  {
+    ReplacedFiles replaced;
+    for (const char* name : {"a.OUT", "pipe.OUT", "link.OUT", "folder.OUT", "missing.OUT", "b.OUT"})
+      replaced.Hold(dir / name);
+    EXPECT_EQ(OpenDescriptors(), before + 2);  // a.OUT and b.OUT
+    WriteFile(dir / "new", "new");
+    ASSERT_EQ(::rename((dir / "new").c_str(), (dir / "a.OUT").c_str()), 0);
+    replaced.Release();
+    EXPECT_EQ(OpenDescriptors(), before);
+    replaced.Hold(dir / "b.OUT");
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_EQ(testing::ReadFile(dir / "a.OUT"), "new");
 }
 
 }  // namespace
