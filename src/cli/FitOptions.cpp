@@ -363,6 +363,9 @@ int ParseFitCommand(int argc, char** argv, FitCommand& command) {
     }
   }
   for (NamedPath& output : GlobalOutputs(command)) files.push_back(std::move(output));
+  // Without outputs nothing can clash: a long batch's run files (some 17 names a data file) are not
+  // even listed.
+  if (files.empty()) return -1;
   const std::string clash = FindOutputClash(files, RunFilesOf(command));
   if (!clash.empty()) return usage(clash);
   return -1;
