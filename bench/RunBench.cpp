@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -290,9 +291,9 @@ class Table : public benchmark::ConsoleReporter {
 namespace orvalen {
 namespace {
 
-// For timing whole processes: writes DIR/p201.dat (the 201-point titration of the rows) and 1000 files
-// DIR/batch/f0000.dat ... of 40 points.
-int WriteData(const std::string& dir) {
+// For timing whole processes: writes DIR/p201.dat (the 201-point titration of the rows) and `files` files
+// DIR/batch/f000000.dat ... of 40 points.
+int WriteData(const std::string& dir, long files) {
   fs::create_directories(dir + "/batch");
   const auto write = [](const std::string& path, const std::string& text) {
     FILE* out = std::fopen(path.c_str(), "wb");
@@ -302,21 +303,51 @@ int WriteData(const std::string& dir) {
   };
   if (!write(dir + "/p201.dat", DataText(201))) return 1;
   const std::string text = DataText(40);
-  for (int i = 0; i < 1000; ++i) {
+  for (long i = 0; i < files; ++i) {
     char name[32];
-    std::snprintf(name, sizeof name, "/batch/f%04d.dat", i);
+    std::snprintf(name, sizeof name, "/batch/f%06ld.dat", i);
     if (!write(dir + name, text)) return 1;
   }
   return 0;
+}
+
+// This machine's floor for `count` 80-bit divisions that each wait for the one before: the best of five
+// timings of one chain, in milliseconds.
+double DivisionFloorMs(long count) {
+  double best = 0;
+  for (int round = 0; round < 5; ++round) {
+    volatile long double seed = 3.0L;
+    long double x = 1.7L;
+    const long double numerator = seed;
+    const auto start = std::chrono::steady_clock::now();
+    // x alternates between two values, so the chain never over- or underflows, and each quotient is
+    // the next divisor.
+    for (long i = 0; i < count; ++i) x = numerator / x;
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    volatile long double sink = x;
+    (void)sink;
+    if (round == 0 || ms < best) best = ms;
+  }
+  return best;
 }
 
 }  // namespace
 }  // namespace orvalen
 
 int main(int argc, char** argv) {
-  const std::string writeData = "--write-data=";
-  if (argc == 2 && std::string(argv[1]).rfind(writeData, 0) == 0)
-    return orvalen::WriteData(std::string(argv[1]).substr(writeData.size()));
+  // --write-data=DIR [--files=N] and --division-floor=N are for scripts/bench --processes.
+  const std::string writeData = "--write-data=", files = "--files=", floor = "--division-floor=";
+  const auto value = [](const char* arg, const std::string& option) {
+    return std::string(arg).rfind(option, 0) == 0 ? std::string(arg).substr(option.size()) : std::string();
+  };
+  if (argc >= 2 && !value(argv[1], writeData).empty()) {
+    const long count = argc == 3 && !value(argv[2], files).empty() ? std::stol(value(argv[2], files)) : 1000;
+    return orvalen::WriteData(value(argv[1], writeData), count);
+  }
+  if (argc == 2 && !value(argv[1], floor).empty()) {
+    std::printf("%.2f\n", orvalen::DivisionFloorMs(std::stol(value(argv[1], floor))));
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   orvalen::RegisterAll();

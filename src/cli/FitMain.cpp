@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 #include <iostream>
+#include <map>
 #include <new>
 #include <optional>
 #include <string>
@@ -87,17 +88,30 @@ void SayInterrupted(size_t ended, size_t saved, size_t runs) {
   std::cerr << "nothing of an unfinished run was saved, the earlier results were kept\n";
 }
 
+// What the end of a command needs of a run, kept when its record is not.
+struct RunVerdict {
+  std::string dataFile;
+  std::string readError;
+  int status = 0;
+  bool reservations = false;
+  bool ended = false;  // not stopped by an interrupt
+  bool saved = false;  // its results committed
+};
+
+size_t CountOf(const std::vector<RunVerdict>& verdicts, bool RunVerdict::*what) {
+  return static_cast<size_t>(std::count_if(verdicts.begin(), verdicts.end(), [what](const RunVerdict& v) { return v.*what; }));
+}
+
 // An interrupted command with runs it stopped: the runs that ended before keep their rows, lines and
 // document (with none, the earlier tables and document stay as they were); the exit status is 128 + the
 // signal.
-int ExitInterrupted(FitOutputs& outputs, std::vector<RunRecord>& records) {
-  const size_t runs = records.size();
-  const size_t saved = static_cast<size_t>(std::count_if(records.begin(), records.end(), Saved));
+int ExitInterrupted(FitOutputs& outputs, std::vector<RunRecord>& records, const std::vector<RunVerdict>& verdicts) {
   std::vector<RunRecord> kept;
   for (RunRecord& record : records)
     if (Ended(record)) kept.push_back(std::move(record));
-  if (!kept.empty()) outputs.Finish(kept);
-  SayInterrupted(kept.size(), saved, runs);
+  const size_t ended = CountOf(verdicts, &RunVerdict::ended);
+  if (ended > 0) outputs.Finish(kept);
+  SayInterrupted(ended, CountOf(verdicts, &RunVerdict::saved), verdicts.size());
   StandardOutputStatus("orvalen-fit");
   return 128 + InterruptSignal();
 }
@@ -166,6 +180,13 @@ int Main(int argc, char** argv) {
 
   FitOutputs outputs(command);
   std::vector<RunRecord> records;
+  // What the exit status and the last lines need of each run, taken as it ends: a long batch keeps no
+  // record that no output asks for.
+  std::vector<RunVerdict> verdicts(batch.size());
+  const auto note = [&verdicts](size_t i, const RunRecord& record) {
+    verdicts[i] = {record.dataFile, record.readError, ExitStatusOf(record), FinishedWithReservations(record),
+                   Ended(record), Saved(record)};
+  };
   // On a terminal, a line says what the run is doing, or how many files are done; gone when they end.
   ProgressLine progress(!command.quiet && ::isatty(STDERR_FILENO) == 1, ShownText(batch.front().dataFile),
                         batch.size(), command.settings.BootstrapReplications);
@@ -174,6 +195,7 @@ int Main(int argc, char** argv) {
     ConsoleSink sink(messages, progress);
     batch.front().request.progress = progress.Progress();
     records.push_back(RunJob(batch.front(), command.settings, &sink, readResults));
+    note(0, records.front());
     if (Ended(records.front())) {
       if (InterruptSignal() == 0 || Saved(records.front())) progress.Print([&] { PrintWarnings(records.front(), false); });
       outputs.RunEnded(0, records.front());
@@ -181,7 +203,8 @@ int Main(int argc, char** argv) {
   } else {
     // Each file's messages come out together, every line headed by the file's name, in the order the
     // files were given; a line on standard error marks each file as it ends.
-    std::vector<std::optional<RunRecord>> ended(batch.size());
+    // The runs that ended before an earlier one, waiting for it to be printed.
+    std::map<size_t, RunRecord> ended;
     size_t nextToPrint = 0;
     size_t finished = 0;
     auto print = [&](const RunRecord& record) {
@@ -197,6 +220,7 @@ int Main(int argc, char** argv) {
     };
     records = RunBatch(batch, command.settings, command.jobs, readResults, [&](size_t i, const RunRecord& record) {
       ++finished;
+      note(i, record);
       progress.FileDone();
       // A run that an interrupt stopped says nothing and has no row; a run that ended keeps its rows and
       // line and is printed in its turn, whatever came after.
@@ -215,10 +239,10 @@ int Main(int argc, char** argv) {
         shown.messages = record.messages;
         shown.analysis.warnings = record.analysis.warnings;
       }
-      ended[i] = std::move(shown);
-      for (; nextToPrint < batch.size() && ended[nextToPrint]; ++nextToPrint) {
-        progress.Print([&] { print(*ended[nextToPrint]); });
-        ended[nextToPrint].reset();
+      ended.emplace(i, std::move(shown));
+      for (auto next = ended.find(nextToPrint); next != ended.end(); next = ended.find(++nextToPrint)) {
+        progress.Print([&] { print(next->second); });
+        ended.erase(next);
       }
       // Nobody reads the messages or the lines any more (a closed pipe): the runs still to come are
       // stopped as by an interrupt.
@@ -227,16 +251,16 @@ int Main(int argc, char** argv) {
   }
   progress.Stop();
   // A command whose every run ended goes on to its outputs, which are the runs' too, and then says so.
-  if (InterruptSignal() != 0 && !std::all_of(records.begin(), records.end(), Ended))
-    return ExitInterrupted(outputs, records);
+  if (InterruptSignal() != 0 && CountOf(verdicts, &RunVerdict::ended) < verdicts.size())
+    return ExitInterrupted(outputs, records, verdicts);
 
   int status = 0;
   bool reservations = false;
-  for (const RunRecord& record : records) {
-    status = std::max(status, ExitStatusOf(record));
-    reservations = reservations || FinishedWithReservations(record);
-    if (!record.readError.empty())
-      std::cerr << "orvalen-fit: " << ShownText(record.dataFile) << ": the results cannot be read back: " << record.readError
+  for (const RunVerdict& run : verdicts) {
+    status = std::max(status, run.status);
+    reservations = reservations || run.reservations;
+    if (!run.readError.empty())
+      std::cerr << "orvalen-fit: " << ShownText(run.dataFile) << ": the results cannot be read back: " << run.readError
                 << '\n';
   }
   // The global fit, once every file's own run has ended: its verdict among the messages, its warnings
@@ -262,8 +286,7 @@ int Main(int argc, char** argv) {
   status = std::max(status, StandardOutputStatus("orvalen-fit"));
   // Outputs are written whole or not at all, so an interrupt while they are written only changes the exit.
   if (InterruptSignal() != 0) {
-    SayInterrupted(records.size(), static_cast<size_t>(std::count_if(records.begin(), records.end(), Saved)),
-                   records.size());
+    SayInterrupted(verdicts.size(), CountOf(verdicts, &RunVerdict::saved), verdicts.size());
     return 128 + InterruptSignal();
   }
   if (status == 0 && command.strict && reservations) return 3;

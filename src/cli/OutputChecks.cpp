@@ -105,6 +105,9 @@ std::string CheckOutputs(const FitCommand& command) {
     const std::string problem = OutputPathProblem(file.second);
     if (!problem.empty()) return file.first + ": " + problem;
   }
+  // Without outputs nothing can clash: a long batch's run files (some 17 names a data file) are not even
+  // listed.
+  if (files.empty()) return "";
   return FindOutputClash(files, RunFilesOf(command));
 }
 

@@ -16,6 +16,7 @@
 #include "platform/CommitJournal.h"
 #include "platform/FileError.h"
 #include "platform/HiddenName.h"
+#include "platform/FlushSet.h"
 #include "platform/RecordFile.h"
 
 namespace orvalen {
@@ -63,27 +64,12 @@ void NoteName(StagingEntry& entry, const std::string& name) {
   if (std::find(entry.names.begin(), entry.names.end(), name) == entry.names.end()) entry.names.push_back(name);
 }
 
-void SyncDescriptor(int fd) {
+// Puts the items on the disk, all at once; the first failure, in the items' order, is thrown.
+void Flush(const std::vector<FlushItem>& items) {
   if (!commitSyncs.load(std::memory_order_relaxed)) return;
-  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) ThrowErrno(errno);
+  for (const int error : FlushAll(items))
+    if (error != 0) ThrowErrno(error);
 }
-
-void SyncPath(const std::string& path, int flags) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) ThrowErrno(errno);
-  try {
-    SyncDescriptor(fd);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  ::close(fd);
-}
-
-void SyncFolder(const std::string& folder) { SyncPath(FolderOrDot(folder), O_RDONLY | O_DIRECTORY); }
 
 // Why a staging folder can be neither finished nor discarded, told before anything is changed: what it
 // holds and what to remove.
@@ -145,6 +131,7 @@ void KeepModeOf(const std::string& target, const std::string& staged) {
 // folder. Safe to repeat after a crash at any point.
 void Replay(const std::string& staging, const std::string& target, const std::vector<JournalEntry>& entries) {
   size_t renamed = 0;
+  ReplacedFiles replaced;
   for (const JournalEntry& e : entries) {
     const std::string from = staging + e.name;
     const std::string to = target + e.name;
@@ -155,13 +142,14 @@ void Replay(const std::string& staging, const std::string& target, const std::ve
         ThrowErrno(errno);
       }
       KeepModeOf(to, from);
+      replaced.Hold(to);
       if (::rename(from.c_str(), to.c_str()) != 0) ThrowErrno(errno);
       Observe(CommitStep::Renamed, ++renamed);
     } else if (::unlink(to.c_str()) != 0 && errno != ENOENT) {
       ThrowErrno(errno);
     }
   }
-  SyncFolder(target);
+  Flush({{FolderOrDot(target), true}});
 }
 
 // Removes a staging folder and every file in it; a folder inside it is named, not removed.
@@ -345,11 +333,12 @@ void RunStaging::Commit() {
   }
   std::vector<JournalEntry> entries;
   entries.reserve(names.size());
+  std::vector<FlushItem> stagedFiles;
   for (const std::string& name : names) {
     const std::string staged = folder_ + name;
     struct stat st{};
     if (::lstat(staged.c_str(), &st) == 0) {
-      SyncPath(staged, O_RDONLY);
+      stagedFiles.push_back({staged, false});
       entries.push_back({true, name});
     } else if (errno == ENOENT) {
       entries.push_back({false, name});
@@ -357,6 +346,8 @@ void RunStaging::Commit() {
       ThrowErrno(errno);
     }
   }
+  // Every staged file's data before the journal that names it.
+  Flush(stagedFiles);
   Observe(CommitStep::FilesSynced, 0);
   const std::string journal = JournalText(entries);
   {
@@ -365,13 +356,13 @@ void RunStaging::Commit() {
     if (fd < 0) ThrowErrno(errno);
     try {
       WriteAll(fd, journal.data(), journal.size());
-      SyncDescriptor(fd);
     } catch (...) {
       ::close(fd);
       throw;
     }
     if (::close(fd) != 0 && errno != EINTR) ThrowErrno(errno);
-    SyncFolder(folder_);
+    // The journal, the staging folder's names and the staging folder's own name, before the first rename.
+    Flush({{path, false}, {folder_, true}, {FolderOrDot(staged_.ResultFolder()), true}});
   }
   journalWritten_ = true;
   Replay(folder_, staged_.ResultFolder(), entries);

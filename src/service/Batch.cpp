@@ -9,7 +9,9 @@
 #include <future>
 #include <mutex>
 #include <memory>
+#include <semaphore>
 #include <system_error>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -89,6 +91,9 @@ RunRecord Abandoned(const BatchJob& job, const std::string& what) {
   return record;
 }
 
+// Runs under way for each run computing: the others wait for their commit's flushes.
+constexpr size_t kRunsPerPlace = 2;
+
 std::string Lowered(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -132,36 +137,56 @@ std::vector<RunRecord> RunBatch(const std::vector<BatchJob>& jobs, const RunSett
                                 bool readResults,
                                 const std::function<void(size_t, const RunRecord&)>& onFinished,
                                 bool keepResults) {
-  std::vector<RunRecord> records(jobs.size());
-  const auto lighten = [&](size_t i) {
-    if (keepResults) return;
-    records[i].results.reset();
-    records[i].asRead.reset();
-    records[i].analysis.fits.clear();
-    records[i].summaries.clear();
+  // Each run's record lives from its end until onFinished has seen it; only with keepResults is it kept
+  // for the caller, so that a batch of any length holds no more than the runs under way.
+  std::vector<std::unique_ptr<RunRecord>> records(jobs.size());
+  const auto release = [&](size_t i) {
+    if (!keepResults) records[i].reset();
   };
-  const auto runOne = [&](size_t i) {
+  const auto runOne = [&](size_t i, const BatchJob& job) {
     try {
-      records[i] = RunJob(jobs[i], settings, nullptr, readResults);
+      records[i] = std::make_unique<RunRecord>(RunJob(job, settings, nullptr, readResults));
     } catch (const std::exception& error) {
-      records[i] = Abandoned(jobs[i], error.what());
+      records[i] = std::make_unique<RunRecord>(Abandoned(jobs[i], error.what()));
     } catch (...) {
-      records[i] = Abandoned(jobs[i], "Unknown error");
+      records[i] = std::make_unique<RunRecord>(Abandoned(jobs[i], "Unknown error"));
     }
+  };
+  const auto kept = [&] {
+    std::vector<RunRecord> all;
+    if (!keepResults) return all;
+    all.reserve(records.size());
+    for (std::unique_ptr<RunRecord>& record : records) all.push_back(std::move(*record));
+    return all;
   };
 
   // Every run computes on the process's pool. With one run at a time the calling thread runs them in
-  // order (each run's methods still spread over the pool); otherwise the pool's threads take the runs
-  // and this thread reports each as it ends.
-  ThreadPool& pool = ThreadPool::Process();
+  // order (each run's methods still spread over the pool); otherwise the batch's own threads carry the
+  // runs and this thread reports each as it ends.
   const size_t side = std::min<size_t>(std::max(parallel, 1u), jobs.size());
   std::mutex mutex;
   std::condition_variable ended;
   std::deque<size_t> finished;
+  // A run that has reached its commit waits for the disk and computes little more: it gives its place to
+  // the next run, so that `side` runs compute while others wait for their flushes. The runs are carried
+  // by threads of their own, a few for each place; what they compute goes to the process's pool as ever.
+  ThreadPool carriers(static_cast<unsigned>(std::min<size_t>(side * kRunsPerPlace, jobs.size())));
+  std::counting_semaphore<> places(static_cast<std::ptrdiff_t>(side));
   std::unique_ptr<ThreadPool::Group> group;
   if (side > 1) {
-    group = pool.Start(jobs.size(), static_cast<unsigned>(side), [&](size_t i) {
-      runOne(i);
+    group = carriers.Start(jobs.size(), 0, [&](size_t i) {
+      places.acquire();
+      bool placeHeld = true;
+      BatchJob job = jobs[i];
+      RunProgress progress;
+      if (job.request.progress == nullptr) {
+        progress.entered = [&](RunStep step) {
+          if (step == RunStep::Commit && std::exchange(placeHeld, false)) places.release();
+        };
+        job.request.progress = &progress;
+      }
+      runOne(i, job);
+      if (placeHeld) places.release();
       {
         const std::lock_guard<std::mutex> lock(mutex);
         finished.push_back(i);
@@ -173,17 +198,20 @@ std::vector<RunRecord> RunBatch(const std::vector<BatchJob>& jobs, const RunSett
   if (!group) {
     // One at a time, or no thread could be started: the runs go on here.
     for (size_t i = 0; i < jobs.size(); ++i) {
-      runOne(i);
-      if (reportFailure) continue;
+      runOne(i, jobs[i]);
+      if (reportFailure) {
+        release(i);
+        continue;
+      }
       try {
-        onFinished(i, records[i]);
+        onFinished(i, *records[i]);
       } catch (...) {
         reportFailure = std::current_exception();
       }
-      lighten(i);
+      release(i);
     }
     if (reportFailure) std::rethrow_exception(reportFailure);
-    return records;
+    return kept();
   }
 
   for (size_t reported = 0; reported < jobs.size(); ++reported) {
@@ -197,16 +225,16 @@ std::vector<RunRecord> RunBatch(const std::vector<BatchJob>& jobs, const RunSett
     // The runs go on whatever the caller does with a finished one; its failure waits for them.
     if (!reportFailure) {
       try {
-        onFinished(i, records[i]);
+        onFinished(i, *records[i]);
       } catch (...) {
         reportFailure = std::current_exception();
       }
     }
-    lighten(i);
+    release(i);
   }
   group->Wait();
   if (reportFailure) std::rethrow_exception(reportFailure);
-  return records;
+  return kept();
 }
 
 int ExitStatusOf(const RunRecord& record) {

@@ -45,8 +45,8 @@ RunRecord RunJob(const BatchJob& job, const RunSettings& settings, MessageSink* 
 // Runs the jobs, up to `parallel` at once, each with its messages buffered in its record. The records
 // come back in job order; onFinished(index, record) is called on the calling thread as each run ends, in
 // the order they end. Runs share nothing: each reads and writes only its own files. Without keepResults,
-// each record drops its results and data once onFinished has seen them, so that a long batch holds only
-// what its exit status and messages need.
+// each record is let go once onFinished has seen it and none comes back, so that a batch of any length
+// holds only the records of the runs under way: what the caller needs of a run it takes in onFinished.
 std::vector<RunRecord> RunBatch(const std::vector<BatchJob>& jobs, const RunSettings& settings, unsigned parallel,
                                 bool readResults,
                                 const std::function<void(size_t, const RunRecord&)>& onFinished,

@@ -1,5 +1,7 @@
 #include "service/Batch.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -68,6 +70,30 @@ TEST(RunBatch, ParallelRunsWriteWhatSingleRunsWriteAndABadFileSpoilsNothing) {
   EXPECT_EQ(names.size(), 3u + 2u * 12u);  // three data files, twelve files of each good run
   ASSERT_EQ(names.size(), parallel.size());
   for (const std::string& name : names) EXPECT_EQ(ReadFile(dir / name), parallel[name]) << name;
+}
+
+// A batch that keeps no results lets each record go once it is reported: what it holds at its end does
+// not grow with the number of files, one at a time or side by side.
+TEST(RunBatch, WithoutKeptResultsNoRecordIsHeld) {
+  TempDir dir;
+  constexpr size_t kFiles = 3000;
+  std::vector<BatchJob> jobs;
+  for (size_t i = 0; i < kFiles; ++i) jobs.push_back(ExampleJob(dir, "missing" + std::to_string(i), 1));
+  for (unsigned parallel : {1u, 4u}) {
+    SCOPED_TRACE("-j " + std::to_string(parallel));
+    const size_t before = ::mallinfo2().uordblks;
+    size_t seen = 0;
+    const std::vector<RunRecord> records =
+        RunBatch(jobs, DefaultSettings(), parallel, true, [&](size_t, const RunRecord& record) {
+          EXPECT_EQ(record.report.outcome, RunOutcome::SetupFailed);
+          ++seen;
+        }, false);
+    EXPECT_EQ(seen, kFiles);
+    EXPECT_TRUE(records.empty());
+    // A few bytes a file are allowed; a record a file (well over a kilobyte each) is not.
+    const size_t after = ::mallinfo2().uordblks;
+    EXPECT_LT(after - std::min(after, before), kFiles * 64);
+  }
 }
 
 TEST(FindSharedRunFiles, SameFolderAndBaseNameWithoutRegardToCase) {
