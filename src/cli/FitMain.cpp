@@ -18,7 +18,7 @@
 #include "cli/ProgressLine.h"
 #include "cli/SignalCommand.h"
 #include "cli/Usage.h"
-#include "outputs/ShownText.h"
+#include "platform/ShownText.h"
 #include "results/GlobalFitText.h"
 #include "service/Batch.h"
 #include "service/GlobalRun.h"

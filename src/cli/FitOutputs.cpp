@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "outputs/JsonDocument.h"
-#include "outputs/ShownText.h"
+#include "platform/ShownText.h"
 #include "cli/GlobalOptions.h"
 #include "results/GlobalPlotData.h"
 #include "results/GlobalSummary.h"

@@ -7,7 +7,7 @@
 namespace orvalen {
 
 // The text as page content or as an attribute's value: &, <, >, both quotes escaped; a text that is not
-// UTF-8 is shown as every output shows it (outputs/ShownText.h), so any bytes of a file name make a
+// UTF-8 is shown as every output shows it (platform/ShownText.h), so any bytes of a file name make a
 // well-formed page that names the file as the tables and the JSON do.
 std::string HtmlEscaped(const std::string& text);
 

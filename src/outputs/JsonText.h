@@ -8,7 +8,7 @@
 
 #include "grid/model/Kernels.h"
 #include "platform/Extended.h"
-#include "outputs/ShownText.h"
+#include "platform/ShownText.h"
 #include "results/ValueText.h"
 
 namespace orvalen::json {

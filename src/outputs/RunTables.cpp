@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "outputs/ColumnTable.h"
-#include "outputs/ShownText.h"
+#include "platform/ShownText.h"
 #include "results/Analysis.h"
 #include "results/ValueText.h"
 #include "results/Verdict.h"

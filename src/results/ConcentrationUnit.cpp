@@ -10,4 +10,6 @@ std::optional<std::string> ConcentrationUnitOf(const std::string& text) {
 
 std::string KUnitText(const std::string& unit) { return unit.empty() ? std::string() : "1/" + unit; }
 
+std::string UnitLine(const std::string& unit) { return "Concentrations in " + unit + "; K in " + KUnitText(unit); }
+
 }  // namespace orvalen

@@ -14,5 +14,7 @@ inline constexpr const char* kConcentrationUnits[] = {"M", "mM", "uM", "nM"};
 std::optional<std::string> ConcentrationUnitOf(const std::string& text);
 // K's unit for concentrations in `unit`: "1/M" for "M"; empty when the unit was not given.
 std::string KUnitText(const std::string& unit);
+// The line of a text file that names both: "Concentrations in uM; K in 1/uM".
+std::string UnitLine(const std::string& unit);
 
 }  // namespace orvalen

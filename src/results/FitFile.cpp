@@ -1,5 +1,6 @@
 #include "results/FitFile.h"
 
+#include "results/ConcentrationUnit.h"
 #include "results/ValueText.h"
 #include "results/Verdict.h"
 
@@ -91,8 +92,10 @@ std::string FitSectionText(const std::string& title, const FitResult& result) {
   return text;
 }
 
-std::string FitFileText(std::span<const AnalysisSummary* const> fits, std::span<const Warning> warnings) {
+std::string FitFileText(std::span<const AnalysisSummary* const> fits, std::span<const Warning> warnings,
+                        const std::string& unit) {
   std::string text;
+  if (!unit.empty()) text += UnitLine(unit) + kLineEnd;
   for (const AnalysisSummary* s : fits) text += FitSectionText(*s->info, *s->fit);
   if (warnings.empty()) text += std::string("Warnings: none") + kLineEnd;
   for (const Warning& warning : warnings) text += "Warning " + warning.code + ": " + warning.text + kLineEnd;

@@ -18,6 +18,7 @@ std::string IntervalLine(const std::string& text, double level, const Interval& 
                          const models::Parameter& parameter);
 extern const char* const kFitLineEnd;  // "\r\n"
 // The whole file: the sections of `fits` (summaries that hold a fit), then `warnings`.
-std::string FitFileText(std::span<const AnalysisSummary* const> fits, std::span<const Warning> warnings);
+std::string FitFileText(std::span<const AnalysisSummary* const> fits, std::span<const Warning> warnings,
+                        const std::string& unit = "");
 
 }  // namespace orvalen::fit

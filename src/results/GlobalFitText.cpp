@@ -1,5 +1,6 @@
 #include "results/GlobalFitText.h"
 
+#include "results/ConcentrationUnit.h"
 #include "results/FitFile.h"
 #include "results/ValueText.h"
 
@@ -66,12 +67,14 @@ std::vector<Warning> GlobalWarnings(const GlobalFit& g, std::span<const std::str
   return warnings;
 }
 
-std::string GlobalFileText(const GlobalFit& g, std::span<const std::string> names, std::span<const Warning> warnings) {
+std::string GlobalFileText(const GlobalFit& g, std::span<const std::string> names, std::span<const Warning> warnings,
+                           const std::string& unit) {
   std::string text;
   auto line = [&text](const std::string& s) { text += s + kFitLineEnd; };
   const std::size_t T = g.titrations.size();
   line("Global fit of " + std::to_string(T) + " titrations: ln [E]_b against the model's bound amount at each [E]_f");
   line("Model: " + std::string(g.model->Name()));
+  if (!unit.empty()) line(UnitLine(unit));
   line("Shared: " + SharedWords(g) + "; each titration weighed by its own residual standard deviation");
   for (std::size_t t = 0; t < T; ++t)
     line("Titration " + std::to_string(t + 1) + ": " + (t < names.size() ? names[t] : std::string()) +

@@ -19,7 +19,9 @@ std::string AgreementVerdict(const GlobalFit& g, std::span<const std::string> na
 // titration's own, as a run's fit has them), then the disagreement of the titrations.
 std::vector<Warning> GlobalWarnings(const GlobalFit& g, std::span<const std::string> names);
 
-// The whole <NAME>.FIT: CR LF lines, numbers with 6 significant digits, as a run's <base>.FIT.
-std::string GlobalFileText(const GlobalFit& g, std::span<const std::string> names, std::span<const Warning> warnings);
+// The whole <NAME>.FIT: CR LF lines, numbers with 6 significant digits, as a run's <base>.FIT; with the
+// data's concentration unit when it was named (results/ConcentrationUnit.h).
+std::string GlobalFileText(const GlobalFit& g, std::span<const std::string> names, std::span<const Warning> warnings,
+                           const std::string& unit = "");
 
 }  // namespace orvalen::fit

@@ -8,6 +8,7 @@
 #include "grid/settings/SettingsText.h"
 #include "models/Cooperative.h"
 #include "models/McGheeVonHippel.h"
+#include "platform/ShownText.h"
 #include "results/GlobalFitText.h"
 #include "service/CommitFiles.h"
 #include "service/RunAnalysis.h"
@@ -83,7 +84,10 @@ GlobalRecord RunGlobal(const GlobalRequest& request, const std::vector<const Run
     record.warnings.push_back(fit::Warning{fit::kGlobalFitFailed, "Global fit: " + record.failure + ".", "global"});
   }
   if (!record.fit) return record;
-  const std::string text = fit::GlobalFileText(*record.fit, names, record.warnings);
+  // The names as every output beyond the legacy files shows them; the warnings keep the bytes, for the
+  // outputs that show them.
+  const std::string unit = runs.empty() ? std::string() : runs.front()->request.concentrationUnit;
+  const std::string text = ShownText(fit::GlobalFileText(*record.fit, names, record.warnings, unit));
   const std::string why =
       CommitResultFiles(request.files, [&](const RunFiles& staged) { WriteTextFile(staged.Path(kFitExtension), text); });
   record.written = why.empty();

@@ -166,7 +166,7 @@ void AnalyseRun(const RunFiles& staged, RunRecord& record, const RunSettings& se
     }
   }
   if (fitSummaries.empty()) return;
-  AddWarning(analysis.warnings, WriteFitFile(staged, fit::FitFileText(fitSummaries, analysis.warnings)));
+  AddWarning(analysis.warnings, WriteFitFile(staged, fit::FitFileText(fitSummaries, analysis.warnings, record.request.concentrationUnit)));
 }
 
 }  // namespace orvalen

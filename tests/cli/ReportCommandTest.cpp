@@ -111,5 +111,35 @@ TEST(ReportCommand, ABatchWithAFailedFileHasItsPageAndWorkbook) {
   EXPECT_NE(summarySheet.find("\ns:bad.dat\ts:setup failed\t"), std::string::npos) << summarySheet;
 }
 
+
+// The text files of the fits name the unit when it is given (and only then, so a file of a run without
+// it is as it was), and the global fit's file names a titration as every other output does.
+TEST(ReportCommand, TheFitFilesNameTheUnitAndShowEveryName) {
+  const struct {
+    const char* unit;
+    const char* firstLine;  // of a.FIT
+    const char* globalLine;  // somewhere in both.FIT, or nothing
+  } kCases[] = {
+      {"", "Direct fit of the isotherm", nullptr},
+      {"--unit uM ", "Concentrations in uM; K in 1/uM\r\n", "Concentrations in uM; K in 1/uM\r\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.unit);
+    TempDir dir;
+    WriteFile(dir / "a.dat", ExampleText());
+    WriteFile(dir / "caf\xE9.dat", ExampleText());
+    const Result r = RunFit(dir, std::string("-q --seed 1 ") + c.unit + "--global both a.dat 'caf\xE9.dat'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "a.FIT").rfind(c.firstLine, 0), 0u);
+    const std::string global = ReadFile(dir / "both.FIT");
+    EXPECT_NE(global.find("Titration 2: caf\\xE9.dat,"), std::string::npos) << global;
+    if (c.globalLine != nullptr) {
+      EXPECT_NE(global.find(c.globalLine), std::string::npos);
+    } else {
+      EXPECT_EQ(global.find("Concentrations in"), std::string::npos);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvalen::testing

@@ -1,4 +1,4 @@
-#include "outputs/ShownText.h"
+#include "platform/ShownText.h"
 
 #include <cstdint>
 

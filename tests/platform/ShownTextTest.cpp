@@ -1,5 +1,5 @@
 // Names in the outputs: UTF-8 as it is, any other bytes as \xHH, so every output shows a name alike.
-#include "outputs/ShownText.h"
+#include "platform/ShownText.h"
 
 #include <gtest/gtest.h>
 
