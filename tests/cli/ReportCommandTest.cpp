@@ -9,12 +9,6 @@
 namespace orvalen::testing {
 namespace {
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
-
 TEST(ReportCommand, RefusesWhatItCannotWriteBeforeAnyRun) {
   const struct {
     const char* arguments;
@@ -47,7 +41,7 @@ TEST(ReportCommand, AGlobalFitFollowsItsFilesOnThePage) {
   const Result r = RunFit(dir, "-q --seed 1 --global both --share n --report-html r.html a.dat b.dat");
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string page = ReadFile(dir / "r.html");
-  EXPECT_EQ(Count(page, "<tbody class=\"run\">"), 3u);
+  EXPECT_EQ(Occurrences(page, "<tbody class=\"run\">"), 3u);
   EXPECT_NE(page.find("<title>Orvalen report, 2 data files and a global fit</title>"), std::string::npos);
   EXPECT_LT(page.find("<a href=\"#run-2\">b.dat</a>"), page.find("<a href=\"#run-3\">global fit both</a>"));
   EXPECT_NE(page.find("<a href=\"both.FIT\">.FIT</a>"), std::string::npos);
@@ -62,11 +56,11 @@ TEST(ReportCommand, APageWithoutItsFiguresSaysWhyAndExitsOne) {
   WriteFile(dir / "b.dat", ExampleText());
   const Result r = RunProgram(dir / "bin/orvalen-fit", dir, "-q --seed 1 --report-html r.html a.dat b.dat");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(Count(r.err, "orvalen-fit: --report-html: r.html: no figures: the figures plug-in cannot be loaded"), 1u)
+  EXPECT_EQ(Occurrences(r.err, "orvalen-fit: --report-html: r.html: no figures: the figures plug-in cannot be loaded"), 1u)
       << r.err;
   const std::string page = ReadFile(dir / "r.html");
-  EXPECT_EQ(Count(page, "No figures: the figures plug-in cannot be loaded"), 2u);
-  EXPECT_EQ(Count(page, "<tbody class=\"run\">"), 2u);
+  EXPECT_EQ(Occurrences(page, "No figures: the figures plug-in cannot be loaded"), 2u);
+  EXPECT_EQ(Occurrences(page, "<tbody class=\"run\">"), 2u);
 }
 
 TEST(ReportCommand, ASignalFitTakesNoneOfThem) {
@@ -88,8 +82,8 @@ TEST(ReportCommand, ABatchWithAFailedFileHasItsPageAndWorkbook) {
   const Result r = RunFit(dir, "-q -j 2 --seed 3 --unit nM --report-html r.html --xlsx r.xlsx a.dat bad.dat b.dat");
   EXPECT_EQ(r.status, 1) << r.err;
   const std::string page = ReadFile(dir / "r.html");
-  EXPECT_EQ(Count(page, "<tbody class=\"run\">"), 3u);
-  EXPECT_EQ(Count(page, "<svg class=\"figures\""), 2u) << "the figures of the two runs that finished";
+  EXPECT_EQ(Occurrences(page, "<tbody class=\"run\">"), 3u);
+  EXPECT_EQ(Occurrences(page, "<svg class=\"figures\""), 2u) << "the figures of the two runs that finished";
   EXPECT_NE(page.find("No figures: the run has no results"), std::string::npos);
   EXPECT_NE(page.find("setup failed"), std::string::npos);
   EXPECT_NE(page.find("K in 1/nM"), std::string::npos);
@@ -107,7 +101,7 @@ TEST(ReportCommand, ABatchWithAFailedFileHasItsPageAndWorkbook) {
     EXPECT_NE(cells.find(sheet), std::string::npos) << sheet;
   const size_t summary = cells.find("sheet summary\n"), results = cells.find("sheet results\n");
   const std::string summarySheet = cells.substr(summary, results - summary);
-  EXPECT_EQ(Count(summarySheet, "\n"), 5u) << "the name, the header and a row per file:\n" << summarySheet;
+  EXPECT_EQ(Occurrences(summarySheet, "\n"), 5u) << "the name, the header and a row per file:\n" << summarySheet;
   EXPECT_NE(summarySheet.find("\ns:bad.dat\ts:setup failed\t"), std::string::npos) << summarySheet;
 }
 

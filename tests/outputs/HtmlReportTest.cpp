@@ -13,12 +13,6 @@
 namespace orvalen::testing {
 namespace {
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
-
 TEST(HtmlText, EscapesEveryTextWhateverItsBytes) {
   const struct {
     const char* text;
@@ -133,7 +127,7 @@ TEST(HtmlForest, ALogAxisCountsWhatItCannotShow) {
       RunWith("d.dat", "K", true, 1.0E-4000L, {})};  // above 0, below every double
   const std::string svg = ForestPlotSvg(runs, "K", "K");
   EXPECT_NE(svg.find("3 values or intervals at 0 or below not shown on the log axis"), std::string::npos) << svg;
-  EXPECT_EQ(Count(svg, "class=\"estimate\""), 2u);
+  EXPECT_EQ(Occurrences(svg, "class=\"estimate\""), 2u);
   EXPECT_EQ(svg.find("nan"), std::string::npos);
   EXPECT_EQ(svg.find("inf"), std::string::npos);
   EXPECT_EQ(ForestPlotSvg(runs, "n", "n"), "") << "no run has an estimate of n";
@@ -191,18 +185,18 @@ TEST(HtmlReport, APageOfRealRunsNamesNothingOutsideItself) {
   // link to a file relative to the page.
   for (const char* absent : {"src=", "<script", "<link", "@import", "https:", "file:", "href=\"/"})
     EXPECT_EQ(page.find(absent), std::string::npos) << absent;
-  EXPECT_EQ(Count(page, "http:"), Count(page, "http://www.w3.org/2000/svg"));
+  EXPECT_EQ(Occurrences(page, "http:"), Occurrences(page, "http://www.w3.org/2000/svg"));
   EXPECT_EQ(page.find("a<&\"b"), std::string::npos) << "a raw file name in the page";
   EXPECT_NE(page.find("<a href=\"a%3C%26%22b.OUT\">.OUT</a>"), std::string::npos);
 
-  EXPECT_EQ(Count(page, "<tbody class=\"run\">"), 2u);
+  EXPECT_EQ(Occurrences(page, "<tbody class=\"run\">"), 2u);
   EXPECT_LT(page.find("a&lt;&amp;&quot;b.dat"), page.find("bad.dat")) << "the runs in input order";
   EXPECT_NE(page.find("No figures: the run has no results"), std::string::npos);
   ASSERT_FALSE(RunEndMessage(bad).empty());
-  EXPECT_EQ(Count(page, HtmlEscaped(RunEndMessage(bad))), 2u) << "once in the table, once in the file's part";
+  EXPECT_EQ(Occurrences(page, HtmlEscaped(RunEndMessage(bad))), 2u) << "once in the table, once in the file's part";
   EXPECT_NE(page.find("<td colspan=\"5\" class=\"no-results\">no results</td>"), std::string::npos);
-  EXPECT_EQ(Count(page, "<svg class=\"figures\">"), 1u);
-  EXPECT_EQ(Count(page, "class=\"forest\""), 2u);
+  EXPECT_EQ(Occurrences(page, "<svg class=\"figures\">"), 1u);
+  EXPECT_EQ(Occurrences(page, "class=\"forest\""), 2u);
   EXPECT_NE(page.find("K (1/uM)"), std::string::npos);
   // The example's best n of Method 1 and its range of kept candidates, with their kind.
   EXPECT_NE(page.find("3–3 <span class=\"kind\">range of kept candidates</span>"), std::string::npos);

@@ -43,6 +43,12 @@ std::string ReadFile(const std::string& path) {
 
 bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
 
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
 std::vector<Extended> ReadExtendedRecords(const std::string& path) {
   const std::string bytes = ReadFile(path);
   std::vector<Extended> out;

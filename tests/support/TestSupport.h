@@ -29,6 +29,8 @@ class TempDir {
 void WriteFile(const std::string& path, const std::string& content);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
+// How many times `part` stands in `text`, not overlapping.
+size_t Occurrences(const std::string& text, const std::string& part);
 std::vector<Extended> ReadExtendedRecords(const std::string& path);
 std::vector<uint16_t> ReadWords(const std::string& path);
 
