@@ -1,9 +1,12 @@
 #include "platform/FlushSet.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <exception>
@@ -37,6 +40,21 @@ int FlushOne(const FlushItem& item) {
   const int error = (result == 0 || errno == EINVAL || errno == EROFS) ? 0 : errno;
   ::close(fd);
   return error;
+}
+
+// A file system kept in memory, where a flush writes nothing and returns at once: handing it to a flush
+// thread would cost more than the flush, and on a machine whose cores are all computing that thread may
+// wait long for one.
+bool InMemory(const std::string& path) {
+  struct statfs fs{};
+  if (::statfs(path.c_str(), &fs) != 0) return false;
+  return fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC;
+}
+
+bool InMemory(int fd) {
+  struct statfs fs{};
+  if (::fstatfs(fd, &fs) != 0) return false;
+  return fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC;
 }
 
 // One caller's items, waiting for a round.
@@ -73,6 +91,14 @@ void FlushRound(const std::vector<Request*>& round) {
 
 std::vector<int> FlushAll(const std::vector<FlushItem>& items) {
   if (items.empty()) return {};
+  // Items all in memory are flushed here and now: a round would only make this thread wait for others,
+  // and on a machine whose cores are all computing a thread woken from a wait may wait long for a core.
+  if (std::all_of(items.begin(), items.end(), [](const FlushItem& item) { return InMemory(item.path); })) {
+    std::vector<int> errors;
+    errors.reserve(items.size());
+    for (const FlushItem& item : items) errors.push_back(FlushOne(item));
+    return errors;
+  }
   Request mine{&items, {}, false};
   std::unique_lock<std::mutex> lock(roundMutex);
   waiting.push_back(&mine);
@@ -116,7 +142,8 @@ void ReplacedFiles::Hold(const std::string& path) noexcept {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return;
   struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  // A file in memory frees nothing slowly: it is not held.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || InMemory(fd)) {
     ::close(fd);
     return;
   }

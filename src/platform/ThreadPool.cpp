@@ -7,6 +7,7 @@
 #include <atomic>
 #include <limits>
 #include <new>
+#include <set>
 #include <system_error>
 
 namespace orvalen {
@@ -39,9 +40,47 @@ struct ThreadPool::Job {
   bool Ended() const { return (stop.load() || next.load() >= count) && active == 0; }
 };
 
-ThreadPool::ThreadPool(unsigned size) : size_(std::max(size, 1u)) {}
+namespace {
+
+// Every pool alive, for the handlers around a fork(): each pool's lock is held across it, so that no
+// worker holds one in the child.
+std::mutex& PoolsMutex() {
+  static std::mutex* const mutex = new std::mutex();
+  return *mutex;
+}
+std::set<ThreadPool*>& Pools() {
+  static auto* const pools = new std::set<ThreadPool*>();
+  return *pools;
+}
+
+}  // namespace
+
+ThreadPool::ThreadPool(unsigned size) : size_(std::max(size, 1u)) {
+  static const bool forkHandled = [] {
+    return ::pthread_atfork(
+               [] {
+                 PoolsMutex().lock();
+                 for (ThreadPool* pool : Pools()) pool->BeforeFork();
+               },
+               [] {
+                 for (ThreadPool* pool : Pools()) pool->AfterForkInParent();
+                 PoolsMutex().unlock();
+               },
+               [] {
+                 for (ThreadPool* pool : Pools()) pool->AfterForkInChild();
+                 new (&PoolsMutex()) std::mutex();
+               }) == 0;
+  }();
+  (void)forkHandled;
+  const std::lock_guard<std::mutex> lock(PoolsMutex());
+  Pools().insert(this);
+}
 
 ThreadPool::~ThreadPool() {
+  {
+    const std::lock_guard<std::mutex> lock(PoolsMutex());
+    Pools().erase(this);
+  }
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -52,11 +91,6 @@ ThreadPool::~ThreadPool() {
 
 ThreadPool& ThreadPool::Process() {
   static ThreadPool pool(AvailableCores());
-  static const bool forkHandled = [] {
-    return ::pthread_atfork([] { pool.BeforeFork(); }, [] { pool.AfterForkInParent(); },
-                            [] { pool.AfterForkInChild(); }) == 0;
-  }();
-  (void)forkHandled;
   return pool;
 }
 

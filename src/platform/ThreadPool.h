@@ -26,10 +26,10 @@ class ThreadPool {
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
 
-  // The process's pool, sized from the affinity mask when first asked for. A child made by fork() (from
-  // outside any of the pool's work) gets a pool of its own: no worker of the parent's is waited for, or
-  // holds the pool's lock, in the child.
+  // The process's pool, sized from the affinity mask when first asked for.
   static ThreadPool& Process();
+  // A child made by fork() (from outside any pool's work) finds every pool without workers: none of the
+  // parent's is waited for, or holds a pool's lock, in the child.
 
   unsigned Size() const { return size_; }
   // The threads started so far, besides the callers.

@@ -9,9 +9,7 @@
 #include <future>
 #include <mutex>
 #include <memory>
-#include <semaphore>
 #include <system_error>
-#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -91,9 +89,6 @@ RunRecord Abandoned(const BatchJob& job, const std::string& what) {
   return record;
 }
 
-// Runs under way for each run computing: the others wait for their commit's flushes.
-constexpr size_t kRunsPerPlace = 2;
-
 std::string Lowered(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -143,9 +138,9 @@ std::vector<RunRecord> RunBatch(const std::vector<BatchJob>& jobs, const RunSett
   const auto release = [&](size_t i) {
     if (!keepResults) records[i].reset();
   };
-  const auto runOne = [&](size_t i, const BatchJob& job) {
+  const auto runOne = [&](size_t i) {
     try {
-      records[i] = std::make_unique<RunRecord>(RunJob(job, settings, nullptr, readResults));
+      records[i] = std::make_unique<RunRecord>(RunJob(jobs[i], settings, nullptr, readResults));
     } catch (const std::exception& error) {
       records[i] = std::make_unique<RunRecord>(Abandoned(jobs[i], error.what()));
     } catch (...) {
@@ -161,32 +156,17 @@ std::vector<RunRecord> RunBatch(const std::vector<BatchJob>& jobs, const RunSett
   };
 
   // Every run computes on the process's pool. With one run at a time the calling thread runs them in
-  // order (each run's methods still spread over the pool); otherwise the batch's own threads carry the
-  // runs and this thread reports each as it ends.
+  // order (each run's methods still spread over the pool); otherwise the pool's threads take the runs
+  // and this thread reports each as it ends.
+  ThreadPool& pool = ThreadPool::Process();
   const size_t side = std::min<size_t>(std::max(parallel, 1u), jobs.size());
   std::mutex mutex;
   std::condition_variable ended;
   std::deque<size_t> finished;
-  // A run that has reached its commit waits for the disk and computes little more: it gives its place to
-  // the next run, so that `side` runs compute while others wait for their flushes. The runs are carried
-  // by threads of their own, a few for each place; what they compute goes to the process's pool as ever.
-  ThreadPool carriers(static_cast<unsigned>(std::min<size_t>(side * kRunsPerPlace, jobs.size())));
-  std::counting_semaphore<> places(static_cast<std::ptrdiff_t>(side));
   std::unique_ptr<ThreadPool::Group> group;
   if (side > 1) {
-    group = carriers.Start(jobs.size(), 0, [&](size_t i) {
-      places.acquire();
-      bool placeHeld = true;
-      BatchJob job = jobs[i];
-      RunProgress progress;
-      if (job.request.progress == nullptr) {
-        progress.entered = [&](RunStep step) {
-          if (step == RunStep::Commit && std::exchange(placeHeld, false)) places.release();
-        };
-        job.request.progress = &progress;
-      }
-      runOne(i, job);
-      if (placeHeld) places.release();
+    group = pool.Start(jobs.size(), static_cast<unsigned>(side), [&](size_t i) {
+      runOne(i);
       {
         const std::lock_guard<std::mutex> lock(mutex);
         finished.push_back(i);
@@ -198,7 +178,7 @@ std::vector<RunRecord> RunBatch(const std::vector<BatchJob>& jobs, const RunSett
   if (!group) {
     // One at a time, or no thread could be started: the runs go on here.
     for (size_t i = 0; i < jobs.size(); ++i) {
-      runOne(i, jobs[i]);
+      runOne(i);
       if (reportFailure) {
         release(i);
         continue;

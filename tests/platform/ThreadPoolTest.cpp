@@ -91,8 +91,8 @@ TEST(ThreadPool, WithoutThreadsTheCallerDoesTheWork) {
       ::testing::ExitedWithCode(0), "");
 }
 
-// A child made by fork() after the process's pool has worked: the parent's workers are not there, and a
-// group started in the child must not wait for them.
+// A child made by fork() after the process's pool, and a pool of its own, have worked: the parent's
+// workers are not there, and a group started in the child must not wait for them.
 TEST(ThreadPool, AForkedChildWorksWithAPoolOfItsOwn) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer's allocator wedges threads started in a forked child";
@@ -107,14 +107,21 @@ TEST(ThreadPool, AForkedChildWorksWithAPoolOfItsOwn) {
   ASSERT_NE(warm, nullptr);
   warm->Wait();
   ASSERT_GT(pool.Workers(), 0u);
+  ThreadPool own(3);
+  auto warmOwn = own.Start(12, 0, [](size_t) {});
+  ASSERT_NE(warmOwn, nullptr);
+  warmOwn->Wait();
   const pid_t child = ::fork();
   if (child == 0) {
     std::vector<std::atomic<int>> seen(64);
     auto group = ThreadPool::Process().Start(seen.size(), 0, [&](size_t i) { ++seen[i]; });
     if (group) group->Wait();
     pool.ParallelFor(seen.size(), 0, [&](size_t i) { ++seen[i]; });
+    auto ownGroup = own.Start(seen.size(), 0, [&](size_t i) { ++seen[i]; });
+    if (!ownGroup) std::_Exit(2);
+    ownGroup->Wait();
     bool twice = true;
-    for (const auto& s : seen) twice = twice && s.load() == (group ? 2 : 1);
+    for (const auto& s : seen) twice = twice && s.load() == (group ? 3 : 2);
     std::_Exit(twice ? 0 : 1);
   }
   int status = 0;
