@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/RunSettings.h"
+#include "platform/RunStaging.h"
+#include "service/RunSequence.h"
 #include "support/TestSupport.h"
 
 namespace orvalen::testing {
@@ -126,5 +128,28 @@ struct ResultFolder {
   std::string operator/(const std::string& name) const { return dir / name; }
   std::map<std::string, std::string> Files() const { return Snapshot(dir.path()); }
 };
+
+// Where a run in a child process is stopped, as a kill would stop it: exit status 7.
+template <size_t renames>
+void StopAfterRenames(CommitStep step, size_t renamed) {
+  if (step == CommitStep::Renamed && renamed == renames) std::_Exit(7);
+}
+inline void StopBeforeTheList(CommitStep step, size_t) {
+  if (step == CommitStep::FilesSynced) std::_Exit(7);
+}
+
+// Runs `request` in a child process whose commit `stop` ends part-way; returns the child's wait status,
+// or -1 when it could not be waited for.
+inline int RunStoppedInChild(const RunRequest& request, CommitObserver stop) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    SetCommitObserver(stop);
+    RecordingSink quiet;
+    RunSequence(request, DefaultSettings(), quiet);
+    std::_Exit(0);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child ? status : -1;
+}
 
 }  // namespace orvalen::testing

@@ -23,10 +23,6 @@ RunRequest RequestFor(const RunFiles& files, uint32_t seed, int32_t upperExtreme
   return request;
 }
 
-void StopAfterFiveRenames(CommitStep step, size_t renamed) {
-  if (step == CommitStep::Renamed && renamed == 5) std::_Exit(7);
-}
-
 // Killed after five renames, a commit is finished by the next run on its base, whatever the base's name;
 // before, a base starting with a dot or holding a newline had its complete list thrown away.
 TEST(CommitNames, ACommitStoppedPartWayIsFinishedForAnyBase) {
@@ -44,15 +40,7 @@ TEST(CommitNames, ACommitStoppedPartWayIsFinishedForAnyBase) {
     const auto oldFiles = Snapshot(dir.path());
     ASSERT_NE(oldFiles, newFiles);
 
-    const pid_t child = ::fork();
-    if (child == 0) {
-      SetCommitObserver(StopAfterFiveRenames);
-      RecordingSink quiet;
-      RunSequence(newer, DefaultSettings(), quiet);
-      std::_Exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int status = RunStoppedInChild(newer, StopAfterRenames<5>);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
 
     // The next run (whose data file is bad, so that it writes nothing of its own) finishes the commit.
@@ -200,10 +188,6 @@ TEST(CommitNames, TemporaryFilesOfKilledRunsAreRemoved) {
   ::waitpid(holder, nullptr, 0);
 }
 
-void StopAfterTwoRenames(CommitStep step, size_t renamed) {
-  if (step == CommitStep::Renamed && renamed == 2) std::_Exit(7);
-}
-
 // orvalen-dump (and its tables) meets an unfinished commit: it finishes it before reading, or says that
 // the files may mix two runs.
 TEST(CommitNames, AReaderFinishesAnUnfinishedCommitOrSaysSo) {
@@ -219,14 +203,7 @@ TEST(CommitNames, AReaderFinishesAnUnfinishedCommitOrSaysSo) {
       fs::create_directory(folder / ".ref1.staging");
       WriteFile(folder / ".ref1.staging/commit", "E ref1.dat\nend\n");
     } else {
-      const pid_t child = ::fork();
-      if (child == 0) {
-        SetCommitObserver(StopAfterTwoRenames);
-        RecordingSink quiet;
-        RunSequence(newer, DefaultSettings(), quiet);
-        std::_Exit(0);
-      }
-      ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+      ASSERT_NE(RunStoppedInChild(newer, StopAfterRenames<2>), -1);
     }
     const auto before = folder.Files();
     for (const std::vector<std::string>& args : {std::vector<std::string>{"ref1.M5"}, {"--csv", "ref1.M5"}}) {

@@ -255,12 +255,6 @@ TEST(ResultSafety, AKilledRunLeavesOnlyItsStagingFolder) {
 
 // A commit stopped part-way in a child process: between two renames the next run finishes it, before its
 // list was written the next run discards it. Never a mix of old and new files.
-void StopAfterTwoRenames(CommitStep step, size_t renamed) {
-  if (step == CommitStep::Renamed && renamed == 2) std::_Exit(7);
-}
-void StopBeforeTheList(CommitStep step, size_t) {
-  if (step == CommitStep::FilesSynced) std::_Exit(7);
-}
 
 TEST(ResultSafety, ACommitStoppedPartWayIsFinishedOrDiscarded) {
   for (const bool listWritten : {true, false}) {
@@ -276,15 +270,7 @@ TEST(ResultSafety, ACommitStoppedPartWayIsFinishedOrDiscarded) {
     ASSERT_EQ(RunIn(folder.dir.path(), Fit({"--seed", "1", "ref1.dat"})).code, 0);
     const auto oldFiles = folder.Files();
 
-    const pid_t child = ::fork();
-    if (child == 0) {
-      SetCommitObserver(listWritten ? StopAfterTwoRenames : StopBeforeTheList);
-      RecordingSink quiet;
-      RunSequence(newer, DefaultSettings(), quiet);
-      std::_Exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int status = RunStoppedInChild(newer, listWritten ? StopAfterRenames<2> : StopBeforeTheList);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
     auto stopped = folder.Files();
     EXPECT_EQ(stopped.erase(".ref1.staging"), 1u);
