@@ -9,6 +9,7 @@
 #include "models/Cooperative.h"
 #include "models/McGheeVonHippel.h"
 #include "platform/ShownText.h"
+#include "platform/ThreadPool.h"
 #include "results/GlobalFitText.h"
 #include "service/CommitFiles.h"
 #include "service/RunAnalysis.h"
@@ -77,6 +78,7 @@ GlobalRecord RunGlobal(const GlobalRequest& request, const std::vector<const Run
     options.shared = request.shared;
     options.fit.level = request.level;
     options.fit.errors = request.errors;
+    options.fit.pool = &ThreadPool::Process();
     record.fit = fit::FitGlobal(inputs, options);
     record.warnings = fit::GlobalWarnings(*record.fit, names);
     if (!record.fit->fitted) record.failure = record.fit->failure;

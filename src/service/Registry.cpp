@@ -29,11 +29,7 @@ std::vector<SummaryColumn> FitColumns(const models::BindingModel& model) {
   return columns;
 }
 
-fit::FitResult MakeDirectFit(const DataSet& asRead, double level, const fit::ErrorModel& errors,
-                             std::span<const FitOutcome>) {
-  fit::FitOptions options;
-  options.level = level;
-  options.errors = errors;
+fit::FitResult MakeDirectFit(const DataSet& asRead, const fit::FitOptions& options, std::span<const FitOutcome>) {
   return fit::FitIsotherm(FitInputOf(asRead), options);
 }
 
@@ -47,11 +43,8 @@ std::vector<SummaryColumn> CooperativeColumns() {
 
 // A cooperative fit that cannot be made (its memory, a fault of its own) is a fit not made: it never
 // stops the run or changes what the other analyses found.
-fit::FitResult MakeCooperativeFit(const DataSet& asRead, double level, const fit::ErrorModel& errors,
+fit::FitResult MakeCooperativeFit(const DataSet& asRead, const fit::FitOptions& options,
                                   std::span<const FitOutcome> before) {
-  fit::FitOptions options;
-  options.level = level;
-  options.errors = errors;
   const fit::FitInput input = FitInputOf(asRead);
   // The direct fit of this run, on the same points at the same level and error model, is the
   // non-cooperative fit the comparison needs.
@@ -63,8 +56,8 @@ fit::FitResult MakeCooperativeFit(const DataSet& asRead, double level, const fit
   } catch (const std::exception&) {
     fit::FitResult none;
     none.model = &models::CooperativeLattice();
-    none.level = level;
-    none.errors = errors;
+    none.level = options.level;
+    none.errors = options.errors;
     none.pairs = input.pairs;
     none.pointsUsed = input.nu.size();
     none.estimates.resize(models::CooperativeLattice().Parameters().size());

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "analyses/engine/FitData.h"
 #include "analyses/engine/FitResult.h"
 #include "grid/data/DataSetup.h"
 #include "results/Analysis.h"
@@ -12,10 +13,11 @@
 
 namespace orvalen {
 
-// Makes a fit from the data as set-up read them, its residuals weighed by `errors`, its intervals at
-// `level`; `before` holds the fits of the run made before it, in the registry's order, which a fit may
-// build on (the cooperative fit's comparison takes the direct fit's sum rather than fit it again).
-using MakeFit = fit::FitResult (*)(const DataSet& asRead, double level, const fit::ErrorModel& errors,
+// Makes a fit from the data as set-up read them under the run's `options` (its level, its error model and
+// the threads it may use); `before` holds the fits of the run made before it, in the registry's order,
+// which a fit may build on (the cooperative fit's comparison takes the direct fit's sum rather than fit
+// it again).
+using MakeFit = fit::FitResult (*)(const DataSet& asRead, const fit::FitOptions& options,
                                    std::span<const FitOutcome> before);
 
 struct Analysis {

@@ -1,5 +1,7 @@
 #include "service/RunAnalysis.h"
 
+#include "platform/ThreadPool.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include "models/McGheeVonHippel.h"
 #include "platform/FileError.h"
 #include "platform/RecordFile.h"
+#include "platform/ThreadPool.h"
 #include "results/FitFile.h"
 #include "results/Verdict.h"
 #include "service/Registry.h"
@@ -123,10 +126,15 @@ fit::FitInput FitInputOf(const DataSet& asRead) {
 }
 
 std::vector<FitOutcome> MakeFits(const RunRequest& request, const DataSet& asRead) {
+  fit::FitOptions options;
+  options.level = request.fitLevel;
+  options.errors = request.fitErrors;
+  options.pool = request.pool != nullptr ? request.pool : &ThreadPool::Process();
+  options.threads = request.threads;
   std::vector<FitOutcome> fits;
   for (const Analysis& a : Analyses())
     if (a.fit != nullptr && request.fits.find(a.info.digit) != std::string::npos)
-      fits.push_back({&a.info, a.fit(asRead, request.fitLevel, request.fitErrors, fits)});
+      fits.push_back({&a.info, a.fit(asRead, options, fits)});
   return fits;
 }
 

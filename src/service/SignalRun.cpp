@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "grid/settings/SettingsText.h"
+#include "platform/ThreadPool.h"
 #include "results/SignalFitText.h"
 #include "results/ValueText.h"
 #include "service/CommitFiles.h"
@@ -53,6 +54,7 @@ SignalRecord RunSignal(const SignalRequest& request, const fit::SignalInput& inp
   options.freeSignal = request.freeSignal;
   options.offset = request.offset;
   options.fit.level = request.level;
+  options.fit.pool = &ThreadPool::Process();
   record.fit = fit::FitSignal(input, options);
   record.warnings = fit::SignalWarnings(*record.fit);
   if (!record.fit->fit.fitted) record.failure = "too few rows for the signal fit's parameters";

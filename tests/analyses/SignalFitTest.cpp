@@ -7,27 +7,14 @@
 #include "analyses/signal/SignalFit.h"
 #include "models/Cooperative.h"
 #include "models/McGheeVonHippel.h"
+#include "support/FitTitrations.h"
 #include "support/Titrations.h"
 
 namespace orvalen::fit {
 namespace {
 
 using N = models::McGheeVonHippel;
-
-// A titration of ligand added to DNA at [DNA] `dna`, from the tests' own isotherm: at each ν of the
-// saturations, L from the model, T = L + D·ν, and the signal s_0 + s_f·L + s_b·D·ν, exact.
-SignalInput ExactSignal(double K, double n, double dna, double sb, double sf, double s0, int points) {
-  SignalInput input;
-  for (int i = 0; i < points; ++i) {
-    const Extended nu = (0.05L + 0.85L * i / (points - 1)) / static_cast<Extended>(n);
-    const Extended L = orvalen::testing::ModelFreeLigand(K, n, nu);
-    const Extended B = static_cast<Extended>(dna) * nu;
-    input.totalLigand.push_back(static_cast<double>(L + B));
-    input.totalDna.push_back(dna);
-    input.signal.push_back(static_cast<double>(s0 + sf * L + sb * B));
-  }
-  return input;
-}
+using testing::ExactSignal;
 
 TEST(MassBalance, RootAtItsEnds) {
   // Binding so tight that nearly all ligand is bound, so weak that nearly none is, and between.

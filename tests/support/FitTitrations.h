@@ -1,10 +1,12 @@
 #pragma once
 // Titrations for the fits' tests, from the generator of support/Titrations.h: pairs at fractions of
-// saturation, the same with a fixed pattern of scatter, and the direct fit's input from them.
+// saturation, the same with a fixed pattern of scatter, and the direct fit's input from them; a signal
+// titration from the same isotherm.
 #include <cmath>
 #include <vector>
 
 #include "analyses/direct/DirectFit.h"
+#include "analyses/signal/SignalFit.h"
 #include "platform/Extended.h"
 #include "support/Titrations.h"
 
@@ -31,5 +33,20 @@ inline Titration WithScatter(Titration t, double size) {
 }
 
 inline FitInput InputOf(const Titration& t) { return MakeFitInput(t.dnaTotal, t.bound, t.freeLigand); }
+
+// A titration of ligand added to DNA at [DNA] `dna`, from the tests' own isotherm: at each ν of the
+// saturations, L from the model, T = L + D·ν, and the signal s_0 + s_f·L + s_b·D·ν, exact.
+inline SignalInput ExactSignal(double K, double n, double dna, double sb, double sf, double s0, int points) {
+  SignalInput input;
+  for (int i = 0; i < points; ++i) {
+    const Extended nu = (0.05L + 0.85L * i / (points - 1)) / static_cast<Extended>(n);
+    const Extended L = orvalen::testing::ModelFreeLigand(K, n, nu);
+    const Extended B = static_cast<Extended>(dna) * nu;
+    input.totalLigand.push_back(static_cast<double>(L + B));
+    input.totalDna.push_back(dna);
+    input.signal.push_back(static_cast<double>(s0 + sf * L + sb * B));
+  }
+  return input;
+}
 
 }  // namespace orvalen::fit::testing

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "analyses/engine/Minimise.h"
 #include "analyses/engine/TrustRegion.h"
+#include "platform/ThreadPool.h"
 
 namespace orvalen::fit {
 namespace {
@@ -94,19 +96,35 @@ Estimation FromStart(Residuals& res, const CoordinateSpace& space, const Point& 
 }  // namespace
 
 Estimation EstimateParameters(Residuals& res, const CoordinateSpace& space, int maxIterations,
-                              const ErrorModel& errors, std::span<const double> given, StartFrom from) {
+                              const ErrorModel& errors, std::span<const double> given, StartFrom from,
+                              ThreadPool* pool, unsigned threads) {
   const bool hasGiven = given.size() == space.size();
-  const auto givenStart = [&] {
-    res.StartFromData(given);
-    return Point{std::vector<double>(given.begin(), given.end()), res.Evaluate(given)};
+  const auto fromGivenStart = [&](Residuals& on) {
+    on.StartFromData(given);
+    const Point start{std::vector<double>(given.begin(), given.end()), on.Evaluate(given)};
+    return FromStart(on, space, start, maxIterations, errors);
   };
-  if (from == StartFrom::GivenOnly) return FromStart(res, space, givenStart(), maxIterations, errors);
+  if (from == StartFrom::GivenOnly) return fromGivenStart(res);
   if (!hasGiven) return FromStart(res, space, ModelStart(res, space), maxIterations, errors);
   // Both starts are descended from and the lower estimate kept: which start is the better one shows only
   // at the end, under the weights of each estimate (a model's start in another valley can have the lower
-  // unweighted sum and still end above the given start's estimate).
-  Estimation fromGiven = FromStart(res, space, givenStart(), maxIterations, errors);
-  Estimation fromModel = FromStart(res, space, ModelStart(res, space), maxIterations, errors);
+  // unweighted sum and still end above the given start's estimate). Each descent starts its roots from the
+  // data on unweighted residuals, so neither depends on the other: the given start's is made on residuals
+  // of its own, beside the model's on these.
+  Estimation fromGiven, fromModel;
+  const std::unique_ptr<Residuals> own = res.Clone();
+  const auto descend = [&](std::size_t k) {
+    if (k == 0)
+      fromModel = FromStart(res, space, ModelStart(res, space), maxIterations, errors);
+    else
+      fromGiven = fromGivenStart(*own);
+  };
+  if (pool != nullptr) {
+    pool->ParallelFor(2, threads, descend);
+  } else {
+    descend(1);
+    descend(0);
+  }
   if (fromModel.best.S <= fromGiven.best.S) {
     fromModel.iterations += fromGiven.iterations;
     fromModel.otherMinimum = fromGiven.best.theta;

@@ -7,6 +7,10 @@
 #include "analyses/engine/ErrorModel.h"
 #include "analyses/engine/Residuals.h"
 
+namespace orvalen {
+class ThreadPool;
+}
+
 namespace orvalen::fit {
 
 struct Estimation {
@@ -26,10 +30,12 @@ struct Estimation {
 // the fit is repeated with the weights at the last estimate until they no longer move it (iteratively
 // reweighted least squares); the residuals keep the weights of the last pass. With a given start
 // (`start`, empty for none) the fit is made from both starts and the estimate of the lower sum kept, or,
-// with StartFrom::GivenOnly, from the given start alone. Leaves the residuals at the estimate.
+// with StartFrom::GivenOnly, from the given start alone. Leaves the residuals at the estimate. The two
+// starts' descents are made side by side on up to `threads` of `pool` when given, with the same result.
 enum class StartFrom { ModelAndGiven, GivenOnly };
 Estimation EstimateParameters(Residuals& res, const CoordinateSpace& space, int maxIterations,
                               const ErrorModel& errors = {}, std::span<const double> start = {},
-                              StartFrom from = StartFrom::ModelAndGiven);
+                              StartFrom from = StartFrom::ModelAndGiven, ThreadPool* pool = nullptr,
+                              unsigned threads = 0);
 
 }  // namespace orvalen::fit

@@ -7,6 +7,10 @@
 
 #include "analyses/engine/ErrorModel.h"
 
+namespace orvalen {
+class ThreadPool;
+}
+
 namespace orvalen::fit {
 
 // The points a fit uses.
@@ -32,6 +36,11 @@ struct FitOptions {
   bool profiles = true;  // the profile-likelihood intervals (without them, the estimates and S only)
   // The profiles look into the estimate as into another valley of S (see Conclude in FitEngine.cpp).
   bool profileFromEstimate = false;
+  // The threads on which the ends of the profile intervals are searched side by side (null: one after
+  // another on the caller's), at most `threads` at once (0: all of the pool's). Each end starts from the
+  // estimate alone, so the intervals are the same either way.
+  ThreadPool* pool = nullptr;
+  unsigned threads = 0;
 };
 
 }  // namespace orvalen::fit

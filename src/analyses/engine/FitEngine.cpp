@@ -4,6 +4,7 @@
 #include <gsl/gsl_errno.h>
 
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 #include "analyses/engine/Bootstrap.h"
@@ -12,6 +13,7 @@
 #include "analyses/engine/NormalEquations.h"
 #include "analyses/engine/Profile.h"
 #include "analyses/engine/Residuals.h"
+#include "platform/ThreadPool.h"
 
 namespace orvalen::fit {
 namespace {
@@ -132,8 +134,8 @@ void Conclude(std::span<const std::size_t> profiled, std::span<const double> dof
   // Profile intervals: P(θ_j) ≤ S_min (1 + t² / (m − p)), that is sqrt(P − S_min) ≤ t s, P and S_min
   // weighted alike, with the weights held at the estimate along every profile. When the data
   // cannot tell the parameters apart, one follows another along a valley of S, so none is bounded: every
-  // interval is open at both ends rather than numbers that look measured. The profiles are found in the
-  // reading order; each starts its roots where the last left them, so the order is part of the result.
+  // interval is open at both ends rather than numbers that look measured.
+  if (!options.profiles) return;
 
   // The other valleys of S the profiles look into: a given start, and the estimate from the other start
   // where it is not this one.
@@ -146,14 +148,39 @@ void Conclude(std::span<const std::size_t> profiled, std::span<const double> dof
   // the threshold, and one that rises past the threshold is tried again from the estimate, so that a
   // profile that strayed onto a plateau does not stay there.
   if (options.profileFromEstimate) valleys.push_back(best.theta);
+  struct End {
+    std::size_t j;
+    int side;
+    IntervalEnd end;
+    Point lower;
+  };
+  std::vector<End> ends;
   for (std::size_t j : profiled) {
-    if (!options.profiles) break;
     const models::Parameter& parameter = space.Parameter(j);
     Estimate& e = result.estimates[j];
     e.profiled = true;
-    e.profile = result.identifiable ? ProfileInterval(res, space, best, j, t[j], e.se, t[j] * result.residualSd,
-                                                      &lower, valleys)
-                                    : Interval{IntervalEnd{parameter.low, true}, IntervalEnd{parameter.high, true}};
+    e.profile = Interval{IntervalEnd{parameter.low, true}, IntervalEnd{parameter.high, true}};
+    if (result.identifiable) ends.insert(ends.end(), {End{j, 0, {}, {}}, End{j, 1, {}, {}}});
+  }
+  // Each end is searched from the estimate on residuals of its own, as they stand there, so that no end
+  // depends on another: they are searched side by side where the options give threads, and are the same
+  // on any number of them.
+  const auto search = [&](std::size_t k) {
+    End& end = ends[k];
+    const std::unique_ptr<Residuals> own = res.Clone();
+    end.end = ProfileEnd(*own, space, best, end.j, end.side, t[end.j], result.estimates[end.j].se,
+                         t[end.j] * result.residualSd, &end.lower, valleys);
+  };
+  if (options.pool != nullptr) {
+    options.pool->ParallelFor(ends.size(), options.threads, search);
+  } else {
+    for (std::size_t k = 0; k < ends.size(); ++k) search(k);
+  }
+  for (End& end : ends) {
+    Interval& interval = result.estimates[end.j].profile;
+    (end.side == 0 ? interval.low : interval.high) = end.end;
+    // The lowest point below the estimate any profile found, the first of equals.
+    if (!end.lower.theta.empty() && (lower.theta.empty() || end.lower.S < lower.S)) lower = std::move(end.lower);
   }
 }
 
@@ -165,8 +192,9 @@ void Fit(Residuals& res, const CoordinateSpace& space, std::span<const std::size
   // A fit from its given start alone has no other valley of S to look into.
   const bool valleys = from == StartFrom::ModelAndGiven;
   Point lower;
-  Conclude(profiled, dof, valleys, space, res, EstimateParameters(res, space, options.maxIterations, options.errors, options.start, from),
-           options, result, lower);
+  const Estimation estimation = EstimateParameters(res, space, options.maxIterations, options.errors,
+                                                   options.start, from, options.pool, options.threads);
+  Conclude(profiled, dof, valleys, space, res, estimation, options, result, lower);
   // A profile that went below the estimate's sum found a better minimum than the solver: the fit starts
   // again from there, a few times at most (each time lower, so it cannot cycle).
   constexpr int kRestarts = 3;

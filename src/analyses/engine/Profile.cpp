@@ -123,62 +123,91 @@ class Profile {
 
 }  // namespace
 
-Interval ProfileInterval(Residuals& res, const CoordinateSpace& space, const Point& best, std::size_t j,
-                         double t, double se, double target, Point* lower,
-                         std::span<const std::vector<double>> valleys) {
+namespace {
+
+// Where the search for either end of parameter j's interval begins and how far it may go.
+struct EndSearch {
+  double firstStep = 0.0, lowLimit = 0.0, highLimit = 0.0;
+};
+
+EndSearch SearchOf(const CoordinateSpace& space, const Point& best, std::size_t j, double t, double se) {
   const models::Parameter& parameter = space.Parameter(j);
   const double estimate = best.theta[j];
+  EndSearch search;
   // The first step is t·se, where the profile would reach the target were S quadratic; without a
   // standard error a tenth of the estimate (of 1, for an estimate nearer 0 than that), or 0.1 (a factor
   // of 1.1) on a log scale. It is capped at half the range, and on a log scale at 5 (a factor
   // e^5 ≈ 150), beyond which a quadratic guess means little.
-  double firstStep = 0.0;
   if (parameter.scale == models::Scale::Linear) {
     const double step = se > 0.0 ? t * se : 0.1 * std::max(1.0, std::abs(estimate));
-    firstStep = std::min(step, 0.5 * (space.High(j) - space.Low(j)));
+    search.firstStep = std::min(step, 0.5 * (space.High(j) - space.Low(j)));
   } else {
     const double step = se > 0.0 ? t * se : 0.1;
-    firstStep = std::min(step, 5.0);
+    search.firstStep = std::min(step, 5.0);
   }
   // An unbounded coordinate is searched 40 either side of its estimate: on a log scale a factor
   // e^40 ≈ 2E17, beyond which the parameter is taken as unbounded. A linear one (a signal's
   // coefficient, in the units of the signal) is searched as far as 100 first steps, if that is farther.
   constexpr double kSpan = 40.0;
-  const double span = parameter.scale == models::Scale::Linear ? std::max(kSpan, 100.0 * firstStep) : kSpan;
-  const double lowLimit = space.Bounded(j) ? space.Low(j) : estimate - span;
-  const double highLimit = space.Bounded(j) ? space.High(j) : estimate + span;
-  Profile profile(res, space, best, j, lower, valleys, target);
-  IntervalEnd ends[2];
-  for (int side = 0; side < 2; ++side) {
-    const double direction = side == 0 ? -1.0 : 1.0, limit = side == 0 ? lowLimit : highLimit;
-    IntervalEnd& end = ends[side];
-    end = profile.End(best, direction, firstStep, target, limit);
-    // Another valley of S beyond this end, whose profile lies within the threshold too: the interval
-    // takes it in and goes on past it (a profile followed from the estimate alone would leave it at the
-    // first rise between them). The nearest such valley first, then on from there.
-    std::size_t tries = valleys.size();
-    for (bool extended = true; extended && !end.open && tries-- > 0;) {
-      extended = false;
-      const std::vector<double>* nearest = nullptr;
-      for (const std::vector<double>& valley : valleys) {
-        const double beyond = valley[j];
-        if (!((beyond - end.value) * direction > 0.0) || (beyond - limit) * direction > 0.0) continue;
-        if (nearest == nullptr || (beyond - (*nearest)[j]) * direction < 0.0) nearest = &valley;
-      }
-      if (nearest == nullptr) break;
-      const Point there = profile.MinimumAt(Point{*nearest, 0.0}, (*nearest)[j]);
-      if (profile.RiseOf(there) < target) {
-        end = profile.End(there, direction, firstStep, target, limit);
-        extended = true;
-      }
+  const double span =
+      parameter.scale == models::Scale::Linear ? std::max(kSpan, 100.0 * search.firstStep) : kSpan;
+  search.lowLimit = space.Bounded(j) ? space.Low(j) : estimate - span;
+  search.highLimit = space.Bounded(j) ? space.High(j) : estimate + span;
+  return search;
+}
+
+// One end of the interval (side 0 the low end, 1 the high) in the coordinate, on `profile`.
+IntervalEnd EndInCoordinate(Profile& profile, const Point& best, std::size_t j, const EndSearch& search, int side,
+                            double target, std::span<const std::vector<double>> valleys) {
+  const double direction = side == 0 ? -1.0 : 1.0, limit = side == 0 ? search.lowLimit : search.highLimit;
+  IntervalEnd end = profile.End(best, direction, search.firstStep, target, limit);
+  // Another valley of S beyond this end, whose profile lies within the threshold too: the interval
+  // takes it in and goes on past it (a profile followed from the estimate alone would leave it at the
+  // first rise between them). The nearest such valley first, then on from there.
+  std::size_t tries = valleys.size();
+  for (bool extended = true; extended && !end.open && tries-- > 0;) {
+    extended = false;
+    const std::vector<double>* nearest = nullptr;
+    for (const std::vector<double>& valley : valleys) {
+      const double beyond = valley[j];
+      if (!((beyond - end.value) * direction > 0.0) || (beyond - limit) * direction > 0.0) continue;
+      if (nearest == nullptr || (beyond - (*nearest)[j]) * direction < 0.0) nearest = &valley;
+    }
+    if (nearest == nullptr) break;
+    const Point there = profile.MinimumAt(Point{*nearest, 0.0}, (*nearest)[j]);
+    if (profile.RiseOf(there) < target) {
+      end = profile.End(there, direction, search.firstStep, target, limit);
+      extended = true;
     }
   }
-  const IntervalEnd& low = ends[0];
-  const IntervalEnd& high = ends[1];
-  auto onScale = [&](const IntervalEnd& end, double bound) {
-    return end.open ? IntervalEnd{bound, true} : IntervalEnd{space.Value(j, end.value), false};
-  };
-  return Interval{onScale(low, parameter.low), onScale(high, parameter.high)};
+  return end;
+}
+
+// An end in the coordinate on the parameter's own scale: an open one at the parameter's bound.
+IntervalEnd OnScale(const CoordinateSpace& space, std::size_t j, const IntervalEnd& end, int side) {
+  const models::Parameter& parameter = space.Parameter(j);
+  if (end.open) return IntervalEnd{side == 0 ? parameter.low : parameter.high, true};
+  return IntervalEnd{space.Value(j, end.value), false};
+}
+
+}  // namespace
+
+IntervalEnd ProfileEnd(Residuals& res, const CoordinateSpace& space, const Point& best, std::size_t j, int side,
+                       double t, double se, double target, Point* lower,
+                       std::span<const std::vector<double>> valleys) {
+  Profile profile(res, space, best, j, lower, valleys, target);
+  const EndSearch search = SearchOf(space, best, j, t, se);
+  return OnScale(space, j, EndInCoordinate(profile, best, j, search, side, target, valleys), side);
+}
+
+Interval ProfileInterval(Residuals& res, const CoordinateSpace& space, const Point& best, std::size_t j,
+                         double t, double se, double target, Point* lower,
+                         std::span<const std::vector<double>> valleys) {
+  Profile profile(res, space, best, j, lower, valleys, target);
+  const EndSearch search = SearchOf(space, best, j, t, se);
+  const IntervalEnd low = EndInCoordinate(profile, best, j, search, 0, target, valleys);
+  const IntervalEnd high = EndInCoordinate(profile, best, j, search, 1, target, valleys);
+  return Interval{OnScale(space, j, low, 0), OnScale(space, j, high, 1)};
 }
 
 }  // namespace orvalen::fit

@@ -27,5 +27,10 @@ constexpr double kBelowTheEstimate = 1e-9;
 Interval ProfileInterval(Residuals& res, const CoordinateSpace& space, const Point& best, std::size_t j,
                          double t, double se, double target, Point* lower = nullptr,
                          std::span<const std::vector<double>> valleys = {});
+// One end of that interval, side 0 the low end and 1 the high, searched from the estimate as
+// ProfileInterval searches it; `res` are the residuals as they stand at the estimate.
+IntervalEnd ProfileEnd(Residuals& res, const CoordinateSpace& space, const Point& best, std::size_t j, int side,
+                       double t, double se, double target, Point* lower = nullptr,
+                       std::span<const std::vector<double>> valleys = {});
 
 }  // namespace orvalen::fit

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <typeinfo>
 
 namespace orvalen::fit {
 
@@ -32,6 +34,12 @@ Residuals::Residuals(const models::BindingModel& model, std::span<const Group> g
   gradient_.resize(model.Parameters().size());
   // A coordinate no parameter of a group stands for has a zero column over its points, never written.
   columns_.assign(coordinates, std::vector<double>(m, 0.0));
+}
+
+std::unique_ptr<Residuals> Residuals::Clone() const {
+  // A class that derives from these residuals fills them its own way and copies itself.
+  if (typeid(*this) != typeid(Residuals)) throw std::logic_error("residuals of another kind must copy themselves");
+  return std::unique_ptr<Residuals>(new Residuals(*this));
 }
 
 std::span<const double> Residuals::ModelTheta(const Span& g, std::span<const double> theta) {

@@ -3,6 +3,7 @@
 // an error model other than the bound-only one each is weighed by the inverse square root of its
 // variance, so that the sum of squares is the weighted one and every solver works on it unchanged.
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -38,6 +39,9 @@ class Residuals {
   // The residuals of several titrations, each group's points in turn, over `coordinates` coordinates.
   Residuals(const models::BindingModel& model, std::span<const Group> groups, std::size_t coordinates);
   virtual ~Residuals() = default;
+  // A copy of these residuals, evaluated where these were and with the same starts for every root, to be
+  // taken on along a path of its own (a profile's end on another thread).
+  virtual std::unique_ptr<Residuals> Clone() const;
 
   const models::BindingModel& model() const { return model_; }
   std::size_t size() const { return r_.size(); }
@@ -65,6 +69,7 @@ class Residuals {
   const std::vector<double>& Column(std::size_t j) const { return columns_[j]; }
 
  protected:
+  Residuals(const Residuals&) = default;
   // Residuals of `points` points over `coordinates` coordinates, filled by the derived class alone.
   Residuals(const models::BindingModel& model, std::size_t points, std::size_t coordinates)
       : model_(model), r_(points), columns_(coordinates, std::vector<double>(points, 0.0)) {}

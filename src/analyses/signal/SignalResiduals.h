@@ -36,6 +36,7 @@ class SignalResiduals final : public Residuals {
  public:
   SignalResiduals(const models::SignalModel& model, SignalData data);
 
+  std::unique_ptr<Residuals> Clone() const override { return std::make_unique<SignalResiduals>(*this); }
   void StartFromData(std::span<const double> theta) override;
   double Evaluate(std::span<const double> theta) override;
   // The signal's residuals carry no weights.
