@@ -1,7 +1,6 @@
 #include "outputs/Workbook.h"
 
 #include <unistd.h>
-#include <xlsxwriter.h>
 
 #include <cerrno>
 #include <charconv>
@@ -14,6 +13,7 @@
 #include <system_error>
 
 #include "outputs/JsonText.h"
+#include "outputs/XlsxLibrary.h"
 #include "platform/FileError.h"
 
 namespace orvalen {
@@ -41,6 +41,7 @@ std::optional<double> NumberIn(const std::string& cell) {
 // The library's workbook, made in a temporary file of the system's, since the library writes to a file
 // name only; the file goes when the workbook does.
 struct Workbook::Book {
+  const XlsxLibrary& xlsx = Xlsx();
   std::string path;
   lxw_workbook* book = nullptr;
   lxw_format* bold = nullptr;
@@ -54,16 +55,16 @@ struct Workbook::Book {
     // Each sheet's rows go to a temporary file of the library's as they come, not to memory.
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    book = workbook_new_opt(path.c_str(), &options);
+    book = xlsx.workbook_new_opt(path.c_str(), &options);
     if (book == nullptr) {
       std::filesystem::remove(path);
       throw FileError("the workbook cannot be begun");
     }
-    bold = workbook_add_format(book);
-    format_set_bold(bold);
+    bold = xlsx.workbook_add_format(book);
+    xlsx.format_set_bold(bold);
   }
   ~Book() {
-    if (book != nullptr) workbook_close(book);
+    if (book != nullptr) xlsx.workbook_close(book);
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
   }
@@ -85,16 +86,17 @@ struct Workbook::Sheet {
   void Begin() {
     ++part;
     const std::string title = part == 1 ? std::string(name) : std::string(name) + " (" + std::to_string(part) + ")";
-    current = workbook_add_worksheet(book->book, title.c_str());
+    current = book->xlsx.workbook_add_worksheet(book->book, title.c_str());
     if (current == nullptr) throw FileError("the workbook cannot take the sheet " + title);
     for (size_t c = 0; c < header.size(); ++c)
-      Check(worksheet_write_string(current, 0, static_cast<lxw_col_t>(c), ShownText(header[c]).c_str(),
+      Check(book->xlsx.worksheet_write_string(current, 0, static_cast<lxw_col_t>(c), ShownText(header[c]).c_str(),
                                    book->bold));
-    worksheet_freeze_panes(current, 1, 0);
+    book->xlsx.worksheet_freeze_panes(current, 1, 0);
     nextRow = 1;
   }
-  static void Check(lxw_error error) {
-    if (error != LXW_NO_ERROR) throw FileError(std::string("the workbook cannot be written: ") + lxw_strerror(error));
+  void Check(lxw_error error) const {
+    if (error != LXW_NO_ERROR)
+      throw FileError(std::string("the workbook cannot be written: ") + book->xlsx.lxw_strerror(error));
   }
   void Write(const std::vector<std::string>& line) {
     const auto row = static_cast<lxw_row_t>(nextRow++);
@@ -102,9 +104,9 @@ struct Workbook::Sheet {
       const auto col = static_cast<lxw_col_t>(c);
       if (line[c].empty()) continue;
       if (const std::optional<double> x = NumberIn(line[c])) {
-        Check(worksheet_write_number(current, row, col, *x, nullptr));
+        Check(book->xlsx.worksheet_write_number(current, row, col, *x, nullptr));
       } else {
-        Check(worksheet_write_string(current, row, col, ShownText(line[c]).c_str(), nullptr));
+        Check(book->xlsx.worksheet_write_string(current, row, col, ShownText(line[c]).c_str(), nullptr));
       }
     }
   }
@@ -114,7 +116,7 @@ struct Workbook::Sheet {
     if (!last && nextRow == rowLimit - 1) {
       const std::string note =
           "The table continues on the sheet " + std::string(name) + " (" + std::to_string(part + 1) + ").";
-      Check(worksheet_write_string(current, static_cast<lxw_row_t>(nextRow), 0, note.c_str(), book->bold));
+      Check(book->xlsx.worksheet_write_string(current, static_cast<lxw_row_t>(nextRow), 0, note.c_str(), book->bold));
       Begin();
     }
     Write(*held);
@@ -195,9 +197,10 @@ void Workbook::AddTo(RunTableKind kind, size_t index, const RunRecord& run) {
 
 void Workbook::Finish(const std::function<void(const std::string&)>& emit) {
   for (const auto& sheet : sheets_) sheet->Release(true);
-  const lxw_error closed = workbook_close(book_->book);
+  const lxw_error closed = book_->xlsx.workbook_close(book_->book);
   book_->book = nullptr;
-  if (closed != LXW_NO_ERROR) throw FileError(std::string("the workbook cannot be written: ") + lxw_strerror(closed));
+  if (closed != LXW_NO_ERROR)
+    throw FileError(std::string("the workbook cannot be written: ") + book_->xlsx.lxw_strerror(closed));
   std::ifstream in(book_->path, std::ios::binary);
   std::string piece(1 << 16, '\0');
   while (in) {
