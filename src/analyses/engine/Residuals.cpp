@@ -49,6 +49,7 @@ std::span<const double> Residuals::ModelTheta(const Span& g, std::span<const dou
 }
 
 void Residuals::StartFromData(std::span<const double> theta) {
+  evaluatedAt_.clear();
   for (const Span& g : groups_) {
     // 1E-3 below the ceiling: a start on the ceiling itself (a full lattice) is where the isotherm's
     // slope is infinite, and the root lies below it anyway.
@@ -58,6 +59,11 @@ void Residuals::StartFromData(std::span<const double> theta) {
 }
 
 double Residuals::Evaluate(std::span<const double> theta) {
+  // The solver asks for the residuals and then the Jacobian at one point, and a descent ends where its
+  // last step went: the same θ from the same roots gives the same residuals.
+  if (!evaluatedAt_.empty() && std::equal(theta.begin(), theta.end(), evaluatedAt_.begin(), evaluatedAt_.end()))
+    return evaluatedS_;
+  evaluatedAt_.clear();
   double S = 0.0;
   for (const Span& g : groups_) {
     const std::span<const double> local = ModelTheta(g, theta);
@@ -79,10 +85,13 @@ double Residuals::Evaluate(std::span<const double> theta) {
       S += r_[i] * r_[i];
     }
   }
+  evaluatedAt_.assign(theta.begin(), theta.end());
+  evaluatedS_ = S;
   return S;
 }
 
 void Residuals::WeighAt(const ErrorModel& errors, std::span<const double> theta) {
+  evaluatedAt_.clear();
   if (!Weighs(errors)) {
     weighted_ = false;
     weight_.clear();

@@ -51,7 +51,8 @@ class Residuals {
   // Starts every point's next solve from its measured ln ν, or just below the model's ceiling at θ:
   // after a jump in the parameters the last roots are no better a start than the data.
   virtual void StartFromData(std::span<const double> theta);
-  // Fills the residuals and the Jacobian at θ; returns the sum of squares.
+  // Fills the residuals and the Jacobian at θ; returns the sum of squares. At the θ of the last evaluation,
+  // with no new starts or weights since, they are already there and are kept.
   virtual double Evaluate(std::span<const double> theta);
   // Weighs each point by σ_b² / Var r_i under `errors`, from its root's slope at θ and, for the mass
   // balance, its [E]_b/[E]_f on the isotherm at θ; the weights stay until weighed again. The bound-only
@@ -90,6 +91,10 @@ class Residuals {
   std::vector<double> lnNu_, lnL_, guess_, r_, gradient_, local_;
   std::vector<std::vector<double>> columns_;
   std::vector<Span> groups_;
+  // The θ the residuals were last evaluated at, with S there, until the roots' starts or the weights
+  // change (empty: none).
+  std::vector<double> evaluatedAt_;
+  double evaluatedS_ = 0.0;
   bool scaled_ = false;  // some group's scale is not 1: weighted even under the bound-only model
   bool weighted_ = false;
   std::vector<double> weight_, rootWeight_;  // w_i and sqrt(w_i)
