@@ -180,7 +180,7 @@ void Conclude(std::span<const std::size_t> profiled, std::span<const double> dof
     Interval& interval = result.estimates[end.j].profile;
     (end.side == 0 ? interval.low : interval.high) = end.end;
     // The lowest point below the estimate any profile found, the first of equals.
-    if (!end.lower.theta.empty() && (lower.theta.empty() || end.lower.S < lower.S)) lower = std::move(end.lower);
+    KeepLower(lower, std::move(end.lower));
   }
 }
 

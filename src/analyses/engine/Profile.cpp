@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -203,11 +204,15 @@ IntervalEnd ProfileEnd(Residuals& res, const CoordinateSpace& space, const Point
 Interval ProfileInterval(Residuals& res, const CoordinateSpace& space, const Point& best, std::size_t j,
                          double t, double se, double target, Point* lower,
                          std::span<const std::vector<double>> valleys) {
-  Profile profile(res, space, best, j, lower, valleys, target);
-  const EndSearch search = SearchOf(space, best, j, t, se);
-  const IntervalEnd low = EndInCoordinate(profile, best, j, search, 0, target, valleys);
-  const IntervalEnd high = EndInCoordinate(profile, best, j, search, 1, target, valleys);
-  return Interval{OnScale(space, j, low, 0), OnScale(space, j, high, 1)};
+  IntervalEnd ends[2];
+  Point lowers[2];
+  for (int side = 0; side < 2; ++side) {
+    const std::unique_ptr<Residuals> own = res.Clone();
+    ends[side] = ProfileEnd(*own, space, best, j, side, t, se, target, &lowers[side], valleys);
+  }
+  if (lower != nullptr)
+    for (Point& p : lowers) KeepLower(*lower, std::move(p));
+  return Interval{ends[0], ends[1]};
 }
 
 }  // namespace orvalen::fit

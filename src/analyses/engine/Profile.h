@@ -3,6 +3,7 @@
 // rises to its threshold.
 #include <cstddef>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "analyses/engine/Coordinates.h"
@@ -24,11 +25,17 @@ namespace orvalen::fit {
 // valley's value of the parameter lies within the threshold beyond an end, the interval takes it in and
 // ends past it.
 constexpr double kBelowTheEstimate = 1e-9;
+// Takes `found` (a profile's point below the estimate, or none) as `lowest` when it is the lower: of
+// equals, the one already kept.
+inline void KeepLower(Point& lowest, Point&& found) {
+  if (!found.theta.empty() && (lowest.theta.empty() || found.S < lowest.S)) lowest = std::move(found);
+}
 Interval ProfileInterval(Residuals& res, const CoordinateSpace& space, const Point& best, std::size_t j,
                          double t, double se, double target, Point* lower = nullptr,
                          std::span<const std::vector<double>> valleys = {});
-// One end of that interval, side 0 the low end and 1 the high, searched from the estimate as
-// ProfileInterval searches it; `res` are the residuals as they stand at the estimate.
+// One end of that interval, side 0 the low end and 1 the high, searched from the estimate; `res` are the
+// residuals as they stand at the estimate, and are left where the search ended. ProfileInterval searches
+// each end so, on a copy of `res` of its own, and leaves `res` as it was.
 IntervalEnd ProfileEnd(Residuals& res, const CoordinateSpace& space, const Point& best, std::size_t j, int side,
                        double t, double se, double target, Point* lower = nullptr,
                        std::span<const std::vector<double>> valleys = {});
