@@ -1,7 +1,5 @@
 #include "service/RunAnalysis.h"
 
-#include "platform/ThreadPool.h"
-
 #include <unistd.h>
 
 #include <algorithm>

@@ -9,7 +9,6 @@
 #include "analyses/cooperative/CooperativeAnalysis.h"
 #include "analyses/global/GlobalFit.h"
 #include "analyses/signal/SignalFit.h"
-#include "models/Cooperative.h"
 #include "models/McGheeVonHippel.h"
 #include "platform/ThreadPool.h"
 #include "support/FitTitrations.h"
@@ -49,15 +48,11 @@ TEST(ThreadedFit, TheSameToTheBitAsOnTheCallersThreadAlone) {
   using testing::WithScatter;
   const FitInput scattered = InputOf(WithScatter(ModelTitration(5e-5L, 2e5L, 4.0L, kSaturations), 0.03));
   // A titration of the cooperative lattice at ω = 5, so that the cooperative fit's two starts differ.
-  std::vector<Extended> values(3);
-  values[models::Cooperative::kK] = 1e5L;
-  values[models::Cooperative::kN] = 3.0L;
-  values[models::Cooperative::kOmega] = 5.0L;
   testing::Titration cooperative{5e-5L, {}, {}};
   for (Extended s : kSaturations) {
     const Extended nu = s / 3.0L;
     cooperative.bound.push_back(5e-5L * nu);
-    cooperative.freeLigand.push_back(nu / models::CooperativeLattice().NuOverL(nu, values));
+    cooperative.freeLigand.push_back(orvalen::testing::CooperativeFreeLigand(1e5L, 3.0L, 5.0L, nu));
   }
   const FitInput lattice = InputOf(WithScatter(cooperative, 0.02));
   std::vector<FitInput> titrations;
