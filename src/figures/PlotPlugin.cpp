@@ -1,6 +1,7 @@
 // The figures plug-in of orvalen-fit (see PlotPlugin.h).
 #include "figures/PlotPlugin.h"
 
+#include <QThreadPool>
 #include <memory>
 
 #include "figures/GlobalChart.h"
@@ -44,5 +45,11 @@ __attribute__((visibility("default"))) int orvalen_plot_render_global(const orva
   return Draw([&] { return orvalen::RenderGlobalPlot(*data, svg != 0); }, bytes, why);
 }
 
-__attribute__((visibility("default"))) void orvalen_plot_finish() { application.reset(); }
+// Qt draws large pictures on threads of its global pool, which would otherwise still stand, idle, while
+// the process ends (the leak checker then finds their records half torn down): they are ended here, with
+// the application.
+__attribute__((visibility("default"))) void orvalen_plot_finish() {
+  QThreadPool::globalInstance()->waitForDone();
+  application.reset();
+}
 }
