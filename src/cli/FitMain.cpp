@@ -296,6 +296,17 @@ int Main(int argc, char** argv) {
 }  // namespace
 
 // Whatever runs out (memory above all) ends the program with a message, never an abort.
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers' leak check at exit: Qt's pool of drawing threads, which the figures plug-in's larger
+// pictures start inside Qt, now and then leaves one record of its own (152 bytes, allocated inside Qt
+// Core) unaccounted for when the machine is loaded. Only allocations whose stack passes through Qt Core
+// are let go; this program calls Qt only through the plug-in, from its own code, so a leak of its own
+// still shows.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libQt6Core.so\n";
+}
+#endif
+
 int main(int argc, char** argv) {
   try {
     return Main(argc, argv);
